@@ -1,0 +1,11 @@
+// Every command the page may call. Each area registers its own rows.
+
+#include "command_table.hpp"
+
+namespace kelvorin::engine {
+
+void register_release_commands(CommandTable& table);
+
+void register_all_commands(CommandTable& table) { register_release_commands(table); }
+
+}  // namespace kelvorin::engine

@@ -1,0 +1,91 @@
+#pragma once
+// The one store shared by every native command: picked sources, comparison
+// jobs and result sessions. One lock guards all of it and is held briefly.
+//
+// A holder that unwinds with an exception while holding the lock may have left
+// the store half-changed, so the lock is then marked unusable for good and
+// every later command reports that the state cannot be obtained.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "result.hpp"
+
+namespace kelvorin::engine {
+
+inline constexpr const char* kStateUnavailableMessage =
+    "ネイティブ比較エンジンの状態を取得できませんでした";
+
+struct SourceEntry {
+  std::string path;
+  std::string name;
+  std::uint64_t size = 0;
+  std::optional<std::int64_t> modified_ms;
+};
+
+struct JobEntry;       // defined with the job runner
+struct ResultSession;  // defined with the result sessions
+
+struct EngineData {
+  std::map<std::string, SourceEntry> sources;
+  std::map<std::string, std::shared_ptr<JobEntry>> jobs;
+  // Oldest first; sessions are immutable once stored and shared with readers.
+  std::deque<std::pair<std::string, std::shared_ptr<const ResultSession>>> sessions;
+};
+
+class NativeEngineState;
+
+class StateGuard {
+ public:
+  StateGuard(StateGuard&&) noexcept = default;
+  StateGuard& operator=(StateGuard&&) = delete;
+  ~StateGuard();
+
+  EngineData& data() { return *data_; }
+  EngineData* operator->() { return data_; }
+
+ private:
+  friend class NativeEngineState;
+  StateGuard(std::unique_lock<std::mutex> lock, EngineData* data, std::atomic<bool>* poisoned)
+      : lock_(std::move(lock)),
+        data_(data),
+        poisoned_(poisoned),
+        exceptions_at_entry_(std::uncaught_exceptions()) {}
+
+  std::unique_lock<std::mutex> lock_;
+  EngineData* data_;
+  std::atomic<bool>* poisoned_;
+  int exceptions_at_entry_;
+};
+
+class NativeEngineState {
+ public:
+  NativeEngineState() = default;
+  NativeEngineState(const NativeEngineState&) = delete;
+  NativeEngineState& operator=(const NativeEngineState&) = delete;
+  ~NativeEngineState();
+
+  // Takes the lock, or fails with kStateUnavailableMessage once it is unusable.
+  Result<StateGuard> lock();
+
+  // Called once at shutdown (and by the destructor): jobs still running are
+  // cancelled and joined so no thread outlives the store.
+  void shut_down();
+
+  // For tests of the unusable-lock path.
+  void mark_unusable() { poisoned_ = true; }
+
+ private:
+  std::mutex mutex_;
+  std::atomic<bool> poisoned_{false};
+  EngineData data_;
+};
+
+}  // namespace kelvorin::engine

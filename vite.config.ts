@@ -1,0 +1,21 @@
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+import { resolve } from 'node:path';
+
+// The view layer is served from the executable's own scheme, so every asset
+// must be addressed from the root and nothing may be inlined as script.
+export default defineConfig({
+  root: resolve(__dirname, 'view'),
+  publicDir: resolve(__dirname, 'public'),
+  base: '/',
+  plugins: [react()],
+  build: {
+    outDir: resolve(__dirname, 'build/view'),
+    emptyOutDir: true,
+    target: 'es2022',
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    chunkSizeWarningLimit: 4096,
+  },
+  worker: { format: 'es' },
+});
