@@ -5,12 +5,12 @@ import { resolve } from 'node:path';
 // The view layer is served from the executable's own scheme, so every asset
 // must be addressed from the root and nothing may be inlined as script.
 export default defineConfig({
-  root: resolve(__dirname, 'view'),
-  publicDir: resolve(__dirname, 'public'),
+  root: resolve(import.meta.dirname, 'view'),
+  publicDir: resolve(import.meta.dirname, 'public'),
   base: '/',
   plugins: [react()],
   build: {
-    outDir: resolve(__dirname, 'build/view'),
+    outDir: resolve(import.meta.dirname, 'build/view'),
     emptyOutDir: true,
     target: 'es2022',
     assetsInlineLimit: 0,

@@ -80,7 +80,10 @@ int main(int argc, char** argv) {
     files.push_back(entry.path());
     newest_input = std::max(newest_input, entry.last_write_time());
   }
-  std::sort(files.begin(), files.end());
+  // Sorted by request path, which the host's lookup relies on.
+  std::sort(files.begin(), files.end(), [&](const fs::path& a, const fs::path& b) {
+    return fs::relative(a, root).generic_string() < fs::relative(b, root).generic_string();
+  });
 
   const fs::path index_path = out_dir / "asset_index.cpp";
   const fs::path blob_path = out_dir / "asset_blob.bin";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json.hpp"
+#include "result.hpp"
 
 namespace kelvorin::engine {
 
@@ -25,8 +26,9 @@ class FileDialogs {
  public:
   virtual ~FileDialogs() = default;
   // Blocks the calling (non-UI) thread until the user chose a file or cancelled.
-  // Returns the chosen path, or nullopt when the dialog was cancelled.
-  virtual std::optional<std::string> pick_file(const OpenFileRequest& request) = 0;
+  // Returns the chosen path, nullopt when the dialog was cancelled, or an error
+  // holding only the reason when the chosen item has no local path.
+  virtual Result<std::optional<std::string>> pick_file(const OpenFileRequest& request) = 0;
 };
 
 class EventSink {
@@ -39,7 +41,9 @@ class EventSink {
 // Implementations for hosts that have neither (tests, headless use).
 class NoDialogs final : public FileDialogs {
  public:
-  std::optional<std::string> pick_file(const OpenFileRequest&) override { return std::nullopt; }
+  Result<std::optional<std::string>> pick_file(const OpenFileRequest&) override {
+    return std::optional<std::string>();
+  }
 };
 
 class NoEvents final : public EventSink {

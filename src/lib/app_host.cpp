@@ -1,0 +1,207 @@
+#include "app_host.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app_context.hpp"
+#include "app_identity.hpp"
+#include "asset_scheme.hpp"
+#include "asset_table.hpp"
+#include "bridge.hpp"
+#include "gtk_dialogs.hpp"
+#include "relaunch.hpp"
+
+namespace kelvorin::host {
+namespace {
+
+struct Options {
+  bool automation = false;
+};
+
+Options parse_options(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0) o.automation = true;
+  }
+  return o;
+}
+
+int fatal(const std::string& message) {
+  std::fprintf(stderr, "kelvorin: %s\n", message.c_str());
+  return 1;
+}
+
+GdkPixbuf* load_icon(const char* path) {
+  auto asset = find_asset(path);
+  if (!asset) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  GdkPixbuf* pixbuf = nullptr;
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(asset->bytes.data()),
+                              asset->bytes.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (pixbuf) g_object_ref(pixbuf);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+  return pixbuf;
+}
+
+void set_window_icons(GtkWindow* window) {
+  GList* icons = nullptr;
+  for (const char* path : {"/icons/128x128.png", "/icons/128x128@2x.png"}) {
+    if (GdkPixbuf* p = load_icon(path)) icons = g_list_append(icons, p);
+  }
+  if (icons) gtk_window_set_icon_list(window, icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
+WebKitWebContext* make_web_context(const AppContext& app) {
+  // Per-user folders named by the application identifier, so the page's storage
+  // survives restarts and is not shared with other programs.
+  gchar* data_dir = g_build_filename(g_get_user_data_dir(), app.application_id.c_str(), nullptr);
+  gchar* cache_dir =
+      g_build_filename(g_get_user_cache_dir(), app.application_id.c_str(), nullptr);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+  g_free(data_dir);
+  g_free(cache_dir);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_asset_scheme(context);
+  return context;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitURIRequest* request =
+      webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(nav));
+  const char* uri = webkit_uri_request_get_uri(request);
+  const std::string own = std::string(kOrigin) + "/";
+  // The window only ever shows the program's own pages; a new window is never opened.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri == nullptr ||
+      std::strncmp(uri, own.c_str(), own.size()) != 0) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer window) {
+  (void)view;
+  webkit_print_operation_run_dialog(operation, GTK_WINDOW(window));
+  return TRUE;
+}
+
+struct Automation {
+  WebKitWebView* view = nullptr;
+};
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<Automation*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, kProductName);
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(kVersion, "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, static_cast<guint64>(major), static_cast<guint64>(minor),
+                                      static_cast<guint64>(micro));
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  remember_command_line(argc, argv);
+  const Options options = parse_options(argc, argv);
+
+  // 1. The toolkit, on the main thread.
+  if (!gtk_init_check(&argc, &argv)) {
+    return fatal("画面（ディスプレイ）に接続できないため起動できません。DISPLAY を確認してください。");
+  }
+
+  // 2. The application: one empty engine state and the command table.
+  // Both live until the process ends; they are never destroyed while a
+  // command thread may still hold them.
+  auto* state = new engine::NativeEngineState();
+  auto* table = new engine::CommandTable();
+  engine::register_all_commands(*table);
+
+  // 3. The application context, on a thread with a large stack.
+  auto app = build_app_context_on_large_stack(*table);
+  if (!app) return fatal(app.error());
+
+  // 4. The "main" window.
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(window, app->window_label.c_str());
+  gtk_window_set_title(GTK_WINDOW(window), app->title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), app->width, app->height);
+  GdkGeometry hints{};
+  hints.min_width = app->min_width;
+  hints.min_height = app->min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  set_window_icons(GTK_WINDOW(window));
+
+  WebKitWebContext* context = make_web_context(*app);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto* dialogs = new GtkFileDialogs(GTK_WINDOW(window));
+  auto* events = new WebViewEvents();
+  auto* bridge = new Bridge(*table, *state, *dialogs, *events);
+  bridge->attach(content);
+
+  auto* automation = new Automation();
+  if (options.automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), automation);
+  }
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", content,
+                                            "is-controlled-by-automation",
+                                            options.automation ? TRUE : FALSE, nullptr));
+  automation->view = view;
+  events->set_view(view);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_developer_extras(settings, g_getenv("KELVORIN_DEVTOOLS") != nullptr);
+  webkit_settings_set_enable_write_console_messages_to_stdout(
+      settings, g_getenv("KELVORIN_CONSOLE") != nullptr);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "print", G_CALLBACK(on_print), window);
+  connect_script_dialogs(view, GTK_WINDOW(window));
+  connect_downloads(context, GTK_WINDOW(window));
+
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  // window.close() and an automation session's close end the program like the close button.
+  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+  webkit_web_view_load_uri(view, app->entry_uri.c_str());
+  gtk_widget_show_all(window);
+
+  // 5. The event loop, until the window closes.
+  gtk_main();
+
+  // Running comparisons stop with the process; nothing of them is kept.
+  state->shut_down();
+  return 0;
+}
+
+}  // namespace kelvorin::host

@@ -1,0 +1,3 @@
+#include "app_host.hpp"
+
+int main(int argc, char** argv) { return kelvorin::host::run(argc, argv); }

@@ -1,0 +1,83 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { Driver, type Session } from './webdriver';
+
+let driver: Driver;
+let session: Session;
+
+beforeAll(async () => {
+  driver = await Driver.start();
+  session = await driver.open();
+});
+
+afterAll(async () => {
+  await session?.close().catch(() => undefined);
+  await driver?.stop();
+});
+
+describe('the program window', () => {
+  it('loads the shell from its own origin with the Japanese page language', async () => {
+    expect(await session.title()).toBe('kelvorin');
+    const info = await session.execute<{ origin: string; lang: string; brand: string }>(
+      `return { origin: location.origin, lang: document.documentElement.lang,
+                brand: document.querySelector('.app-name').textContent };`,
+    );
+    expect(info).toEqual({ origin: 'kelvorin://localhost', lang: 'ja', brand: 'kelvorin' });
+  });
+
+  it('enforces the content policy: no evaluation, no hosts outside the list', async () => {
+    const result = await session.executeAsync<{ evaluation: string; violations: string[] }>(
+      `const done = arguments[arguments.length - 1];
+       const violations = [];
+       document.addEventListener('securitypolicyviolation', (e) =>
+         violations.push(e.effectiveDirective + ' ' + e.blockedURI));
+       let evaluation = 'allowed';
+       try { (0, eval)('1 + 1'); } catch (e) { evaluation = e.name; }
+       const attempt = (url) => fetch(url).then(() => 'loaded', () => 'refused');
+       Promise.all([attempt('https://example.com/'), attempt('http://127.0.0.1:11434/api/tags')])
+         .then(() => setTimeout(() => done({ evaluation, violations }), 300));`,
+    );
+    expect(result.evaluation).toBe('EvalError');
+    expect(result.violations.some((v) => v.startsWith('connect-src https://example.com'))).toBe(true);
+    // The local model server's port is inside the policy: refused by the network, not the policy.
+    expect(result.violations.some((v) => v.includes('11434'))).toBe(false);
+  });
+
+  it('sends the content policy with the entry document only, and nothing for unknown paths', async () => {
+    const r = await session.executeAsync<{ policy: string | null; missing: string; asset: string }>(
+      `const done = arguments[arguments.length - 1];
+       (async () => {
+         const page = await fetch('/index.html');
+         const missing = await fetch('/no-such-file.js').then(() => 'content', () => 'none');
+         const asset = await fetch('/brand/logo.svg').then((x) => x.headers.get('content-type'));
+         done({ policy: page.headers.get('content-security-policy'), missing, asset });
+       })();`,
+    );
+    expect(r.missing).toBe('none');
+    expect(r.asset).toBe('image/svg+xml');
+    expect(r.policy).toContain("script-src 'self'");
+    expect(r.policy).toContain("object-src 'none'");
+  });
+
+  it('answers a real native command and refuses unknown ones by name', async () => {
+    expect(await session.invoke('native_release_session', { sessionId: 'session-0' })).toEqual({
+      ok: null,
+    });
+    expect(await session.invoke('native_delete_everything', {})).toEqual({
+      error: 'コマンド native_delete_everything は許可されていません',
+    });
+    expect(await session.invoke('native_release_job', {})).toEqual({
+      error: 'コマンド native_release_job の引数 jobId がありません',
+    });
+  });
+});
+
+describe('storage across restarts', () => {
+  it('keeps localStorage written before a restart', async () => {
+    await session.execute(`localStorage.setItem('kelvorin.e2e.v1', 'こんにちは');`);
+    await session.close();
+    session = await driver.open();
+    expect(await session.execute(`return localStorage.getItem('kelvorin.e2e.v1');`)).toBe(
+      'こんにちは',
+    );
+  });
+});

@@ -1,0 +1,167 @@
+// A small W3C WebDriver client for driving the real program through
+// WebKitWebDriver under a virtual display.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { createServer } from 'node:net';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+const ELEMENT_KEY = 'element-6066-11e4-a52f-4a5e3f5c3d4b';
+
+export const PROGRAM = resolve(import.meta.dirname, '../../build/native/kelvorin');
+
+async function freePort(): Promise<number> {
+  return new Promise((ok, fail) => {
+    const server = createServer();
+    server.once('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      const port = typeof address === 'object' && address ? address.port : 0;
+      server.close(() => ok(port));
+    });
+  });
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+export class Driver {
+  private constructor(
+    private readonly process: ChildProcess,
+    readonly base: string,
+    readonly home: string,
+  ) {}
+
+  /** Starts WebKitWebDriver with a fresh per-run data home for the program. */
+  static async start(): Promise<Driver> {
+    const port = await freePort();
+    const home = mkdtempSync(join(tmpdir(), 'kelvorin-e2e-'));
+    const child = spawn('WebKitWebDriver', [`--port=${port}`], {
+      stdio: ['ignore', 'ignore', 'inherit'],
+      env: {
+        ...process.env,
+        XDG_DATA_HOME: join(home, 'data'),
+        XDG_CACHE_HOME: join(home, 'cache'),
+        XDG_CONFIG_HOME: join(home, 'config'),
+      },
+    });
+    const driver = new Driver(child, `http://127.0.0.1:${port}`, home);
+    for (let i = 0; i < 100; i++) {
+      try {
+        const r = await fetch(`${driver.base}/status`);
+        if (r.ok) return driver;
+      } catch {
+        // not listening yet
+      }
+      await sleep(100);
+    }
+    child.kill();
+    throw new Error('WebKitWebDriver did not start');
+  }
+
+  async stop(): Promise<void> {
+    this.process.kill();
+  }
+
+  async request(method: string, path: string, body?: unknown): Promise<unknown> {
+    const r = await fetch(`${this.base}${path}`, {
+      method,
+      headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = (await r.json()) as { value: unknown };
+    if (!r.ok) {
+      const v = json.value as { error?: string; message?: string };
+      throw new Error(`WebDriver ${method} ${path}: ${v.error ?? r.status} ${v.message ?? ''}`);
+    }
+    return json.value;
+  }
+
+  /** Launches the program under automation and waits for its page to load. */
+  async open(): Promise<Session> {
+    const value = (await this.request('POST', '/session', {
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary: PROGRAM, args: ['--automation'] },
+        },
+      },
+    })) as { sessionId: string };
+    const session = new Session(this, value.sessionId);
+    await session.waitFor(() => session.execute<boolean>('return document.readyState === "complete" && !!document.querySelector(".app-shell")'));
+    return session;
+  }
+}
+
+export class Session {
+  constructor(
+    private readonly driver: Driver,
+    readonly id: string,
+  ) {}
+
+  private path(p: string): string {
+    return `/session/${this.id}${p}`;
+  }
+
+  async close(): Promise<void> {
+    await this.driver.request('DELETE', this.path(''));
+  }
+
+  async title(): Promise<string> {
+    return (await this.driver.request('GET', this.path('/title'))) as string;
+  }
+
+  async execute<T>(script: string, args: unknown[] = []): Promise<T> {
+    return (await this.driver.request('POST', this.path('/execute/sync'), { script, args })) as T;
+  }
+
+  /** Runs an async script; it must call `arguments[arguments.length - 1](value)`. */
+  async executeAsync<T>(script: string, args: unknown[] = []): Promise<T> {
+    return (await this.driver.request('POST', this.path('/execute/async'), { script, args })) as T;
+  }
+
+  /** Calls a native command from the page and returns {ok} or {error}. */
+  async invoke(command: string, args: unknown): Promise<{ ok?: unknown; error?: string }> {
+    return this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.webkit.messageHandlers.kelvorin.postMessage({ command: arguments[0], args: arguments[1] })
+         .then((v) => done({ ok: v }), (e) => done({ error: e.message }));`,
+      [command, args],
+    );
+  }
+
+  async find(css: string): Promise<string> {
+    const v = (await this.driver.request('POST', this.path('/element'), {
+      using: 'css selector',
+      value: css,
+    })) as Record<string, string>;
+    const id = v[ELEMENT_KEY];
+    if (!id) throw new Error(`no element for ${css}`);
+    return id;
+  }
+
+  async click(css: string): Promise<void> {
+    await this.driver.request('POST', this.path(`/element/${await this.find(css)}/click`), {});
+  }
+
+  async text(css: string): Promise<string> {
+    return (await this.driver.request('GET', this.path(`/element/${await this.find(css)}/text`))) as string;
+  }
+
+  /** PNG bytes of the window. */
+  async screenshot(): Promise<Buffer> {
+    const b64 = (await this.driver.request('GET', this.path('/screenshot'))) as string;
+    return Buffer.from(b64, 'base64');
+  }
+
+  async waitFor(check: () => Promise<boolean>, timeoutMs = 15000): Promise<void> {
+    const until = Date.now() + timeoutMs;
+    for (;;) {
+      try {
+        if (await check()) return;
+      } catch {
+        // the page may still be loading
+      }
+      if (Date.now() > until) throw new Error('timed out waiting for the page');
+      await sleep(100);
+    }
+  }
+}

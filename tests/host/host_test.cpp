@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "asset_table.hpp"
+#include "bridge.hpp"
+#include "content_policy.hpp"
+
+namespace kelvorin::host {
+namespace {
+
+std::map<std::string, std::string> directives(const std::string& policy) {
+  std::map<std::string, std::string> out;
+  std::stringstream in(policy);
+  std::string part;
+  while (std::getline(in, part, ';')) {
+    auto start = part.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    part = part.substr(start);
+    auto space = part.find(' ');
+    out[part.substr(0, space)] = part.substr(space + 1);
+  }
+  return out;
+}
+
+TEST(ContentPolicy, ListsEveryDirectiveWithItsSources) {
+  const std::map<std::string, std::string> expected = {
+      {"default-src", "'self'"},
+      {"script-src", "'self'"},
+      {"style-src", "'self' 'unsafe-inline'"},
+      {"font-src", "'self'"},
+      {"connect-src",
+       "'self' kelvorin://localhost https://api.anthropic.com http://localhost:11434 "
+       "http://127.0.0.1:11434 http://[::1]:11434"},
+      {"img-src", "'self' data: blob:"},
+      {"media-src", "'self' data: blob:"},
+      {"worker-src", "'self' blob:"},
+      {"object-src", "'none'"},
+      {"frame-ancestors", "'none'"},
+      {"base-uri", "'self'"},
+      {"form-action", "'self'"},
+  };
+  EXPECT_EQ(directives(content_security_policy()), expected);
+}
+
+TEST(AssetTable, ServesTheEntryDocumentAndNothingOutsideTheTable) {
+  auto index = find_asset("/index.html");
+  ASSERT_TRUE(index.has_value());
+  EXPECT_NE(index->bytes.find("<div id=\"root\">"), std::string::npos);
+  EXPECT_EQ(index->mime_type, "text/html; charset=utf-8");
+  EXPECT_TRUE(find_asset("/").has_value());
+  for (const char* path : {"/missing.js", "/index.htm", "index.html", "/../index.html", "/brand"}) {
+    EXPECT_FALSE(find_asset(path).has_value()) << path;
+  }
+  auto logo = find_asset("/brand/logo.svg");
+  ASSERT_TRUE(logo.has_value());
+  EXPECT_EQ(logo->mime_type, "image/svg+xml");
+}
+
+TEST(AssetTable, NamesTypesByExtension) {
+  EXPECT_EQ(mime_type_for("/assets/app.JS"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(mime_type_for("/fonts/a.otf"), "font/otf");
+  EXPECT_EQ(mime_type_for("/x.unknown"), "application/octet-stream");
+  EXPECT_EQ(mime_type_for("/dir.v1/file"), "application/octet-stream");
+}
+
+TEST(EventScript, WritesThePayloadAsAnAsciiLiteralThatCannotEndTheCall) {
+  engine::Json payload = {{"error", "\");alert(1);//\u2028</script>日本"}};
+  std::string script = event_script("native-engine://job-status", payload);
+  EXPECT_EQ(script.rfind("window.__kelvorinEvent&&window.__kelvorinEvent(\"native-engine://job-status\",", 0), 0u);
+  for (unsigned char c : script) EXPECT_LT(c, 0x80);
+  EXPECT_NE(script.find("\\\");alert(1);//\\u2028</script>\\u65e5\\u672c"), std::string::npos);
+  EXPECT_EQ(script.substr(script.size() - 2), ");");
+}
+
+}  // namespace
+}  // namespace kelvorin::host

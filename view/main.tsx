@@ -1,0 +1,15 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { installNativeEvents } from './native/bridge';
+import { AppShell } from './workspace/AppShell';
+import './workspace/base.css';
+
+installNativeEvents();
+
+const root = document.getElementById('root');
+if (!root) throw new Error('missing #root element');
+createRoot(root).render(
+  <StrictMode>
+    <AppShell />
+  </StrictMode>,
+);
