@@ -31,8 +31,8 @@ std::string compress(const std::string& data) {
   if (out_size == 0) out_size = data.size() + 1024;
   std::string out(out_size, '\0');
   if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                             data.size(), reinterpret_cast<const uint8_t*>(data.data()),
-                             &out_size, reinterpret_cast<uint8_t*>(out.data()))) {
+                             data.size(), reinterpret_cast<const uint8_t*>(data.data()), &out_size,
+                             reinterpret_cast<uint8_t*>(out.data()))) {
     std::cerr << "embed_assets: compression failed\n";
     std::exit(1);
   }
@@ -108,10 +108,11 @@ int main(int argc, char** argv) {
           << raw.size() << "u},\n";
     blob += packed;
   }
-  index << "};\n"
-           "const std::size_t kAssetEntryCount = sizeof(kAssetEntries) / sizeof(kAssetEntries[0]);\n"
-           "const unsigned char* asset_blob() { return kelvorin_asset_blob; }\n"
-           "}  // namespace kelvorin::host\n";
+  index
+      << "};\n"
+         "const std::size_t kAssetEntryCount = sizeof(kAssetEntries) / sizeof(kAssetEntries[0]);\n"
+         "const unsigned char* asset_blob() { return kelvorin_asset_blob; }\n"
+         "}  // namespace kelvorin::host\n";
 
   {
     std::ofstream out(blob_path, std::ios::binary);

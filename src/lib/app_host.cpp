@@ -65,8 +65,7 @@ WebKitWebContext* make_web_context(const AppContext& app) {
   // Per-user folders named by the application identifier, so the page's storage
   // survives restarts and is not shared with other programs.
   gchar* data_dir = g_build_filename(g_get_user_data_dir(), app.application_id.c_str(), nullptr);
-  gchar* cache_dir =
-      g_build_filename(g_get_user_cache_dir(), app.application_id.c_str(), nullptr);
+  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), app.application_id.c_str(), nullptr);
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   g_free(data_dir);
@@ -85,8 +84,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     return FALSE;
   }
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitURIRequest* request =
-      webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(nav));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(
+      webkit_navigation_policy_decision_get_navigation_action(nav));
   const char* uri = webkit_uri_request_get_uri(request);
   const std::string own = std::string(kOrigin) + "/";
   // The window only ever shows the program's own pages; a new window is never opened.
@@ -117,8 +116,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   webkit_application_info_set_name(info, kProductName);
   unsigned major = 0, minor = 0, micro = 0;
   std::sscanf(kVersion, "%u.%u.%u", &major, &minor, &micro);
-  webkit_application_info_set_version(info, static_cast<guint64>(major), static_cast<guint64>(minor),
-                                      static_cast<guint64>(micro));
+  webkit_application_info_set_version(info, static_cast<guint64>(major),
+                                      static_cast<guint64>(minor), static_cast<guint64>(micro));
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
@@ -132,7 +131,8 @@ int run(int argc, char** argv) {
 
   // 1. The toolkit, on the main thread.
   if (!gtk_init_check(&argc, &argv)) {
-    return fatal("画面（ディスプレイ）に接続できないため起動できません。DISPLAY を確認してください。");
+    return fatal(
+        "画面（ディスプレイ）に接続できないため起動できません。DISPLAY を確認してください。");
   }
 
   // 2. The application: one empty engine state and the command table.
@@ -169,10 +169,9 @@ int run(int argc, char** argv) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), automation);
   }
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "user-content-manager", content,
-                                            "is-controlled-by-automation",
-                                            options.automation ? TRUE : FALSE, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                   "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
   automation->view = view;
   events->set_view(view);
 

@@ -7,8 +7,8 @@ namespace kelvorin::host {
 
 std::string event_script(std::string_view event, const engine::Json& payload) {
   const std::string name = engine::Json(std::string(event)).dump(-1, ' ', true);
-  return std::string("window.") + kEventFunction + "&&window." + kEventFunction + "(" + name +
-         "," + payload.dump(-1, ' ', true, engine::Json::error_handler_t::replace) + ");";
+  return std::string("window.") + kEventFunction + "&&window." + kEventFunction + "(" + name + "," +
+         payload.dump(-1, ' ', true, engine::Json::error_handler_t::replace) + ");";
 }
 
 void WebViewEvents::emit(std::string_view event, const engine::Json& payload) {
@@ -26,7 +26,7 @@ Bridge::Bridge(const engine::CommandTable& table, engine::NativeEngineState& sta
 
 void Bridge::attach(WebKitUserContentManager* manager) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeHandler,
-                                                                        nullptr);
+                                                                         nullptr);
   std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
 }
@@ -48,7 +48,8 @@ void Bridge::dispatch(JSCValue* value, WebKitScriptMessageReply* reply) {
   auto answer = [js, reply](engine::Result<engine::Json> result) {
     run_on_main([js, reply, result = std::move(result)] {
       if (result.ok()) {
-        std::string json = result.value().dump(-1, ' ', false, engine::Json::error_handler_t::replace);
+        std::string json =
+            result.value().dump(-1, ' ', false, engine::Json::error_handler_t::replace);
         JSCValue* v = jsc_value_new_from_json(js, json.c_str());
         webkit_script_message_reply_return_value(reply, v);
         g_object_unref(v);

@@ -13,9 +13,7 @@ std::vector<std::string>& saved_args() {
 }
 }  // namespace
 
-void remember_command_line(int argc, char** argv) {
-  saved_args().assign(argv, argv + argc);
-}
+void remember_command_line(int argc, char** argv) { saved_args().assign(argv, argv + argc); }
 
 bool relaunch() {
   gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
@@ -24,8 +22,8 @@ bool relaunch() {
   argv.push_back(exe);
   for (size_t i = 1; i < saved_args().size(); ++i) argv.push_back(saved_args()[i].data());
   argv.push_back(nullptr);
-  gboolean started = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr,
-                                   nullptr, nullptr, nullptr);
+  gboolean started = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr,
+                                   nullptr, nullptr);
   g_free(exe);
   if (started) gtk_main_quit();
   return started;

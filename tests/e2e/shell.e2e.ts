@@ -37,7 +37,9 @@ describe('the program window', () => {
          .then(() => setTimeout(() => done({ evaluation, violations }), 300));`,
     );
     expect(result.evaluation).toBe('EvalError');
-    expect(result.violations.some((v) => v.startsWith('connect-src https://example.com'))).toBe(true);
+    expect(result.violations.some((v) => v.startsWith('connect-src https://example.com'))).toBe(
+      true,
+    );
     // The local model server's port is inside the policy: refused by the network, not the policy.
     expect(result.violations.some((v) => v.includes('11434'))).toBe(false);
   });

@@ -86,7 +86,11 @@ export class Driver {
       },
     })) as { sessionId: string };
     const session = new Session(this, value.sessionId);
-    await session.waitFor(() => session.execute<boolean>('return document.readyState === "complete" && !!document.querySelector(".app-shell")'));
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        'return document.readyState === "complete" && !!document.querySelector(".app-shell")',
+      ),
+    );
     return session;
   }
 }
@@ -143,7 +147,10 @@ export class Session {
   }
 
   async text(css: string): Promise<string> {
-    return (await this.driver.request('GET', this.path(`/element/${await this.find(css)}/text`))) as string;
+    return (await this.driver.request(
+      'GET',
+      this.path(`/element/${await this.find(css)}/text`),
+    )) as string;
   }
 
   /** PNG bytes of the window. */

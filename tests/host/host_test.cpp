@@ -69,7 +69,10 @@ TEST(AssetTable, NamesTypesByExtension) {
 TEST(EventScript, WritesThePayloadAsAnAsciiLiteralThatCannotEndTheCall) {
   engine::Json payload = {{"error", "\");alert(1);//\u2028</script>日本"}};
   std::string script = event_script("native-engine://job-status", payload);
-  EXPECT_EQ(script.rfind("window.__kelvorinEvent&&window.__kelvorinEvent(\"native-engine://job-status\",", 0), 0u);
+  EXPECT_EQ(
+      script.rfind("window.__kelvorinEvent&&window.__kelvorinEvent(\"native-engine://job-status\",",
+                   0),
+      0u);
   for (unsigned char c : script) EXPECT_LT(c, 0x80);
   EXPECT_NE(script.find("\\\");alert(1);//\\u2028</script>\\u65e5\\u672c"), std::string::npos);
   EXPECT_EQ(script.substr(script.size() - 2), ");");

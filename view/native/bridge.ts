@@ -44,7 +44,10 @@ export const NATIVE_UNAVAILABLE_MESSAGE = 'この機能はデスクトップ版�
  * command's JSON result; rejects with a NativeCommandError carrying the host's
  * message. The result is untyped: callers validate it.
  */
-export async function invoke(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
+export async function invoke(
+  command: string,
+  args: Record<string, unknown> = {},
+): Promise<unknown> {
   const h = handler();
   if (!h) throw new NativeCommandError(command, NATIVE_UNAVAILABLE_MESSAGE);
   try {
