@@ -87,10 +87,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   WebKitURIRequest* request = webkit_navigation_action_get_request(
       webkit_navigation_policy_decision_get_navigation_action(nav));
   const char* uri = webkit_uri_request_get_uri(request);
+  const std::string text = uri ? uri : "";
   const std::string own = std::string(kOrigin) + "/";
-  // The window only ever shows the program's own pages; a new window is never opened.
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri == nullptr ||
-      std::strncmp(uri, own.c_str(), own.size()) != 0) {
+  // The window only ever shows the program's own pages; links the page makes
+  // for downloads (its own blob URLs and data URLs) go on to become downloads.
+  const bool allowed =
+      text.rfind(own, 0) == 0 || text.rfind("blob:" + own, 0) == 0 || text.rfind("data:", 0) == 0;
+  if (!allowed) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }

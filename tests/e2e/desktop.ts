@@ -1,0 +1,69 @@
+// Drives native GTK dialogs, which WebDriver cannot reach, with xdotool in the
+// same virtual display.
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** Waits for a top-level window whose title is exactly `title`; returns its id. */
+export async function waitForWindow(title: string, timeoutMs = 15000): Promise<string> {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]);
+      const id = stdout.trim().split('\n').pop();
+      if (id) return id;
+    } catch {
+      // xdotool exits non-zero while nothing matches
+    }
+    if (Date.now() > until) throw new Error(`no window titled ${title}`);
+    await sleep(150);
+  }
+}
+
+export async function windowGone(title: string, timeoutMs = 15000): Promise<void> {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]);
+    } catch {
+      return;
+    }
+    if (Date.now() > until) throw new Error(`window ${title} stayed open`);
+    await sleep(150);
+  }
+}
+
+export async function keys(windowId: string, ...combo: string[]): Promise<void> {
+  await run('xdotool', ['windowfocus', '--sync', windowId]).catch(() => undefined);
+  await run('xdotool', ['key', '--clearmodifiers', ...combo]);
+}
+
+export async function type(windowId: string, text: string): Promise<void> {
+  await run('xdotool', ['windowfocus', '--sync', windowId]).catch(() => undefined);
+  await run('xdotool', ['type', '--delay', '5', text]);
+}
+
+/** Chooses `path` in an open GTK file chooser titled `title`. */
+export async function chooseFile(title: string, path: string): Promise<void> {
+  const id = await waitForWindow(title);
+  await sleep(300);
+  await keys(id, 'ctrl+l');
+  await sleep(150);
+  await type(id, path);
+  await sleep(150);
+  await keys(id, 'Return');
+  await windowGone(title);
+}
+
+/** Types a full path into a GTK save dialog's name field and saves. */
+export async function saveAs(title: string, path: string): Promise<void> {
+  const id = await waitForWindow(title);
+  await sleep(300);
+  await keys(id, 'ctrl+a');
+  await type(id, path);
+  await sleep(150);
+  await keys(id, 'Return');
+  await windowGone(title);
+}
