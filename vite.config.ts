@@ -15,6 +15,13 @@ export default defineConfig({
     target: 'es2022',
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
+    rollupOptions: {
+      input: {
+        main: resolve(import.meta.dirname, 'view/index.html'),
+        // Self-check of the worker runtime in the real engine, opened by the end-to-end tests.
+        workerRuntime: resolve(import.meta.dirname, 'view/diagnostics/workerRuntime.html'),
+      },
+    },
     chunkSizeWarningLimit: 4096,
   },
   worker: { format: 'es' },

@@ -1,0 +1,62 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { Driver, type Session } from './webdriver';
+
+interface Outcome {
+  result?: number;
+  error?: { name: string; message: string };
+  progress: number[];
+  elapsedMs: number;
+  extra?: Record<string, unknown>;
+}
+
+let driver: Driver;
+let session: Session;
+
+beforeAll(async () => {
+  driver = await Driver.start();
+  session = await driver.open();
+  await session.execute(`location.href = '/diagnostics/workerRuntime.html';`);
+  await session.waitFor(() => session.execute<boolean>('return !!window.__workerRuntimeProbe'));
+});
+
+afterAll(async () => {
+  await session?.close().catch(() => undefined);
+  await driver?.stop();
+});
+
+function run(name: string): Promise<Outcome> {
+  return session.executeAsync<Outcome>(
+    `const done = arguments[arguments.length - 1];
+     window.__workerRuntimeProbe.run(arguments[0]).then(done, (e) => done({ error: { name: 'probe', message: e.message } }));`,
+    [name],
+  );
+}
+
+describe('the worker job runtime in the real web engine', () => {
+  it('runs a job in a module worker with its progress and result', async () => {
+    const o = await run('sum');
+    expect(o.result).toBe(6);
+    expect(o.progress).toEqual([0, 99]);
+  });
+
+  it('ends a job whose worker reports progress backwards with the protocol error', async () => {
+    const o = await run('backwards');
+    expect(o.error?.name).toBe('ComparisonWorkerProtocolError');
+    expect(o.progress).toEqual([50]);
+  });
+
+  it('refuses a second start with WORKER_BUSY while the first goes on', async () => {
+    const o = await run('busy');
+    expect(o.extra?.replies).toMatchObject([
+      { requestId: 2, kind: 'error', code: 'WORKER_BUSY' },
+      { requestId: 1, kind: 'result', result: 3 },
+    ]);
+  });
+
+  it('rejects at the time-out and ends a worker that never answers', async () => {
+    const o = await run('timeout');
+    expect(o.error?.name).toBe('ComparisonWorkerTimeoutError');
+    expect(o.elapsedMs).toBeLessThan(5000);
+    expect(o.extra?.beatsAfter).toBe(0);
+  });
+});
