@@ -5,7 +5,11 @@
 namespace kelvorin::engine {
 
 void register_release_commands(CommandTable& table);
+void register_git_commands(CommandTable& table);
 
-void register_all_commands(CommandTable& table) { register_release_commands(table); }
+void register_all_commands(CommandTable& table) {
+  register_release_commands(table);
+  register_git_commands(table);
+}
 
 }  // namespace kelvorin::engine

@@ -1,0 +1,107 @@
+#include "git_commands.hpp"
+
+#include <utility>
+
+namespace kelvorin::engine {
+namespace {
+
+bool read_string(const Json& object, const char* key, std::string& out) {
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return false;
+  out = it->get<std::string>();
+  return true;
+}
+
+Json optional_string(const std::optional<std::string>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+}  // namespace
+
+std::optional<DiffTarget> diff_target_from_json(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  std::string kind;
+  if (!read_string(value, "kind", kind)) return std::nullopt;
+  DiffTarget target;
+  if (kind == "unstaged") {
+    target.kind = DiffKind::kUnstaged;
+  } else if (kind == "staged") {
+    target.kind = DiffKind::kStaged;
+  } else if (kind == "working") {
+    target.kind = DiffKind::kWorking;
+  } else if (kind == "commit") {
+    target.kind = DiffKind::kCommit;
+    if (!read_string(value, "sha", target.sha)) return std::nullopt;
+  } else if (kind == "range") {
+    target.kind = DiffKind::kRange;
+    if (!read_string(value, "from", target.from) || !read_string(value, "to", target.to)) {
+      return std::nullopt;
+    }
+  } else {
+    return std::nullopt;
+  }
+  return target;
+}
+
+Json repository_json(const RepositoryInfo& info) {
+  Json out = Json::object();
+  out["path"] = info.path;
+  out["branch"] = optional_string(info.branch);
+  out["head"] = optional_string(info.head);
+  return out;
+}
+
+Json log_json(const std::vector<LogEntry>& entries) {
+  Json out = Json::array();
+  for (const auto& e : entries) {
+    Json entry = Json::object();
+    entry["sha"] = e.sha;
+    entry["short_sha"] = e.short_sha;
+    entry["subject"] = e.subject;
+    entry["author"] = e.author;
+    entry["date"] = e.date;
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+void register_git_commands(CommandTable& table, GitEnvironmentSource environment) {
+  table.add({"git_open_repository",
+             {{"path", ArgType::kString}},
+             [environment](CommandContext&, const Args& args) -> Result<Json> {
+               auto info = open_repository(environment(), args.string("path"));
+               if (!info) return error(info.error());
+               return repository_json(*info);
+             }});
+
+  table.add({"git_log",
+             {{"path", ArgType::kString}, {"limit", ArgType::kInteger, false}},
+             [environment](CommandContext&, const Args& args) -> Result<Json> {
+               auto entries =
+                   list_commits(environment(), args.string("path"), args.optional_integer("limit"));
+               if (!entries) return error(entries.error());
+               return log_json(*entries);
+             }});
+
+  table.add({"git_diff",
+             {{"path", ArgType::kString},
+              {"target",
+               ArgType::kObject,
+               true,
+               {},
+               [](const Json& v) { return diff_target_from_json(v).has_value(); }}},
+             [environment](CommandContext&, const Args& args) -> Result<Json> {
+               // The argument check above already proved the shape.
+               auto target = diff_target_from_json(args.raw("target"));
+               if (!target) return error("git_diff: target was not checked");
+               auto patch = diff(environment(), args.string("path"), *target);
+               if (!patch) return error(patch.error());
+               return Json(std::move(*patch));
+             }});
+}
+
+void register_git_commands(CommandTable& table) {
+  register_git_commands(table, [] { return GitEnvironment::of_this_process(); });
+}
+
+}  // namespace kelvorin::engine

@@ -1,0 +1,155 @@
+#include "git_queries.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "git_revision.hpp"
+#include "git_text.hpp"
+
+namespace kelvorin::engine {
+namespace {
+
+constexpr char kUnitSeparator = '\x1F';
+constexpr char kRecordSeparator = '\x1E';
+
+// Plain text whatever the repository or the user configured.
+const std::vector<std::string>& diff_options() {
+  static const std::vector<std::string> options = {
+      "--no-ext-diff",     "--no-textconv", "--no-color", "--ignore-submodules=dirty",
+      "--submodule=short",
+  };
+  return options;
+}
+
+std::vector<std::string> with_diff_options(std::vector<std::string> head,
+                                           std::initializer_list<std::string> tail = {}) {
+  head.insert(head.end(), diff_options().begin(), diff_options().end());
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+// A rev-parse answer, or null when it failed or said nothing.
+std::optional<std::string> rev_parse(const GitEnvironment& environment, const std::string& path,
+                                     std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "rev-parse");
+  auto out = run_git(environment, path, arguments);
+  if (!out) return std::nullopt;
+  std::string_view trimmed = trim_unicode_white_space(*out);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+bool is_folder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+Status check_repository_folder(const std::string& path) {
+  // A NUL would cut the path short at the system call and name another folder.
+  if (path.empty() || path.find('\0') != std::string::npos || !is_folder(path)) {
+    return error("フォルダが見つかりません");
+  }
+  struct stat st {};
+  const std::string dot_git = path + (path.back() == '/' ? ".git" : "/.git");
+  if (::stat(dot_git.c_str(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) {
+    return error("このフォルダは git リポジトリではありません（.git が見つかりません）");
+  }
+  return ok_status();
+}
+
+Result<RepositoryInfo> open_repository(const GitEnvironment& environment, const std::string& path) {
+  if (Status folder = check_repository_folder(path); !folder) return error(folder.error());
+  // Unlike the two questions after it, this one must succeed: its failure is
+  // the reason the repository cannot be opened.
+  auto top = run_git(environment, path, {"rev-parse", "--show-toplevel"});
+  if (!top) return error(top.error());
+  RepositoryInfo info;
+  std::string_view trimmed = trim_unicode_white_space(*top);
+  info.path = trimmed.empty() ? path : std::string(trimmed);
+  info.branch = rev_parse(environment, path, {"--abbrev-ref", "HEAD"});
+  if (info.branch == "HEAD") info.branch.reset();  // detached
+  info.head = rev_parse(environment, path, {"--short", "HEAD"});
+  return info;
+}
+
+std::uint64_t log_limit(std::optional<std::uint64_t> requested) {
+  if (!requested) return kDefaultLogLimit;
+  return std::clamp<std::uint64_t>(*requested, 1, kMaxLogLimit);
+}
+
+std::vector<std::string> log_arguments(std::uint64_t limit) {
+  std::string format = "--pretty=format:";
+  for (std::string_view placeholder : {"%H", "%h", "%s", "%an"}) {
+    format.append(placeholder);
+    format.push_back(kUnitSeparator);
+  }
+  format.append("%aI");
+  format.push_back(kRecordSeparator);
+  return {"log", "-" + std::to_string(limit), "--no-color", format};
+}
+
+std::vector<LogEntry> parse_log(std::string_view output) {
+  std::vector<LogEntry> entries;
+  while (!output.empty()) {
+    std::size_t end = output.find(kRecordSeparator);
+    // Trimming drops the line break git writes between records.
+    std::string_view record = trim_unicode_white_space(output.substr(0, end));
+    output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
+    if (record.empty()) continue;
+    std::string_view fields[5];
+    std::size_t count = 0;
+    while (count < 4) {
+      std::size_t cut = record.find(kUnitSeparator);
+      if (cut == std::string_view::npos) break;
+      fields[count++] = record.substr(0, cut);
+      record.remove_prefix(cut + 1);
+    }
+    if (count < 4) continue;  // fewer than five fields
+    fields[4] = record;       // the date keeps any further separators
+    entries.push_back({std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
+                       std::string(fields[3]), std::string(fields[4])});
+  }
+  return entries;
+}
+
+Result<std::vector<LogEntry>> list_commits(const GitEnvironment& environment,
+                                           const std::string& path,
+                                           std::optional<std::uint64_t> limit) {
+  if (Status folder = check_repository_folder(path); !folder) return error(folder.error());
+  auto out = run_git(environment, path, log_arguments(log_limit(limit)));
+  if (!out) return error(out.error());
+  return parse_log(*out);
+}
+
+std::vector<std::string> diff_arguments(const DiffTarget& target) {
+  switch (target.kind) {
+    case DiffKind::kUnstaged:
+      return with_diff_options({"diff"});
+    case DiffKind::kStaged:
+      return with_diff_options({"diff", "--staged"});
+    case DiffKind::kWorking:
+      return with_diff_options({"diff", "HEAD"});
+    case DiffKind::kCommit:
+      return with_diff_options({"show", "--format=", "--patch"}, {target.sha});
+    case DiffKind::kRange:
+      return with_diff_options({"diff"}, {target.from, target.to});
+  }
+  return {};
+}
+
+Result<std::string> diff(const GitEnvironment& environment, const std::string& path,
+                         const DiffTarget& target) {
+  if (Status folder = check_repository_folder(path); !folder) return error(folder.error());
+  std::vector<const std::string*> revisions;
+  if (target.kind == DiffKind::kCommit) revisions = {&target.sha};
+  if (target.kind == DiffKind::kRange) revisions = {&target.from, &target.to};
+  for (const std::string* revision : revisions) {
+    if (Status valid = validate_revision(*revision); !valid) return error(valid.error());
+  }
+  return run_git(environment, path, diff_arguments(target));
+}
+
+}  // namespace kelvorin::engine

@@ -1,0 +1,602 @@
+// The git commands against real repositories made here with the user's git:
+// ordinary ones, hostile ones whose configuration would start programs, and
+// stand-in gits that are missing or failing.
+
+#include "git_commands.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "git_process.hpp"
+#include "git_text.hpp"
+#include "native_engine_state.hpp"
+
+namespace kelvorin::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes, bool executable = false) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  if (executable) fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::directory_iterator(dir)) out.push_back(entry.path().filename());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Two commits (the second with a signature header), a staged and an unstaged
+// change, and a file whose timestamp alone differs from the index, so that a
+// diff rehashes it and then rewrites the index. Attributes name drivers that
+// only a hostile configuration defines.
+constexpr char kOrdinaryRepository[] = R"sh(
+git init -q -b main "$1"; cd "$1"
+printf 'one\n' > a.txt; printf 'data one\n' > b.dat; printf 'c one\n' > c.md
+printf '*.txt diff=tc filter=ev\n*.dat filter=pr\n' > .gitattributes
+git add -A; git commit -qm first
+printf 'two\n' > a.txt; printf 'c two\n' > c.md; git commit -qam '二番目の変更'
+signed=$(git cat-file commit HEAD | awk '{ print } /^committer / {
+  print "gpgsig -----BEGIN PGP SIGNATURE-----"; print " "; print " c2ln"
+  print " -----END PGP SIGNATURE-----" }' | git hash-object -t commit -w --stdin)
+git update-ref HEAD "$signed"
+printf 'three\n' > a.txt; git add a.txt; printf 'four\n' > a.txt; printf 'c three\n' > c.md
+touch -d '2001-01-01 00:00:00' b.dat
+)sh";
+
+// Each program leaves a marker named after itself. The process filter and the
+// ssh command exit at once: git talks to them both ways, so reading until the
+// end would wait forever.
+constexpr char kHostilePrograms[] = R"sh(
+mkdir -p "$1" "$2"
+for name in ext ext-driver pager textconv clean smudge process fsmonitor gpg hook ssh; do
+  body='cat > /dev/null 2>&1'
+  case $name in process | ssh) body=':' ;; esac
+  printf '#!/bin/sh\n: > "%s/%s"\n%s\nexit 0\n' "$2" "$name" "$body" > "$1/$name"
+  chmod +x "$1/$name"
+done
+)sh";
+
+constexpr char kHostileConfiguration[] = R"sh(
+cd "$1"; evil="$2"
+git config diff.external "$evil/ext"
+git config diff.tc.command "$evil/ext-driver"
+git config diff.tc.textconv "$evil/textconv"
+git config core.pager "$evil/pager"
+for cmd in diff log show; do git config "pager.$cmd" "$evil/pager"; done
+git config filter.ev.clean "$evil/clean"
+git config filter.ev.smudge "$evil/smudge"
+git config filter.ev.required true
+git config filter.pr.process "$evil/process"
+git config core.fsmonitor "$evil/fsmonitor"
+git config gpg.program "$evil/gpg"
+git config log.showSignature true
+cp "$evil/hook" .git/hooks/post-index-change
+)sh";
+
+struct GitCommandsTest : ::testing::Test {
+  fs::path root;
+  std::string real_git;
+  std::string search_path;  // where the commands look for git; tests change it
+  NativeEngineState state;
+  NoDialogs dialogs;
+  NoEvents events;
+  CommandContext ctx{state, dialogs, events};
+  CommandTable table;
+
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kelvorin-git-commands-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    fs::create_directories(root / "home");
+    const char* path = std::getenv("PATH");
+    auto git = find_on_search_path("git", path ? path : "/usr/bin:/bin");
+    ASSERT_TRUE(git.has_value()) << "these tests need git";
+    real_git = *git;
+    search_path = fs::path(real_git).parent_path().string() + ":/usr/bin:/bin";
+    register_git_commands(table, [this] { return environment(); });
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  // No system or user configuration: only what the tests write.
+  GitEnvironment environment() const {
+    return GitEnvironment{{"PATH=" + search_path, "HOME=" + (root / "home").string(),
+                           "GIT_CONFIG_NOSYSTEM=1", "LC_ALL=C"}};
+  }
+
+  // Runs a shell script in `root` with fixed identities and dates.
+  bool sh(const std::string& script, const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv = {"-c", "set -e\n" + script, "sh"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env = environment().variables;
+    for (const char* v : {"GIT_AUTHOR_NAME=Tester", "GIT_AUTHOR_EMAIL=tester@example.com",
+                          "GIT_COMMITTER_NAME=Tester", "GIT_COMMITTER_EMAIL=tester@example.com",
+                          "GIT_AUTHOR_DATE=2020-01-02T03:04:05+00:00",
+                          "GIT_COMMITTER_DATE=2020-01-02T03:04:05+00:00"}) {
+      env.emplace_back(v);
+    }
+    auto run = run_process({"/bin/sh", argv, root.string(), env});
+    if (!run.ok() || run->exit_code != 0) {
+      ADD_FAILURE() << (run.ok() ? run->err : run.error()) << "\nin script:\n" << script;
+      return false;
+    }
+    return true;
+  }
+
+  std::string make_repository(const std::string& name) {
+    EXPECT_TRUE(sh(kOrdinaryRepository, {name}));
+    return (root / name).string();
+  }
+
+  Result<Json> call(const std::string& name, const Json& args) {
+    return table.call(name, args, ctx);
+  }
+
+  // One call of each command, and one git_diff for each kind of target.
+  static std::vector<std::pair<std::string, Json>> every_query(const std::string& path) {
+    auto diff = [&](Json target) { return Json{{"path", path}, {"target", std::move(target)}}; };
+    return {
+        {"git_open_repository", Json{{"path", path}}},
+        {"git_log", Json{{"path", path}}},
+        {"git_diff", diff({{"kind", "unstaged"}})},
+        {"git_diff", diff({{"kind", "staged"}})},
+        {"git_diff", diff({{"kind", "working"}})},
+        {"git_diff", diff({{"kind", "commit"}, {"sha", "HEAD"}})},
+        {"git_diff", diff({{"kind", "range"}, {"from", "HEAD~1"}, {"to", "HEAD"}})},
+    };
+  }
+};
+
+TEST_F(GitCommandsTest, AHostileRepositoryRunsNoProgramAndAnswersLikeAPlainOne) {
+  const std::string plain = make_repository("plain");
+  const std::string hostile = make_repository("hostile");
+  const fs::path evil = root / "evil";
+  const fs::path marks = root / "marks";
+  ASSERT_TRUE(sh(kHostilePrograms, {evil.string(), marks.string()}));
+  ASSERT_TRUE(sh(kHostileConfiguration, {hostile, evil.string()}));
+
+  auto plain_queries = every_query(plain);
+  auto hostile_queries = every_query(hostile);
+  for (std::size_t i = 0; i < plain_queries.size(); ++i) {
+    auto expected = call(plain_queries[i].first, plain_queries[i].second);
+    auto got = call(hostile_queries[i].first, hostile_queries[i].second);
+    const std::string label = hostile_queries[i].second.dump();
+    ASSERT_TRUE(expected.ok()) << label << ": " << expected.error();
+    ASSERT_TRUE(got.ok()) << label << ": " << got.error();
+    if (got->is_object()) {  // the repository info names its own folder
+      (*got)["path"] = (*expected)["path"];
+    }
+    EXPECT_EQ(*got, *expected) << label;
+    EXPECT_THAT(names_in(marks), IsEmpty()) << "after " << label;
+  }
+  auto unstaged = call("git_diff", hostile_queries[2].second);
+  ASSERT_TRUE(unstaged.ok());
+  EXPECT_THAT(unstaged->get<std::string>(), HasSubstr("-three\n+four\n"));
+  EXPECT_THAT(unstaged->get<std::string>(), HasSubstr("-c two\n+c three\n"));
+
+  // The same repository does start them when git runs without the runner's
+  // settings, so the silence above is not for want of a trigger. (A pager
+  // needs a terminal and cannot be shown here.) b.dat gets a new timestamp
+  // before each diff, as the queries refreshed the index; the failing process
+  // filter stops git, so the first diff runs without it.
+  ASSERT_TRUE(sh(R"sh(
+cd "$1"
+touch -d '2002-02-02 00:00:00' b.dat; git -c filter.pr.process= diff >/dev/null 2>&1 || true
+touch -d '2003-03-03 00:00:00' b.dat; git diff >/dev/null 2>&1 || true
+git show --no-ext-diff --patch HEAD >/dev/null 2>&1 || true
+git log -1 >/dev/null 2>&1 || true
+)sh",
+                 {hostile}));
+  std::vector<std::string> fired = names_in(marks);
+  for (const char* program :
+       {"clean", "ext", "ext-driver", "fsmonitor", "gpg", "hook", "process", "textconv"}) {
+    EXPECT_THAT(fired, ::testing::Contains(program));
+  }
+}
+
+TEST_F(GitCommandsTest, MissingObjectsAreNeverFetchedThroughTheRepositorysOwnTransport) {
+  const fs::path evil = root / "evil";
+  const fs::path marks = root / "marks";
+  ASSERT_TRUE(sh(kHostilePrograms, {evil.string(), marks.string()}));
+  ASSERT_TRUE(sh(R"sh(
+git init -q -b main "$1"; cd "$1"
+printf 'hello\n' > b.txt; git add b.txt; git commit -qm one
+printf 'hello again\n' > b.txt; git commit -qam two
+blob=$(git rev-parse HEAD:b.txt); rest=${blob#??}; rm -f ".git/objects/${blob%"$rest"}/$rest"
+git config core.repositoryformatversion 1; git config extensions.partialClone evil
+git config remote.evil.url ssh://example.invalid/repo; git config remote.evil.promisor true
+git config protocol.allow always; git config core.sshCommand "$2"
+)sh",
+                 {"partial", (evil / "ssh").string()}));
+  const std::string repo = (root / "partial").string();
+  for (Json target : {Json{{"kind", "commit"}, {"sha", "HEAD"}},
+                      Json{{"kind", "range"}, {"from", "HEAD~1"}, {"to", "HEAD"}}}) {
+    auto out = call("git_diff", {{"path", repo}, {"target", target}});
+    EXPECT_FALSE(out.ok()) << target.dump();
+  }
+  EXPECT_THAT(names_in(marks), IsEmpty());
+  ASSERT_TRUE(sh("cd \"$1\"; git show --patch HEAD >/dev/null 2>&1 || true\n", {repo}));
+  EXPECT_THAT(names_in(marks), ::testing::ElementsAre("ssh"));
+}
+
+TEST_F(GitCommandsTest, AFilterNameHoldingAnEqualsSignStopsEveryQuery) {
+  const std::string repo = make_repository("repo");
+  ASSERT_TRUE(sh("cd \"$1\"; git config 'filter.a=b.clean' 'touch pwned'\n", {repo}));
+  for (const auto& [name, args] : every_query(repo)) {
+    auto out = call(name, args);
+    ASSERT_FALSE(out.ok()) << args.dump();
+    EXPECT_EQ(out.error(), "git のフィルタ設定名を安全に上書きできません") << args.dump();
+  }
+}
+
+TEST_F(GitCommandsTest, AMissingOrFailingGitGivesItsMessageForEveryQuery) {
+  const std::string repo = make_repository("repo");
+  fs::create_directories(root / "nogit");
+  fs::create_directories(root / "failing");
+  write_file(root / "failing" / "git", "#!/bin/sh\nexit 3\n", true);
+  const std::pair<fs::path, std::string> cases[] = {
+      {root / "nogit", "git コマンドが見つかりません。git をインストールしてください。"},
+      {root / "failing", "git がエラーを返しました"},
+  };
+  for (const auto& [dir, message] : cases) {
+    search_path = dir.string();
+    for (const auto& [name, args] : every_query(repo)) {
+      auto out = call(name, args);
+      ASSERT_FALSE(out.ok()) << args.dump();
+      EXPECT_EQ(out.error(), message) << args.dump();
+    }
+  }
+}
+
+TEST_F(GitCommandsTest, OnlyAnExistingFolderWithItsOwnGitEntryIsARepository) {
+  const std::string repo = make_repository("repo");
+  fs::create_directories(root / "repo" / "sub");
+  const std::string not_found = "フォルダが見つかりません";
+  const std::string no_git = "このフォルダは git リポジトリではありません（.git が見つかりません）";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", not_found},
+      {(root / "absent").string(), not_found},
+      {repo + "/a.txt", not_found},
+      {repo + std::string("\0/sub", 5), not_found},
+      {repo + "/sub", no_git},  // git itself would accept it
+      {root.string(), no_git},
+  };
+  for (const auto& [path, message] : cases) {
+    for (const auto& [name, args] : every_query(path)) {
+      auto out = call(name, args);
+      ASSERT_FALSE(out.ok()) << name << " " << path;
+      EXPECT_EQ(out.error(), message) << name << " " << path;
+    }
+  }
+}
+
+TEST_F(GitCommandsTest, OpeningTellsTopFolderBranchAndHead) {
+  const std::string repo = make_repository("repo");
+  ASSERT_TRUE(sh(R"sh(
+git init -q -b main fresh
+cd repo; git worktree add -q ../linked; git rev-parse --short HEAD > ../head
+cd ..; git clone -q repo detached; cd detached; git checkout -q --detach
+)sh"));
+  const std::string head = std::string(trim_unicode_white_space(read_file(root / "head")));
+  struct Case {
+    std::string folder;
+    Json branch;
+    Json head;
+  };
+  const Case cases[] = {
+      {"repo", "main", head},
+      {"linked", "linked", head},  // ".git" is a file here
+      {"detached", nullptr, head},
+      {"fresh", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto out = call("git_open_repository", {{"path", (root / c.folder).string() + "/"}});
+    ASSERT_TRUE(out.ok()) << c.folder << ": " << out.error();
+    EXPECT_EQ(*out, (Json{{"path", fs::canonical(root / c.folder).string()},
+                          {"branch", c.branch},
+                          {"head", c.head}}))
+        << c.folder;
+  }
+}
+
+TEST_F(GitCommandsTest, TheLogListsNewestFirstWithinTheLimit) {
+  const std::string repo = make_repository("repo");
+  auto all = call("git_log", {{"path", repo}});
+  ASSERT_TRUE(all.ok()) << all.error();
+  ASSERT_EQ(all->size(), 2u);
+  const Json& newest = (*all)[0];
+  EXPECT_EQ(newest["subject"], "二番目の変更");
+  EXPECT_EQ((*all)[1]["subject"], "first");
+  for (const Json& entry : *all) {
+    EXPECT_EQ(entry["author"], "Tester");
+    EXPECT_EQ(entry["date"], "2020-01-02T03:04:05+00:00");
+    EXPECT_EQ(entry["sha"].get<std::string>().size(), 40u);
+    EXPECT_EQ(entry["sha"].get<std::string>().rfind(entry["short_sha"].get<std::string>(), 0), 0u);
+  }
+  std::vector<std::string> keys;
+  for (const auto& [key, _] : newest.items()) keys.push_back(key);
+  EXPECT_THAT(keys, ::testing::ElementsAre("sha", "short_sha", "subject", "author", "date"));
+
+  auto one = call("git_log", {{"path", repo}, {"limit", 0}});
+  ASSERT_TRUE(one.ok()) << one.error();
+  EXPECT_EQ(*one, Json::array({newest}));
+  auto capped = call("git_log", {{"path", repo}, {"limit", 1000}});
+  ASSERT_TRUE(capped.ok());
+  EXPECT_EQ(*capped, *all);
+}
+
+TEST_F(GitCommandsTest, EachDiffTargetGivesItsPatch) {
+  const std::string repo = make_repository("repo");
+  struct Case {
+    Json target;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {{{"kind", "unstaged"}}, {"-three\n+four\n", "-c two\n+c three\n"}, {"+three\n", "b.dat"}},
+      {{{"kind", "staged"}}, {"-two\n+three\n"}, {"c.md", "+four"}},
+      {{{"kind", "working"}}, {"-two\n+four\n", "-c two\n+c three\n"}, {"+three"}},
+      {{{"kind", "commit"}, {"sha", "HEAD"}}, {"-one\n+two\n", "-c one\n+c two\n"}, {"three"}},
+      {{{"kind", "range"}, {"from", "HEAD~1"}, {"to", "HEAD"}}, {"-one\n+two\n"}, {"three"}},
+  };
+  for (const auto& c : cases) {
+    auto out = call("git_diff", {{"path", repo}, {"target", c.target}});
+    ASSERT_TRUE(out.ok()) << c.target.dump() << ": " << out.error();
+    const std::string patch = out->get<std::string>();
+    for (const auto& s : c.present) EXPECT_THAT(patch, HasSubstr(s)) << c.target.dump();
+    for (const auto& s : c.absent) EXPECT_THAT(patch, Not(HasSubstr(s))) << c.target.dump();
+  }
+  auto commit =
+      call("git_diff", {{"path", repo}, {"target", {{"kind", "commit"}, {"sha", "HEAD"}}}});
+  auto range = call("git_diff", {{"path", repo}, {"target", cases[4].target}});
+  EXPECT_EQ(*commit, *range);
+}
+
+// A git that logs its arguments and hands over to the real one shows exactly
+// what each call runs, and that refused calls run nothing.
+TEST_F(GitCommandsTest, EveryCallRunsExactlyItsArgumentsOrNothing) {
+  const std::string repo = make_repository("repo");
+  ASSERT_TRUE(
+      sh("cd \"$1\"; git config filter.lfs.clean 'git-lfs clean -- %f'\n"
+         "git config filter.lfs.required true\n",
+         {repo}));
+  fs::create_directories(root / "rec");
+  const fs::path log = root / "calls";
+  write_file(root / "rec" / "git",
+             "#!/bin/sh\nprintf '%s\\0' \"$@\" >> '" + log.string() + "'; echo >> '" +
+                 log.string() + "'\nexec '" + real_git + "' \"$@\"\n",
+             true);
+  search_path = (root / "rec").string() + ":" + search_path;
+
+  const std::vector<std::string> fixed = {
+      "--no-pager",     "-c", "core.fsmonitor=false",   "-c", "diff.external=", "-c",
+      "core.pager=cat", "-c", "log.showSignature=false"};
+  std::vector<std::string> discovery = fixed;
+  for (const char* a : {"config", "--includes", "--null", "--name-only", "--get-regexp",
+                        "^filter\\..*\\.(clean|smudge|process|required)$"}) {
+    discovery.emplace_back(a);
+  }
+  std::vector<std::string> lead = fixed;
+  for (const char* a : {"-c", "filter.lfs.clean=", "-c", "filter.lfs.required=false"}) {
+    lead.emplace_back(a);
+  }
+  const std::vector<std::string> options = {"--no-ext-diff", "--no-textconv", "--no-color",
+                                            "--ignore-submodules=dirty", "--submodule=short"};
+  const std::string format = "--pretty=format:%H\x1F%h\x1F%s\x1F%an\x1F%aI\x1E";
+  using Args = std::vector<std::string>;
+  auto with_options = [&](Args head, const Args& tail) {
+    head.insert(head.end(), options.begin(), options.end());
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  auto diff = [&](Json target) { return Json{{"path", repo}, {"target", std::move(target)}}; };
+  const std::string shape = "コマンド git_diff の引数 target の形式が正しくありません";
+  struct Case {
+    std::string command;
+    Json args;
+    std::vector<Args> runs;  // subcommand arguments of each git run, in order
+    std::string message;     // set when the call fails
+  };
+  const Case cases[] = {
+      {"git_open_repository",
+       Json{{"path", repo}},
+       {{"rev-parse", "--show-toplevel"},
+        {"rev-parse", "--abbrev-ref", "HEAD"},
+        {"rev-parse", "--short", "HEAD"}},
+       ""},
+      {"git_log", Json{{"path", repo}}, {{"log", "-50", "--no-color", format}}, ""},
+      {"git_log",
+       Json{{"path", repo}, {"limit", nullptr}},
+       {{"log", "-50", "--no-color", format}},
+       ""},
+      {"git_log", Json{{"path", repo}, {"limit", 0}}, {{"log", "-1", "--no-color", format}}, ""},
+      {"git_log", Json{{"path", repo}, {"limit", 7}}, {{"log", "-7", "--no-color", format}}, ""},
+      {"git_log",
+       Json{{"path", repo}, {"limit", 1000}},
+       {{"log", "-200", "--no-color", format}},
+       ""},
+      {"git_diff", diff({{"kind", "unstaged"}}), {with_options({"diff"}, {})}, ""},
+      {"git_diff", diff({{"kind", "staged"}}), {with_options({"diff", "--staged"}, {})}, ""},
+      {"git_diff", diff({{"kind", "working"}}), {with_options({"diff", "HEAD"}, {})}, ""},
+      {"git_diff",
+       diff({{"kind", "commit"}, {"sha", "HEAD~1"}}),
+       {with_options({"show", "--format=", "--patch"}, {"HEAD~1"})},
+       ""},
+      {"git_diff",
+       diff({{"kind", "range"}, {"from", "HEAD~1"}, {"to", "main"}}),
+       {with_options({"diff"}, {"HEAD~1", "main"})},
+       ""},
+      {"git_diff", diff({{"kind", "commit"}, {"sha", "-p"}}), {}, "リビジョンとして扱えません: -p"},
+      {"git_diff",
+       diff({{"kind", "range"}, {"from", "--output=x"}, {"to", "HEAD"}}),
+       {},
+       "リビジョンとして扱えません: --output=x"},
+      {"git_diff",
+       diff({{"kind", "range"}, {"from", "HEAD"}, {"to", "-R"}}),
+       {},
+       "リビジョンとして扱えません: -R"},
+      {"git_diff",
+       diff({{"kind", "range"}, {"from", "a b"}, {"to", ""}}),
+       {},
+       "リビジョンに使えない文字が含まれています: a b"},
+      {"git_diff", diff({{"kind", "commit"}, {"sha", ""}}), {}, "リビジョンが空です"},
+      {"git_diff", diff({{"kind", "commit"}}), {}, shape},
+      {"git_diff", diff({{"kind", "commit"}, {"sha", nullptr}}), {}, shape},
+      {"git_diff", diff({{"kind", "commit"}, {"sha", 5}}), {}, shape},
+      {"git_diff", diff({{"kind", "range"}, {"from", "HEAD"}}), {}, shape},
+      {"git_diff", diff({{"kind", "branch"}}), {}, shape},
+      {"git_diff", diff(Json::object()), {}, shape},
+      {"git_diff",
+       diff("unstaged"),
+       {},
+       "コマンド git_diff の引数 target はオブジェクトで指定してください"},
+      {"git_diff", Json{{"path", repo}}, {}, "コマンド git_diff の引数 target がありません"},
+      {"git_log",
+       Json{{"path", repo}, {"limit", -1}},
+       {},
+       "コマンド git_log の引数 limit は0 以上の整数で指定してください"},
+      {"git_open_repository",
+       Json::object(),
+       {},
+       "コマンド git_open_repository の引数 path がありません"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(log);
+    auto out = call(c.command, c.args);
+    const std::string label = c.command + " " + c.args.dump();
+    if (c.message.empty()) {
+      EXPECT_TRUE(out.ok()) << label << ": " << out.error();
+    } else {
+      ASSERT_FALSE(out.ok()) << label;
+      EXPECT_EQ(out.error(), c.message) << label;
+    }
+    std::vector<Args> expected;
+    for (const Args& run : c.runs) {
+      expected.push_back(discovery);
+      Args full = lead;
+      full.insert(full.end(), run.begin(), run.end());
+      expected.push_back(full);
+    }
+    std::vector<Args> seen;
+    std::istringstream lines(fs::exists(log) ? read_file(log) : "");
+    for (std::string line; std::getline(lines, line);) {
+      Args args;
+      std::size_t start = 0;
+      for (std::size_t nul; (nul = line.find('\0', start)) != std::string::npos; start = nul + 1) {
+        args.push_back(line.substr(start, nul - start));
+      }
+      seen.push_back(args);
+    }
+    EXPECT_EQ(seen, expected) << label;
+  }
+}
+
+TEST_F(GitCommandsTest, ADiffOfTensOfMegabytesComesBackWhole) {
+  ASSERT_TRUE(sh("git init -q -b main big\n"));
+  std::string text;
+  text.reserve(26u << 20);
+  for (int i = 0; text.size() < (25u << 20); ++i) {
+    text +=
+        "line " + std::to_string(i) + " the quick brown fox jumps over the lazy dog 0123456789\n";
+  }
+  write_file(root / "big" / "big.txt", text);
+  ASSERT_TRUE(sh("cd big; git add big.txt; git diff --staged > ../big.patch\n"));
+  auto out =
+      call("git_diff", {{"path", (root / "big").string()}, {"target", {{"kind", "staged"}}}});
+  ASSERT_TRUE(out.ok()) << out.error();
+  const std::string& patch = out->get_ref<const std::string&>();
+  EXPECT_GT(patch.size(), 25u << 20);
+  EXPECT_TRUE(patch == read_file(root / "big.patch"));
+}
+
+TEST_F(GitCommandsTest, QueriesFromSeveralThreadsAtOnceAgree) {
+  const std::string repo = make_repository("repo");
+  auto expected = call("git_open_repository", {{"path", repo}});
+  ASSERT_TRUE(expected.ok());
+  std::vector<Json> answers(6);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    threads.emplace_back([&, i] {
+      auto out = call("git_open_repository", {{"path", repo}});
+      answers[i] = out.ok() ? *out : Json(out.error());
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& answer : answers) EXPECT_EQ(answer, *expected);
+}
+
+TEST_F(GitCommandsTest, TheProgramsTableHasTheGitCommandsWithItsOwnEnvironment) {
+  const std::string repo = make_repository("repo");
+  CommandTable all;
+  register_all_commands(all);
+  for (const char* name : {"git_open_repository", "git_log", "git_diff"}) {
+    EXPECT_TRUE(all.contains(name)) << name;
+  }
+  auto out = all.call("git_log", {{"path", repo}, {"limit", 1}}, ctx);
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_EQ((*out)[0]["subject"], "二番目の変更");
+}
+
+TEST(GitLogParsing, RecordsAreSplitTrimmedAndSkippedByTheirFields) {
+  const std::string u = "\x1F";
+  const std::string r = "\x1E";
+  struct Case {
+    std::string output;
+    std::vector<std::vector<std::string>> entries;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"\n" + r + " \n" + r, {}},
+      {"a" + u + "b" + u + "c" + u + "d" + u + "e" + r + "\n" + "f" + u + "g" + u + "h" + u + "i" +
+           u + "j" + r,
+       {{"a", "b", "c", "d", "e"}, {"f", "g", "h", "i", "j"}}},
+      // The date runs to the end of the record, separators and all.
+      {"a" + u + "b" + u + "c" + u + "d" + u + "e" + u + "x" + r, {{"a", "b", "c", "d", "e\x1Fx"}}},
+      {"a" + u + "b" + u + "c" + u + "d" + r + "keep" + u + "b" + u + "" + u + "d" + u + "e" + r,
+       {{"keep", "b", "", "d", "e"}}},
+      {"\xE3\x80\x80"
+       "a" +
+           u + "b" + u + " subject " + u + "d" + u + "e\n",
+       {{"a", "b", " subject ", "d", "e"}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::vector<std::string>> seen;
+    for (const auto& e : parse_log(c.output)) {
+      seen.push_back({e.sha, e.short_sha, e.subject, e.author, e.date});
+    }
+    EXPECT_EQ(seen, c.entries) << testing::PrintToString(c.output);
+  }
+}
+
+TEST(GitLogParsing, TheLimitDefaultsTo50AndStaysWithin1To200) {
+  const std::pair<std::optional<std::uint64_t>, std::uint64_t> cases[] = {
+      {std::nullopt, 50}, {0, 1}, {1, 1}, {50, 50}, {200, 200}, {201, 200}, {UINT64_MAX, 200}};
+  for (const auto& [requested, limit] : cases) EXPECT_EQ(log_limit(requested), limit);
+}
+
+}  // namespace
+}  // namespace kelvorin::engine
