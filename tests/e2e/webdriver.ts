@@ -6,7 +6,7 @@ import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-const ELEMENT_KEY = 'element-6066-11e4-a52f-4a5e3f5c3d4b';
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 
 export const PROGRAM = resolve(import.meta.dirname, '../../build/native/kelvorin');
 
