@@ -5,10 +5,16 @@
 namespace kelvorin::engine {
 
 void register_release_commands(CommandTable& table);
+void register_source_commands(CommandTable& table);
+void register_job_commands(CommandTable& table);
+void register_session_commands(CommandTable& table);
 void register_git_commands(CommandTable& table);
 
 void register_all_commands(CommandTable& table) {
   register_release_commands(table);
+  register_source_commands(table);
+  register_job_commands(table);
+  register_session_commands(table);
   register_git_commands(table);
 }
 

@@ -2,6 +2,7 @@
 // One comparison job as the store keeps it.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ inline bool is_final(JobPhase phase) {
 
 struct JobEntry {
   std::string job_id;
+  std::uint64_t sequence = 0;  // order of starting, for pruning the oldest first
   JobPhase phase = JobPhase::kQueued;
   int progress = 0;
   std::string stage = "queued";

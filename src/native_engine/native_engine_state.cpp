@@ -17,6 +17,16 @@ Result<StateGuard> NativeEngineState::lock() {
 
 NativeEngineState::~NativeEngineState() { shut_down(); }
 
-void NativeEngineState::shut_down() {}
+void NativeEngineState::shut_down() { job_threads_.cancel_and_join_all(); }
+
+std::shared_ptr<FileSystem> NativeEngineState::file_system() const {
+  std::lock_guard<std::mutex> lock(file_system_mutex_);
+  return file_system_;
+}
+
+void NativeEngineState::set_file_system(std::shared_ptr<FileSystem> file_system) {
+  std::lock_guard<std::mutex> lock(file_system_mutex_);
+  file_system_ = std::move(file_system);
+}
 
 }  // namespace kelvorin::engine

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,7 +15,10 @@
 #include <string>
 #include <utility>
 
+#include "file_system.hpp"
+#include "job_threads.hpp"
 #include "result.hpp"
+#include "session_store.hpp"
 
 namespace kelvorin::engine {
 
@@ -30,14 +32,16 @@ struct SourceEntry {
   std::optional<std::int64_t> modified_ms;
 };
 
-struct JobEntry;       // defined with the job runner
-struct ResultSession;  // defined with the result sessions
+inline constexpr std::size_t kMaxSources = 64;
+
+struct JobEntry;  // defined with the job runner
 
 struct EngineData {
   std::map<std::string, SourceEntry> sources;
   std::map<std::string, std::shared_ptr<JobEntry>> jobs;
-  // Oldest first; sessions are immutable once stored and shared with readers.
-  std::deque<std::pair<std::string, std::shared_ptr<const ResultSession>>> sessions;
+  std::uint64_t jobs_started = 0;  // orders jobs by age for pruning
+  // Sessions are immutable once stored and shared with readers.
+  SessionStore sessions;
 };
 
 class NativeEngineState;
@@ -76,16 +80,28 @@ class NativeEngineState {
   Result<StateGuard> lock();
 
   // Called once at shutdown (and by the destructor): jobs still running are
-  // cancelled and joined so no thread outlives the store.
+  // cancelled and joined so no thread outlives the store. The event sink the
+  // jobs report to must stay alive until this returns.
   void shut_down();
 
   // For tests of the unusable-lock path.
   void mark_unusable() { poisoned_ = true; }
 
+  JobThreads& job_threads() { return job_threads_; }
+
+  // Tests replace the file system to make its calls fail.
+  std::shared_ptr<FileSystem> file_system() const;
+  void set_file_system(std::shared_ptr<FileSystem> file_system);
+
  private:
   std::mutex mutex_;
   std::atomic<bool> poisoned_{false};
   EngineData data_;
+  mutable std::mutex file_system_mutex_;
+  std::shared_ptr<FileSystem> file_system_ = system_file_system();
+  // Last member: its threads may still publish into the members above until
+  // shut_down has joined them.
+  JobThreads job_threads_;
 };
 
 }  // namespace kelvorin::engine

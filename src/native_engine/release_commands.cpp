@@ -1,8 +1,6 @@
 // Releasing what the page no longer refers to. Each succeeds with null, also
 // for an identifier that is not (or no longer) registered.
 
-#include <algorithm>
-
 #include "command_table.hpp"
 #include "job_entry.hpp"
 #include "native_engine_state.hpp"
@@ -39,11 +37,7 @@ void register_release_commands(CommandTable& table) {
              [](CommandContext& ctx, const Args& args) -> Result<Json> {
                auto state = ctx.state.lock();
                if (!state) return error(state.error());
-               auto& sessions = state->data().sessions;
-               const auto& id = args.string("sessionId");
-               sessions.erase(std::remove_if(sessions.begin(), sessions.end(),
-                                             [&](const auto& s) { return s.first == id; }),
-                              sessions.end());
+               state->data().sessions.erase(args.string("sessionId"));
                return Json(nullptr);
              }});
 }

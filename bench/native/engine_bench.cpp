@@ -1,0 +1,375 @@
+// Whole native comparisons against GNU `diff --minimal` on the same files.
+//
+// Two pairs of 2,000,000-line texts are generated (0.01 % and 1 % of lines
+// changed: removed, modified and inserted in equal shares, spread through the
+// file). For each pair a fresh process runs one job through the command table
+// (pick both files, start, wait for the session), so its peak resident memory
+// is the job's alone; then `diff --minimal` runs on the same pair. Page reads
+// and change searches are timed on the finished session.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command_table.hpp"
+#include "host_services.hpp"
+#include "native_engine_state.hpp"
+
+extern char** environ;
+
+namespace kelvorin::engine {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// splitmix64: a fixed, portable generator, so every run compares the same files.
+struct Random {
+  std::uint64_t state;
+  std::uint64_t next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::uint64_t below(std::uint64_t n) { return next() % n; }
+};
+
+const char* const kWords[] = {"alpha",  "bravo",    "charlie", "delta",  "echo",    "foxtrot",
+                              "golf",   "hotel",    "india",   "juliet", "kilo",    "lima",
+                              "mike",   "november", "oscar",   "papa",   "quebec",  "romeo",
+                              "sierra", "tango",    "uniform", "victor", "whiskey", "xray"};
+
+// About 65 bytes: a record such as a log or data export would hold.
+void append_line(std::string& out, std::uint64_t number, Random& rng) {
+  char buffer[160];
+  const int n = std::snprintf(
+      buffer, sizeof buffer, "%08llu %s %s %s id=%llu value=%llu.%02llu unit=%s\n",
+      static_cast<unsigned long long>(number), kWords[rng.below(24)], kWords[rng.below(24)],
+      kWords[rng.below(24)], static_cast<unsigned long long>(rng.below(1000000000)),
+      static_cast<unsigned long long>(rng.below(100000)),
+      static_cast<unsigned long long>(rng.below(100)), kWords[rng.below(24)]);
+  out.append(buffer, static_cast<std::size_t>(n));
+}
+
+struct Pair {
+  std::string name;
+  double changed_share;
+  std::string left, right;
+  std::uint64_t bytes = 0;
+};
+
+void generate(Pair& pair, std::uint64_t lines, std::uint64_t seed) {
+  Random rng{seed};
+  std::ofstream left(pair.left, std::ios::binary), right(pair.right, std::ios::binary);
+  std::string l, r, line;
+  const auto threshold = static_cast<std::uint64_t>(pair.changed_share * 1e6);
+  for (std::uint64_t k = 0; k < lines; ++k) {
+    line.clear();
+    append_line(line, k, rng);
+    l += line;
+    if (rng.below(1000000) < threshold) {
+      switch (rng.below(3)) {
+        case 0:  // removed on the right
+          break;
+        case 1:  // modified
+          append_line(r, k, rng);
+          break;
+        default:  // a new line inserted after it
+          r += line;
+          append_line(r, lines + k, rng);
+          break;
+      }
+    } else {
+      r += line;
+    }
+    if (l.size() > (8u << 20)) left << l, l.clear();
+    if (r.size() > (8u << 20)) right << r, r.clear();
+  }
+  left << l;
+  right << r;
+  left.close();
+  right.close();
+  pair.bytes = std::filesystem::file_size(pair.left) + std::filesystem::file_size(pair.right);
+}
+
+class QueueDialogs final : public FileDialogs {
+ public:
+  std::vector<std::string> paths;
+  Result<std::optional<std::string>> pick_file(const OpenFileRequest&) override {
+    std::string p = paths.front();
+    paths.erase(paths.begin());
+    return std::optional<std::string>(p);
+  }
+};
+
+class FinalPhase final : public EventSink {
+ public:
+  void emit(std::string_view, const Json& status) override {
+    const auto& phase = status["phase"].get_ref<const std::string&>();
+    if (phase == "completed" || phase == "failed" || phase == "cancelled") {
+      std::lock_guard<std::mutex> lock(mutex_);
+      final_ = status;
+      changed_.notify_all();
+    }
+  }
+  Json wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !final_.is_null(); });
+    return final_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Json final_;
+};
+
+std::uint64_t peak_rss_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+Json must(const Result<Json>& r) {
+  if (!r) {
+    std::fprintf(stderr, "command failed: %s\n", r.error().c_str());
+    std::exit(2);
+  }
+  return *r;
+}
+
+// Child process: one job, then page and search timings; prints one line.
+int run_job(const std::string& left, const std::string& right) {
+  FinalPhase events;
+  QueueDialogs dialogs;
+  dialogs.paths = {left, right};
+  double job_seconds = 0, page_ms = 0, build_ms = 0, find_us = 0;
+  std::uint64_t rows = 0, changes = 0, removed = 0, added = 0, modified = 0;
+  {
+    NativeEngineState state;
+    CommandContext ctx{state, dialogs, events};
+    CommandTable table;
+    register_all_commands(table);
+    Json l = must(table.call("native_pick_source", {{"side", "left"}}, ctx));
+    Json r = must(table.call("native_pick_source", {{"side", "right"}}, ctx));
+    const auto start = Clock::now();
+    must(table.call("native_start_comparison",
+                    {{"leftSourceId", l["sourceId"]},
+                     {"rightSourceId", r["sourceId"]},
+                     {"ignoreWhitespace", false}},
+                    ctx));
+    Json status = events.wait();
+    job_seconds = seconds_since(start);
+    if (status["phase"] != "completed") {
+      std::fprintf(stderr, "job did not complete: %s\n", status.dump().c_str());
+      return 2;
+    }
+    const Json session = status["sessionId"];
+    Json summary = must(table.call("native_get_comparison_summary", {{"sessionId", session}}, ctx));
+    rows = summary["splitRowCount"].get<std::uint64_t>();
+    removed = summary["stats"]["removed"].get<std::uint64_t>();
+    added = summary["stats"]["added"].get<std::uint64_t>();
+    modified = summary["stats"]["modified"].get<std::uint64_t>();
+    changes = summary["changeCount"].get<std::uint64_t>();
+    // Pages of 2000 rows spread over the file, serialised as the bridge would.
+    constexpr int kPages = 50;
+    std::size_t bytes = 0;
+    const auto page_start = Clock::now();
+    for (int k = 0; k < kPages; ++k) {
+      Json page = must(table.call("native_get_diff_page",
+                                  {{"sessionId", session},
+                                   {"layout", k % 2 ? "unified" : "split"},
+                                   {"start", rows * k / kPages},
+                                   {"limit", 2000}},
+                                  ctx));
+      bytes += page.dump().size();
+    }
+    page_ms = seconds_since(page_start) * 1000 / kPages;
+    // The same pages without serialising them, to tell the engine's part apart.
+    const auto build_start = Clock::now();
+    for (int k = 0; k < kPages; ++k) {
+      must(table.call("native_get_diff_page",
+                      {{"sessionId", session},
+                       {"layout", k % 2 ? "unified" : "split"},
+                       {"start", rows * k / kPages},
+                       {"limit", 2000}},
+                      ctx));
+    }
+    build_ms = seconds_since(build_start) * 1000 / kPages;
+    if (bytes == 0) return 2;
+    constexpr int kFinds = 20000;
+    std::uint64_t found = 0;
+    const auto find_start = Clock::now();
+    for (int k = 0; k < kFinds; ++k) {
+      Json f = must(table.call("native_find_change",
+                               {{"sessionId", session},
+                                {"layout", "split"},
+                                {"fromIndex", rows * k / kFinds},
+                                {"direction", k % 2 ? "previous" : "next"}},
+                               ctx));
+      if (!f.is_null()) found += f.get<std::uint64_t>();
+    }
+    find_us = seconds_since(find_start) * 1e6 / kFinds;
+    if (found == 0 && changes > 0) return 2;
+  }
+  std::printf("%llu %llu %llu ", static_cast<unsigned long long>(removed),
+              static_cast<unsigned long long>(added), static_cast<unsigned long long>(modified));
+  std::printf("%.3f %llu %.3f %.3f %.3f %llu %llu\n", job_seconds,
+              static_cast<unsigned long long>(peak_rss_kib()), page_ms, build_ms, find_us,
+              static_cast<unsigned long long>(rows), static_cast<unsigned long long>(changes));
+  return 0;
+}
+
+struct Spawned {
+  double seconds = 0;
+  std::string out;
+  int status = 0;
+};
+
+// Runs a program, capturing what it prints when `capture` is set, otherwise
+// sending it to `output`.
+Spawned spawn(const std::vector<std::string>& argv, bool capture,
+              const std::string& output = "/dev/null") {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) std::exit(2);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (capture) {
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  Spawned result;
+  const auto start = Clock::now();
+  pid_t pid;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+    std::fprintf(stderr, "cannot run %s\n", args[0]);
+    std::exit(2);
+  }
+  close(pipe_fds[1]);
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, got);
+  close(pipe_fds[0]);
+  waitpid(pid, &result.status, 0);
+  result.seconds = seconds_since(start);
+  posix_spawn_file_actions_destroy(&actions);
+  return result;
+}
+
+int run_all(const char* self) {
+  const char* dir_env = std::getenv("KELVORIN_BENCH_DIR");
+  std::filesystem::path dir =
+      dir_env ? dir_env : std::filesystem::temp_directory_path() / "kelvorin-bench";
+  std::filesystem::create_directories(dir);
+  std::vector<Pair> pairs = {{"few", 0.0001, "", "", 0}, {"many", 0.01, "", "", 0}};
+  // KELVORIN_BENCH_KEEP=1 keeps the generated files (and reuses them) for profiling.
+  const bool keep = std::getenv("KELVORIN_BENCH_KEEP") != nullptr;
+  std::uint64_t seed = 20240601;
+  for (auto& pair : pairs) {
+    pair.left = (dir / (pair.name + "-left.txt")).string();
+    pair.right = (dir / (pair.name + "-right.txt")).string();
+    if (keep && std::filesystem::exists(pair.left) && std::filesystem::exists(pair.right)) {
+      pair.bytes = std::filesystem::file_size(pair.left) + std::filesystem::file_size(pair.right);
+      ++seed;
+      continue;
+    }
+    const auto start = Clock::now();
+    generate(pair, 2000000, seed++);
+    std::printf("%s: generated 2 x 2000000 lines, %.1f MiB in %.1f s\n", pair.name.c_str(),
+                pair.bytes / 1048576.0, seconds_since(start));
+  }
+  std::vector<std::string> summary;
+  for (const auto& pair : pairs) {
+    Spawned job = spawn({self, "--job", pair.left, pair.right}, true);
+    if (!WIFEXITED(job.status) || WEXITSTATUS(job.status) != 0) {
+      std::fprintf(stderr, "%s: job run failed\n", pair.name.c_str());
+      return 1;
+    }
+    double job_seconds = 0, page_ms = 0, build_ms = 0, find_us = 0;
+    unsigned long long peak_kib = 0, rows = 0, changes = 0, removed = 0, added = 0, modified = 0;
+    std::istringstream(job.out) >> removed >> added >> modified >> job_seconds >> peak_kib >>
+        page_ms >> build_ms >> find_us >> rows >> changes;
+    const std::string diff_out = (dir / (pair.name + ".diff")).string();
+    Spawned diff = spawn({"diff", "--minimal", pair.left, pair.right}, false, diff_out);
+    if (!WIFEXITED(diff.status) || WEXITSTATUS(diff.status) > 1) {
+      std::fprintf(stderr, "%s: diff failed\n", pair.name.c_str());
+      return 1;
+    }
+    // Any shortest script changes N - LCS left lines and M - LCS right lines.
+    unsigned long long diff_left = 0, diff_right = 0;
+    {
+      std::ifstream in(diff_out);
+      std::string line;
+      while (std::getline(in, line)) {
+        diff_left += line.rfind("< ", 0) == 0;
+        diff_right += line.rfind("> ", 0) == 0;
+      }
+    }
+    std::filesystem::remove(diff_out);
+    std::printf(
+        "%s: left lines changed %llu (diff --minimal %llu), right lines changed %llu "
+        "(diff --minimal %llu)%s\n",
+        pair.name.c_str(), removed + modified, diff_left, added + modified, diff_right,
+        removed + modified == diff_left && added + modified == diff_right ? "" : " MISMATCH");
+    const double peak_mib = peak_kib / 1024.0;
+    std::printf(
+        "%s: %llu rows, %llu changes; 2000-row page %.2f ms serialised (%.2f ms to build), "
+        "find change %.2f us\n",
+        pair.name.c_str(), rows, changes, page_ms, build_ms, find_us);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%s: job %.2f s, diff --minimal %.2f s, ratio %.2f, peak %.0f MiB (%.2f x input)",
+                  pair.name.c_str(), job_seconds, diff.seconds, job_seconds / diff.seconds,
+                  peak_mib, peak_kib * 1024.0 / pair.bytes);
+    summary.push_back(line);
+  }
+  if (!keep) {
+    for (const auto& pair : pairs) {
+      std::filesystem::remove(pair.left);
+      std::filesystem::remove(pair.right);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(dir, ignored);  // only when nothing else is in it
+  }
+  for (const auto& line : summary) std::printf("%s\n", line.c_str());
+  return 0;
+}
+
+}  // namespace
+}  // namespace kelvorin::engine
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--job") == 0) {
+    return kelvorin::engine::run_job(argv[2], argv[3]);
+  }
+  return kelvorin::engine::run_all(argv[0]);
+}

@@ -1,0 +1,230 @@
+#include "result_session.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace kelvorin::engine {
+namespace {
+
+struct RowText {
+  std::optional<std::string_view> content;
+  bool truncated = false;
+};
+
+RowText line_content(const SideText& side, std::optional<std::uint32_t> line) {
+  RowText out;
+  if (!line) return out;
+  std::string_view text = line_at(side.view(), side.lines, *line);
+  if (text.size() > kMaxLineTextBytes) {
+    text = cut_at_character(text, kMaxLineTextBytes);
+    out.truncated = true;
+  }
+  out.content = text;
+  return out;
+}
+
+bool carries_last_line(const SideText& side, std::optional<std::uint32_t> line) {
+  return line && side.lines.no_newline_at_end() && *line + 1 == side.lines.count();
+}
+
+Json line_number(std::optional<std::uint32_t> line) {
+  return line ? Json(std::uint64_t{*line} + 1) : Json(nullptr);
+}
+
+Json text_json(const RowText& text) {
+  return text.content ? Json(std::string(*text.content)) : Json(nullptr);
+}
+
+struct PageRow {
+  std::uint32_t position;
+  RowAt at;
+  RowText left, right;
+  bool left_last, right_last;
+};
+
+PageRow page_row(const ResultSession& session, std::uint32_t position, const RowAt& at) {
+  return {position,
+          at,
+          line_content(session.left, at.left),
+          line_content(session.right, at.right),
+          carries_last_line(session.left, at.left),
+          carries_last_line(session.right, at.right)};
+}
+
+// Rows are written straight into the object's storage in their key order:
+// the keys are distinct, so the lookup of ordinary insertion is wasted work
+// on pages of thousands of rows.
+Json row_json(const PageRow& r) {
+  static const std::string keys[] = {
+      "index",         "type",           "displayType",        "side",
+      "leftLineNo",    "rightLineNo",    "leftContent",        "rightContent",
+      "leftTruncated", "rightTruncated", "leftNoNewlineAtEof", "rightNoNewlineAtEof"};
+  Json row(Json::value_t::object);
+  auto& fields = row.get_ref<Json::object_t&>();
+  fields.reserve(12);
+  fields.emplace_back(keys[0], r.position);
+  fields.emplace_back(keys[1], row_kind_word(r.at.kind));
+  fields.emplace_back(keys[2], row_kind_word(r.at.display));
+  fields.emplace_back(keys[3], r.at.side ? Json(r.at.side) : Json(nullptr));
+  fields.emplace_back(keys[4], line_number(r.at.left));
+  fields.emplace_back(keys[5], line_number(r.at.right));
+  fields.emplace_back(keys[6], text_json(r.left));
+  fields.emplace_back(keys[7], text_json(r.right));
+  fields.emplace_back(keys[8], r.left.truncated);
+  fields.emplace_back(keys[9], r.right.truncated);
+  fields.emplace_back(keys[10], r.left_last);
+  fields.emplace_back(keys[11], r.right_last);
+  return row;
+}
+
+std::size_t digits(std::uint64_t v) {
+  std::size_t n = 1;
+  while (v >= 10) v /= 10, ++n;
+  return n;
+}
+
+// Bytes a JSON string takes as the serialiser writes it (UTF-8 kept as it
+// is): quotes, two-byte escapes for the common controls, the quote and the
+// backslash, six bytes (\u00XX) for the other controls.
+std::size_t string_size(std::string_view s) {
+  std::size_t n = s.size() + 2;
+  const char* p = s.data();
+  std::size_t left = s.size();
+  // Eight bytes at a time while none of them needs escaping (no byte below
+  // 0x20, no '"', no '\\'), which is nearly every line of a text file.
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  auto has_byte = [&](std::uint64_t w, unsigned char c) {
+    const std::uint64_t x = w ^ (ones * c);
+    return ((x - ones) & ~x & highs) != 0;
+  };
+  while (left >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const bool control = ((w - ones * 0x20) & ~w & highs) != 0;
+    if (control || has_byte(w, '"') || has_byte(w, '\\')) break;
+    p += 8;
+    left -= 8;
+  }
+  for (; left > 0; ++p, --left) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    n += (c == '"' || c == '\\' || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D)
+             ? 1
+             : 5;
+  }
+  return n;
+}
+
+// The serialised size of a row, computed instead of serialising it twice.
+std::size_t serialised_size(const PageRow& r) {
+  // Keys, colons, commas and braces of a row: everything but the values.
+  static const std::size_t skeleton = [] {
+    PageRow empty{};
+    empty.at.kind = empty.at.display = RowKind::kEqual;
+    Json row = row_json(empty);
+    std::size_t values = 0;
+    for (const auto& [key, value] : row.items()) values += value.dump().size();
+    return row.dump().size() - values;
+  }();
+  auto number = [](std::optional<std::uint32_t> line) {
+    return line ? digits(std::uint64_t{*line} + 1) : 4;
+  };
+  auto text = [](const RowText& t) { return t.content ? string_size(*t.content) : 4; };
+  auto boolean = [](bool b) { return b ? std::size_t{4} : std::size_t{5}; };
+  return skeleton + digits(r.position) + std::strlen(row_kind_word(r.at.kind)) + 2 +
+         std::strlen(row_kind_word(r.at.display)) + 2 +
+         (r.at.side ? std::strlen(r.at.side) + 2 : 4) + number(r.at.left) + number(r.at.right) +
+         text(r.left) + text(r.right) + boolean(r.left.truncated) + boolean(r.right.truncated) +
+         boolean(r.left_last) + boolean(r.right_last);
+}
+
+}  // namespace
+
+std::string_view cut_at_character(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t cut = max_bytes;
+  // Back off continuation bytes so the cut never splits a character.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
+std::size_t row_serialised_size(const ResultSession& session, Layout layout,
+                                std::uint32_t position) {
+  const std::size_t run = run_at(session.rows, layout, position);
+  return serialised_size(page_row(session, position, row_at(session.rows, layout, run, position)));
+}
+
+Json row_json_at(const ResultSession& session, Layout layout, std::uint32_t position) {
+  const std::size_t run = run_at(session.rows, layout, position);
+  return row_json(page_row(session, position, row_at(session.rows, layout, run, position)));
+}
+
+void finish_session(ResultSession& session) {
+  session.split_buckets = change_buckets(session.rows, Layout::kSplit);
+  session.unified_buckets = change_buckets(session.rows, Layout::kUnified);
+}
+
+Json summary_json(const ResultSession& session) {
+  const DiffStats& s = session.rows.stats;
+  Json stats = Json::object();
+  stats["added"] = s.added;
+  stats["removed"] = s.removed;
+  stats["modified"] = s.modified;
+  stats["unchanged"] = s.unchanged;
+  stats["total"] = s.total;
+  Json out = Json::object();
+  out["sessionId"] = session.session_id;
+  out["stats"] = std::move(stats);
+  out["leftEol"] = eol_word(session.left.lines.eol);
+  out["rightEol"] = eol_word(session.right.lines.eol);
+  out["leftNoNewlineAtEof"] = session.left.lines.no_newline_at_end();
+  out["rightNoNewlineAtEof"] = session.right.lines.no_newline_at_end();
+  out["splitRowCount"] = session.rows.split_count;
+  out["unifiedRowCount"] = session.rows.unified_count;
+  out["changeCount"] = session.rows.change_count();
+  out["splitChangeBuckets"] = session.split_buckets;
+  out["unifiedChangeBuckets"] = session.unified_buckets;
+  return out;
+}
+
+Json page_json(const ResultSession& session, Layout layout, std::uint64_t start,
+               std::optional<std::uint64_t> limit) {
+  std::uint64_t wanted = limit.value_or(kDefaultPageLimit);
+  wanted = std::clamp<std::uint64_t>(wanted, 1, kMaxPageRows);
+  const std::uint64_t total = layout_count(session.rows, layout);
+  const std::uint64_t first = std::min(start, total);
+  const std::uint64_t last = std::min(total, first + wanted);
+
+  Json rows = Json::array();
+  rows.get_ref<Json::array_t&>().reserve(last - first);
+  std::uint64_t end = first;
+  std::size_t bytes = 0;
+  if (first < last) {
+    std::size_t run = run_at(session.rows, layout, static_cast<std::uint32_t>(first));
+    for (std::uint64_t p = first; p < last; ++p) {
+      const auto position = static_cast<std::uint32_t>(p);
+      const RowRun& r = session.rows.runs[run];
+      const std::uint32_t run_end = (layout == Layout::kSplit ? r.row_start : r.unified_start) +
+                                    (layout == Layout::kSplit ? r.length : r.unified_length());
+      if (position >= run_end) ++run;
+      const PageRow row = page_row(session, position, row_at(session.rows, layout, run, position));
+      const std::size_t size = serialised_size(row);
+      // The first row always goes out, however large; later rows only while
+      // the page stays within its byte budget.
+      if (p > first && bytes + size > kMaxPageBytes) break;
+      bytes += size;
+      rows.push_back(row_json(row));
+      end = p + 1;
+    }
+  }
+  Json out = Json::object();
+  out["start"] = first;
+  out["end"] = end;
+  out["total"] = total;
+  out["rows"] = std::move(rows);
+  out["hasMore"] = end < total;
+  return out;
+}
+
+}  // namespace kelvorin::engine

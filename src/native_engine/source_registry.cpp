@@ -1,0 +1,100 @@
+#include "source_registry.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "engine_ids.hpp"
+#include "source_reader.hpp"
+#include "text_decoding.hpp"
+
+namespace kelvorin::engine {
+namespace {
+
+// Plain text, logs, Markdown, delimited data, JSON, YAML, markup, style
+// sheets, shell scripts, SQL, configuration and program source.
+const char* const kTextPatterns[] = {
+    "*.txt",    "*.text",     "*.log",          "*.out",    "*.md",    "*.markdown",   "*.rst",
+    "*.adoc",   "*.tex",      "*.csv",          "*.tsv",    "*.psv",   "*.json",       "*.jsonl",
+    "*.ndjson", "*.geojson",  "*.yaml",         "*.yml",    "*.xml",   "*.html",       "*.htm",
+    "*.xhtml",  "*.svg",      "*.css",          "*.scss",   "*.sass",  "*.less",       "*.sh",
+    "*.bash",   "*.zsh",      "*.fish",         "*.ps1",    "*.bat",   "*.cmd",        "*.sql",
+    "*.ini",    "*.cfg",      "*.conf",         "*.config", "*.toml",  "*.properties", "*.env",
+    "*.c",      "*.h",        "*.cc",           "*.cpp",    "*.cxx",   "*.hpp",        "*.hh",
+    "*.hxx",    "*.cs",       "*.java",         "*.kt",     "*.kts",   "*.scala",      "*.groovy",
+    "*.gradle", "*.go",       "*.rs",           "*.py",     "*.pyi",   "*.rb",         "*.php",
+    "*.pl",     "*.pm",       "*.lua",          "*.r",      "*.swift", "*.m",          "*.mm",
+    "*.js",     "*.mjs",      "*.cjs",          "*.jsx",    "*.ts",    "*.tsx",        "*.vue",
+    "*.svelte", "*.dart",     "*.hs",           "*.ml",     "*.ex",    "*.exs",        "*.erl",
+    "*.clj",    "*.el",       "*.vim",          "*.cmake",  "*.mk",    "*.diff",       "*.patch",
+    "*.proto",  "*.graphql",  "*.tf",           "*.TXT",    "*.LOG",   "*.CSV",        "*.MD",
+    "Makefile", "Dockerfile", "CMakeLists.txt",
+};
+
+}  // namespace
+
+OpenFileRequest pick_request(const std::string& side) {
+  OpenFileRequest request;
+  request.title = side == "right" ? "右の大容量テキストを選択" : "左の大容量テキストを選択";
+  FileFilter text{"テキスト・コード", {}};
+  for (const char* pattern : kTextPatterns) text.patterns.emplace_back(pattern);
+  request.filters.push_back(std::move(text));
+  request.filters.push_back({"すべてのファイル", {"*"}});
+  return request;
+}
+
+std::optional<std::string> file_name_of(const std::string& path) {
+  std::size_t end = path.size();
+  for (;;) {
+    while (end > 0 && path[end - 1] == '/') --end;
+    if (end == 0) return std::nullopt;
+    const std::size_t begin = path.rfind('/', end - 1);
+    const std::size_t from = begin == std::string::npos ? 0 : begin + 1;
+    const std::string_view component(path.data() + from, end - from);
+    if (component.empty() || component == "..") return std::nullopt;
+    // "a/." names a, as it does for the file system.
+    if (component == ".") {
+      end = from;
+      continue;
+    }
+    return utf8_lossy(component);
+  }
+}
+
+Result<Json> pick_source(NativeEngineState& state, FileDialogs& dialogs, const std::string& side) {
+  auto chosen = dialogs.pick_file(pick_request(side));
+  if (!chosen) return error("選択したファイルのパスを取得できませんでした: " + chosen.error());
+  if (!chosen->has_value()) return Json(nullptr);
+  std::string path = **chosen;
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (!ec) path = absolute.string();
+
+  auto file = state.file_system()->open(path);
+  if (!file) return error("ファイルを開けませんでした: " + file.error());
+  auto info = (*file)->info();
+  if (!info) return error("ファイル情報を取得できませんでした: " + info.error());
+  if (!info->regular) return error("通常ファイルを選択してください");
+  if (info->size > kMaxFileBytes) {
+    return error("ネイティブテキスト比較の1ファイル上限（2 GiB）を超えています");
+  }
+  auto name = file_name_of(path);
+  if (!name) return error("ファイル名を取得できませんでした");
+
+  auto guard = state.lock();
+  if (!guard) return error(guard.error());
+  auto& sources = guard->data().sources;
+  if (sources.size() >= kMaxSources) {
+    return error("開いているファイルが多すぎます。不要な比較を閉じてください");
+  }
+  std::string id = new_identifier("source");
+  SourceEntry entry{path, *name, info->size, info->modified_ms};
+  Json out = Json::object();
+  out["sourceId"] = id;
+  out["filename"] = entry.name;
+  out["size"] = entry.size;
+  out["modifiedMs"] = entry.modified_ms ? Json(*entry.modified_ms) : Json(nullptr);
+  sources.emplace(std::move(id), std::move(entry));
+  return out;
+}
+
+}  // namespace kelvorin::engine

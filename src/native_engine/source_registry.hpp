@@ -1,0 +1,23 @@
+#pragma once
+// Picking a large text in the native file chooser and keeping its path under
+// a source identifier; the page sees only the identifier, name, size and time.
+
+#include <optional>
+#include <string>
+
+#include "host_services.hpp"
+#include "json.hpp"
+#include "native_engine_state.hpp"
+#include "result.hpp"
+
+namespace kelvorin::engine {
+
+OpenFileRequest pick_request(const std::string& side);
+
+// The last path component, for display; none for paths such as "/" or "a/..".
+std::optional<std::string> file_name_of(const std::string& path);
+
+// The source descriptor, or null when the dialog was cancelled.
+Result<Json> pick_source(NativeEngineState& state, FileDialogs& dialogs, const std::string& side);
+
+}  // namespace kelvorin::engine

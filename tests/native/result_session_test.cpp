@@ -1,0 +1,187 @@
+// Result sessions built from small texts: the summary, pages and their bounds.
+
+#include "result_session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "line_comparison.hpp"
+
+namespace kelvorin::engine {
+namespace {
+
+SideText side_of(const std::string& bytes) {
+  ByteBuffer buffer;
+  EXPECT_TRUE(buffer.append(bytes.data(), bytes.size()));
+  SideText side;
+  EXPECT_TRUE(decode_text(std::move(buffer), CancelToken(), &side.text));
+  EXPECT_EQ(split_lines(side.view(), 1000000, CancelToken(), &side.lines), SplitOutcome::kDone);
+  return side;
+}
+
+ResultSession session_of(const std::string& left, const std::string& right,
+                         bool ignore_whitespace = false) {
+  ResultSession s;
+  s.session_id = "session-test";
+  s.left = side_of(left);
+  s.right = side_of(right);
+  std::vector<std::uint8_t> lc, rc;
+  EXPECT_TRUE(compare_lines(s.left, s.right, ignore_whitespace, CancelToken(), &lc, &rc));
+  s.rows = build_rows(lc.data(), lc.size(), rc.data(), rc.size(), nullptr, CancelToken());
+  finish_session(s);
+  return s;
+}
+
+std::vector<std::string> field(const Json& page, const char* key) {
+  std::vector<std::string> out;
+  for (const auto& row : page["rows"]) {
+    out.push_back(row[key].is_string() ? row[key].get<std::string>() : row[key].dump());
+  }
+  return out;
+}
+
+std::string lines(int count, const char* prefix = "line ") {
+  std::string s;
+  for (int k = 0; k < count; ++k) s += prefix + std::to_string(k) + "\n";
+  return s;
+}
+
+TEST(ResultSession, TwoEmptyFilesGiveAnEmptySummary) {
+  ResultSession s = session_of("", "");
+  EXPECT_EQ(summary_json(s).dump(),
+            R"({"sessionId":"session-test","stats":{"added":0,"removed":0,"modified":0,)"
+            R"("unchanged":0,"total":0},"leftEol":"none","rightEol":"none",)"
+            R"("leftNoNewlineAtEof":false,"rightNoNewlineAtEof":false,"splitRowCount":0,)"
+            R"("unifiedRowCount":0,"changeCount":0,"splitChangeBuckets":[],)"
+            R"("unifiedChangeBuckets":[]})");
+  Json page = page_json(s, Layout::kSplit, 0, std::nullopt);
+  EXPECT_EQ(page.dump(), R"({"start":0,"end":0,"total":0,"rows":[],"hasMore":false})");
+}
+
+TEST(ResultSession, CrLfAgainstLfIsEqualAndOnlyTheEolKindsDiffer) {
+  ResultSession s = session_of("one\r\ntwo\r\n", "one\ntwo\n");
+  Json summary = summary_json(s);
+  EXPECT_EQ(summary["stats"]["unchanged"], 2);
+  EXPECT_EQ(summary["changeCount"], 0);
+  EXPECT_EQ(summary["leftEol"], "crlf");
+  EXPECT_EQ(summary["rightEol"], "lf");
+  EXPECT_EQ(summary["splitChangeBuckets"], Json::array({0, 0}));
+}
+
+TEST(ResultSession, TheNoNewlineFlagIsOnTheSummaryAndOnTheLastLinesRowOnly) {
+  ResultSession s = session_of("a\nb\nc", "a\nb\nc\n");
+  Json summary = summary_json(s);
+  EXPECT_TRUE(summary["leftNoNewlineAtEof"]);
+  EXPECT_FALSE(summary["rightNoNewlineAtEof"]);
+  Json page = page_json(s, Layout::kSplit, 0, std::nullopt);
+  EXPECT_EQ(field(page, "type"), (std::vector<std::string>{"equal", "equal", "equal"}));
+  EXPECT_EQ(field(page, "leftNoNewlineAtEof"),
+            (std::vector<std::string>{"false", "false", "true"}));
+  EXPECT_EQ(field(page, "rightNoNewlineAtEof"),
+            (std::vector<std::string>{"false", "false", "false"}));
+}
+
+TEST(ResultSession, ThreeLinesReplacedByOneShowInBothLayouts) {
+  ResultSession s = session_of("x\na\nb\nc\ny\n", "x\nz\ny\n");
+  Json split = page_json(s, Layout::kSplit, 0, std::nullopt);
+  EXPECT_EQ(field(split, "type"),
+            (std::vector<std::string>{"equal", "modified", "removed", "removed", "equal"}));
+  EXPECT_EQ(split["rows"][1].dump(),
+            R"({"index":1,"type":"modified","displayType":"modified","side":null,)"
+            R"("leftLineNo":2,"rightLineNo":2,"leftContent":"a","rightContent":"z",)"
+            R"("leftTruncated":false,"rightTruncated":false,"leftNoNewlineAtEof":false,)"
+            R"("rightNoNewlineAtEof":false})");
+  Json unified = page_json(s, Layout::kUnified, 1, std::nullopt);
+  EXPECT_EQ(field(unified, "displayType"),
+            (std::vector<std::string>{"removed", "added", "removed", "removed", "equal"}));
+  EXPECT_EQ(field(unified, "type"),
+            (std::vector<std::string>{"modified", "modified", "removed", "removed", "equal"}));
+  EXPECT_EQ(field(unified, "side"),
+            (std::vector<std::string>{"left", "right", "left", "left", "left"}));
+  // Both halves of a modified row carry both sides.
+  EXPECT_EQ(field(unified, "rightContent"),
+            (std::vector<std::string>{"z", "z", "null", "null", "y"}));
+  EXPECT_EQ(field(unified, "index"), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+  Json summary = summary_json(s);
+  EXPECT_EQ(summary["stats"].dump(),
+            R"({"added":0,"removed":2,"modified":1,"unchanged":2,"total":5})");
+  EXPECT_EQ(summary["unifiedRowCount"], 6);
+  EXPECT_EQ(summary["changeCount"], 3);
+  EXPECT_EQ(summary["unifiedChangeBuckets"], Json::array({0, 1, 0, 1, 1, 0}));
+}
+
+TEST(ResultSession, PageLimitsAreClampedAndStartIsBounded) {
+  ResultSession s = session_of(lines(3000), lines(3000));
+  struct Case {
+    std::uint64_t start;
+    std::optional<std::uint64_t> limit;
+    std::uint64_t first, end;
+  };
+  const Case cases[] = {
+      {0, std::nullopt, 0, 400}, {0, 0, 0, 1},           {0, 5000, 0, 2000},
+      {2999, 10, 2999, 3000},    {3000, 10, 3000, 3000}, {99999, 5, 3000, 3000},
+  };
+  for (const auto& c : cases) {
+    Json page = page_json(s, Layout::kSplit, c.start, c.limit);
+    EXPECT_EQ(page["start"], c.first);
+    EXPECT_EQ(page["end"], c.end);
+    EXPECT_EQ(page["rows"].size(), c.end - c.first);
+    EXPECT_EQ(page["total"], 3000);
+    EXPECT_EQ(page["hasMore"], c.end < 3000);
+  }
+}
+
+TEST(ResultSession, LongLinesAreCutAtACharacterBoundaryInPagesOnly) {
+  // The cut falls inside the three-byte character, which must go whole.
+  std::string long_line = std::string(kMaxLineTextBytes - 1, 'a') + "\xE6\x97\xA5" + "tail";
+  ResultSession s = session_of(long_line + "X\n", long_line + "Y\n");
+  Json page = page_json(s, Layout::kSplit, 0, std::nullopt);
+  ASSERT_EQ(page["rows"].size(), 1u);
+  const Json& row = page["rows"][0];
+  // The lines differ only past the cut, yet they are not equal.
+  EXPECT_EQ(row["type"], "modified");
+  EXPECT_TRUE(row["leftTruncated"]);
+  EXPECT_TRUE(row["rightTruncated"]);
+  EXPECT_EQ(row["leftContent"].get<std::string>(), std::string(kMaxLineTextBytes - 1, 'a'));
+  ResultSession short_lines = session_of("short\n", "short\n");
+  EXPECT_FALSE(page_json(short_lines, Layout::kSplit, 0, 1)["rows"][0]["leftTruncated"]);
+}
+
+TEST(ResultSession, APageStopsBeforeFourMebibytesButAlwaysHasItsFirstRow) {
+  // Control characters are written as six bytes each: about 3 MiB per row.
+  std::string heavy = std::string(kMaxLineTextBytes, '\x01') + "\n";
+  std::string left = heavy + heavy + heavy;
+  std::string right = heavy + heavy + heavy;
+  ResultSession s = session_of(left, right);
+  Json page = page_json(s, Layout::kSplit, 0, 10);
+  EXPECT_EQ(page["rows"].size(), 1u);
+  EXPECT_EQ(page["end"], 1);
+  EXPECT_TRUE(page["hasMore"]);
+  EXPECT_GT(page["rows"][0].dump().size(), kMaxPageBytes / 2);
+}
+
+TEST(ResultSession, TheCountedRowSizeIsTheSerialisedSize) {
+  ResultSession s =
+      session_of("quote \" back \\ tab\t ctl \x01 nul-free \xE6\x97\xA5\nsame\nleft only\n",
+                 "changed \x7F \b\f\r\nsame\n");
+  for (Layout layout : {Layout::kSplit, Layout::kUnified}) {
+    for (std::uint32_t p = 0; p < layout_count(s.rows, layout); ++p) {
+      EXPECT_EQ(row_serialised_size(s, layout, p), row_json_at(s, layout, p).dump().size()) << p;
+    }
+  }
+}
+
+TEST(ResultSession, IgnoringWhitespaceMakesSpacingDifferencesEqual) {
+  ResultSession exact = session_of("a  b\n c\n", "a b\nc \n");
+  EXPECT_EQ(summary_json(exact)["stats"]["modified"], 2);
+  ResultSession loose = session_of("a  b\n c\n", "a b\nc \n", true);
+  EXPECT_EQ(summary_json(loose)["stats"]["unchanged"], 2);
+  // Equal rows still show each side's own text.
+  Json page = page_json(loose, Layout::kSplit, 0, std::nullopt);
+  EXPECT_EQ(field(page, "leftContent"), (std::vector<std::string>{"a  b", " c"}));
+}
+
+}  // namespace
+}  // namespace kelvorin::engine
