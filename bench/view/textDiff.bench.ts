@@ -1,0 +1,153 @@
+// Text diff benchmark: plain mode against the `diff` package's diffLines on the
+// same two 50,000-line texts, then each precision strategy on a 5,000-line pair
+// and on Japanese prose. Run with `npx tsx bench/view/textDiff.bench.ts`.
+import { diffLines } from 'diff';
+import { diffTextPlain } from '../../view/text/plainDiff';
+import { characterStrategy } from '../../view/text/precision/characterStrategy';
+import { smartStrategy } from '../../view/text/precision/smartStrategy';
+import type { TextPrecisionStrategy } from '../../view/text/precision/strategyTypes';
+import { wordStrategy } from '../../view/text/precision/wordStrategy';
+import { diffTextWithProfile } from '../../view/text/profileDiff';
+import { builtInProfiles } from '../../view/text/profiles/builtInProfiles';
+
+function random(seed: number): () => number {
+  let state = seed;
+  return () => {
+    state = (state * 1103515245 + 12345) & 0x7fffffff;
+    return state / 0x80000000;
+  };
+}
+
+/** Two texts of `count` lines where about `share` of the lines were changed. */
+function linePair(count: number, share: number, seed: number): [string, string] {
+  const rnd = random(seed);
+  const left: string[] = [];
+  const right: string[] = [];
+  for (let i = 0; i < count; i++) {
+    const line = `  value_${i} = compute(${Math.floor(rnd() * 1e9).toString(36)}, ${i % 97}); // step`;
+    left.push(line);
+    right.push(rnd() < share ? `${line.slice(0, 20)} /* changed */ ${line.slice(20)}` : line);
+  }
+  // Decoded from bytes as a file or a worker message delivers them: one flat string each.
+  const decode = (lines: string[]) =>
+    new TextDecoder().decode(new TextEncoder().encode(`${lines.join('\n')}\n`));
+  return [decode(left), decode(right)];
+}
+
+const JAPANESE_WORDS = [
+  '今日は',
+  '晴れ',
+  'でした',
+  '私たちは',
+  '公園で',
+  'サッカーを',
+  'しました',
+  '午後には',
+  '雨が',
+  '降り始め',
+  'コンピューター',
+  'の',
+  '設定を',
+  '確認して',
+  'ください',
+  '東京',
+  '大阪',
+  'プログラム',
+  'を',
+  '変更',
+];
+
+/** Japanese prose: `count` lines of sentences, about `share` of them reworded. */
+function japanesePair(count: number, share: number, seed: number): [string, string] {
+  const rnd = random(seed);
+  const sentence = () => {
+    const words = Array.from(
+      { length: 6 + Math.floor(rnd() * 10) },
+      () => JAPANESE_WORDS[Math.floor(rnd() * JAPANESE_WORDS.length)],
+    );
+    return `${words.join('')}。`;
+  };
+  const left: string[] = [];
+  const right: string[] = [];
+  for (let i = 0; i < count; i++) {
+    const line = `${sentence()}${sentence()}`;
+    left.push(line);
+    right.push(rnd() < share ? `${sentence()}${line.slice(line.length >> 1)}` : line);
+  }
+  return [`${left.join('\n')}\n`, `${right.join('\n')}\n`];
+}
+
+/**
+ * Median wall time in seconds of the calls of each side, measured in
+ * interleaved rounds so that both sides meet the same machine load; the
+ * collections each side's garbage causes fall into its own runs.
+ */
+function medians(rounds: number, sides: readonly (() => unknown)[]): number[] {
+  const times = sides.map(() => [] as number[]);
+  for (let round = 0; round < rounds; round++) {
+    sides.forEach((work, index) => {
+      const start = performance.now();
+      work();
+      (times[index] as number[]).push(performance.now() - start);
+    });
+  }
+  return times.map((list) => {
+    list.sort((a, b) => a - b);
+    return (list[list.length >> 1] as number) / 1000;
+  });
+}
+
+const [left, right] = linePair(50000, 0.01, 42);
+// Warm both sides up before measuring.
+for (let i = 0; i < 3; i++) {
+  diffTextPlain(left, right, false);
+  diffLines(left, right);
+}
+const [ours, peer] = medians(21, [
+  () => diffTextPlain(left, right, false),
+  () => diffLines(left, right),
+]) as [number, number];
+console.log(
+  `plain 50k: ours ${ours.toFixed(3)} s, peer ${peer.toFixed(3)} s, speed-up ${(peer / ours).toFixed(1)}`,
+);
+// Both are minimal line diffs, so they must agree on how many lines go and come.
+const { stats } = diffTextPlain(left, right, false);
+let peerRemoved = 0;
+let peerAdded = 0;
+for (const part of diffLines(left, right)) {
+  if (part.removed) peerRemoved += part.count ?? 0;
+  if (part.added) peerAdded += part.count ?? 0;
+}
+const oursRemoved = stats.removed + stats.modified;
+const oursAdded = stats.added + stats.modified;
+console.log(
+  oursRemoved === peerRemoved && oursAdded === peerAdded
+    ? `plain 50k: both remove ${peerRemoved} and add ${peerAdded} lines`
+    : `plain 50k: MISMATCH ours -${oursRemoved} +${oursAdded}, peer -${peerRemoved} +${peerAdded}`,
+);
+
+// The precision strategies have no peer here: their figures are absolute.
+const fixtures: [string, [string, string]][] = [
+  ['5000 lines', linePair(5000, 0.01, 7)],
+  ['Japanese prose', japanesePair(600, 0.02, 11)],
+];
+const strategies: TextPrecisionStrategy[] = [smartStrategy, wordStrategy, characterStrategy];
+for (const [name, [a, b]] of fixtures) {
+  for (const strategy of strategies) {
+    const profile = builtInProfiles().find((p) => p.settings.precision === strategy.id);
+    try {
+      strategy.compare(a, b);
+    } catch (error) {
+      console.log(`${strategy.id} on ${name}: ${(error as Error).message}`);
+      continue;
+    }
+    const [alone, run] = medians(5, [
+      () => strategy.compare(a, b),
+      () => diffTextWithProfile(a, b, profile),
+    ]) as [number, number];
+    const changes = strategy.compare(a, b).length;
+    console.log(
+      `${strategy.id} on ${name}: strategy ${alone.toFixed(3)} s, profile run ${run.toFixed(3)} s, ${changes} changes`,
+    );
+  }
+}

@@ -1,0 +1,74 @@
+import { computeResultHash, computeSettingsHash, textPrecisionEngine } from '../contract';
+import { acceptTextProfile } from './profileAcceptance';
+import { profileRows } from './profileRows';
+import { PROJECTION_POLICY_VERSION } from './projection/projectText';
+import type { TextPrecisionRequest } from './precision/precisionResult';
+import {
+  defaultTextPrecisionRegistry,
+  type TextPrecisionStrategyRegistry,
+} from './precision/registry';
+import { runTextPrecision } from './precision/textPrecisionEngine';
+import type { TextDiffResult } from './textDiffTypes';
+
+// Profile mode: the precision engine finds the changes on the projected
+// texts, the rows show them on the input lines, and the evidence lets the
+// user confirm that the same inputs, conditions and engine give this result.
+
+export interface ProfileDiffOptions {
+  readonly now?: () => Date;
+  readonly randomUuid?: () => string;
+  readonly registry?: TextPrecisionStrategyRegistry;
+}
+
+export class TextDiffRequestError extends Error {
+  readonly code = 'TEXT_DIFF_REQUEST_INVALID';
+  readonly category = 'input';
+  readonly retryable = false;
+}
+
+export function diffTextWithProfile(
+  leftText: string,
+  rightText: string,
+  profileValue: unknown,
+  options: ProfileDiffOptions = {},
+): TextDiffResult {
+  const profile = acceptTextProfile(profileValue);
+  const now = options.now ?? (() => new Date());
+  const uuid = options.randomUuid ?? (() => crypto.randomUUID());
+  const request: TextPrecisionRequest = {
+    schemaVersion: 1,
+    leftText,
+    rightText,
+    settings: profile.settings,
+    context: {
+      sessionId: `profile-run-${uuid()}`,
+      leftArtifactId: 'left',
+      rightArtifactId: 'right',
+      detectedAt: now().toISOString(),
+    },
+  };
+  if (request.context.leftArtifactId === request.context.rightArtifactId) {
+    throw new TextDiffRequestError('左右のartifact IDは異なる必要があります');
+  }
+  const { result, projections } = runTextPrecision(
+    request,
+    options.registry ?? defaultTextPrecisionRegistry,
+  );
+  const resultHash = computeResultHash({
+    texts: { left: leftText, right: rightText },
+    settings: profile.settings,
+    engine: textPrecisionEngine(result.componentVersion, PROJECTION_POLICY_VERSION),
+    changes: result.changes,
+  });
+  const rows = profileRows(leftText, rightText, projections, result.changes);
+  return {
+    ...rows,
+    profileEvidence: {
+      profileId: profile.id,
+      revision: profile.revision,
+      resultHash: resultHash.value,
+      settingsHash: computeSettingsHash(profile.settings).value,
+      changeCount: result.changes.length,
+    },
+  };
+}

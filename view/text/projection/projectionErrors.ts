@@ -1,0 +1,49 @@
+// Failures of the text projection. They stop a profile run before any
+// comparison; the codes travel to the worker's error record.
+
+export type ProjectionLimit =
+  | 'inputCodeUnits'
+  | 'projectedCodeUnits'
+  | 'normalizationReplacements'
+  | 'patternMatches'
+  | 'segments';
+
+export class TextProjectionLimitError extends Error {
+  readonly code = 'TEXT_PROJECTION_LIMIT';
+  readonly category = 'resourceLimit';
+  readonly retryable = false;
+
+  constructor(
+    readonly limit: ProjectionLimit,
+    readonly actual: number,
+    readonly maximum: number,
+  ) {
+    super(`text projection ${limit} limit exceeded: ${actual} > ${maximum}`);
+    this.name = 'TextProjectionLimitError';
+  }
+}
+
+export class TextNormalizationRuleError extends Error {
+  readonly code = 'TEXT_NORMALIZATION_RULE_INVALID';
+  readonly category = 'input';
+  readonly retryable = false;
+
+  constructor(
+    readonly ruleId: string,
+    readonly reason: string,
+  ) {
+    super(`normalization rule ${ruleId} cannot be applied: ${reason}`);
+    this.name = 'TextNormalizationRuleError';
+  }
+}
+
+export class TextIgnorePatternError extends Error {
+  readonly code = 'TEXT_IGNORE_PATTERN_INVALID';
+  readonly category = 'input';
+  readonly retryable = false;
+
+  constructor(readonly patternId: string) {
+    super(`ignore pattern cannot be compiled: ${patternId}`);
+    this.name = 'TextIgnorePatternError';
+  }
+}

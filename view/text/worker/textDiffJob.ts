@@ -1,0 +1,112 @@
+import { z } from 'zod';
+import type { ComparisonProfile, WorkerFailureDefaults, WorkerJobDefinition } from '../../contract';
+import { diffTextPlain } from '../plainDiff';
+import { acceptTextProfile } from '../profileAcceptance';
+import { profileFailureMessage } from '../profiles/profileMessages';
+import { TextNormalizationRuleError } from '../projection/projectionErrors';
+import { diffTextWithProfile } from '../profileDiff';
+import type { TextDiffResult } from '../textDiffTypes';
+
+// The `text-diff` job: what the worker reads, runs and reports. Kept apart
+// from the worker entry so that it runs in tests and on the main thread alike.
+
+export interface TextDiffPayload {
+  readonly leftText: string;
+  readonly rightText: string;
+  readonly ignoreWhitespace: boolean;
+  readonly profile?: ComparisonProfile;
+}
+
+const payloadSchema = z.strictObject({
+  leftText: z.string(),
+  rightText: z.string(),
+  ignoreWhitespace: z.boolean(),
+  profile: z.unknown().optional(),
+});
+
+export function readTextDiffPayload(value: unknown): TextDiffPayload {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) {
+    throw new TypeError('テキスト比較payloadはobjectである必要があります');
+  }
+  const parsed = payloadSchema.safeParse(value);
+  if (!parsed.success) throw new TypeError('テキスト比較payloadの形式が正しくありません');
+  const { leftText, rightText, ignoreWhitespace, profile } = parsed.data;
+  if (profile === undefined) return { leftText, rightText, ignoreWhitespace };
+  try {
+    return { leftText, rightText, ignoreWhitespace, profile: acceptTextProfile(profile) };
+  } catch (error) {
+    // A rule that cannot be applied is reported the way the profile screens word it.
+    if (error instanceof TextNormalizationRuleError) throw new Error(profileFailureMessage(error));
+    throw error;
+  }
+}
+
+export const TEXT_DIFF_FAILURE: WorkerFailureDefaults = {
+  code: 'TEXT_DIFF_FAILED',
+  category: 'engine',
+  pipelineStage: 'compare',
+  retryable: false,
+  details: { operation: 'textDiff' },
+};
+
+const ERROR_CATEGORIES = new Set([
+  'input',
+  'unsupported',
+  'corrupt',
+  'encrypted',
+  'permission',
+  'resourceLimit',
+  'engine',
+  'network',
+  'security',
+  'unknown',
+]);
+
+/** The engine's own code, category and retry flag, where the failure names them. */
+export function describeTextDiffFailure(
+  error: unknown,
+): Partial<WorkerFailureDefaults> | undefined {
+  if (typeof error !== 'object' || error === null) return undefined;
+  const { code, category, retryable } = error as Record<string, unknown>;
+  if (typeof code !== 'string' || typeof category !== 'string' || !ERROR_CATEGORIES.has(category)) {
+    return undefined;
+  }
+  return {
+    code,
+    category: category as WorkerFailureDefaults['category'],
+    retryable: retryable === true,
+  };
+}
+
+export function runTextDiff(payload: TextDiffPayload): TextDiffResult {
+  return payload.profile === undefined
+    ? diffTextPlain(payload.leftText, payload.rightText, payload.ignoreWhitespace)
+    : diffTextWithProfile(payload.leftText, payload.rightText, payload.profile);
+}
+
+export const textDiffJob: WorkerJobDefinition<TextDiffPayload, TextDiffResult> = {
+  readPayload: readTextDiffPayload,
+  run(payload, context) {
+    const total = payload.leftText.length + payload.rightText.length;
+    context.reportProgress({
+      percent: 0,
+      pipelineStage: 'compare',
+      stage: 'diffing',
+      completedUnits: 0,
+      totalUnits: total,
+      message: 'テキスト差分を計算しています',
+    });
+    const result = runTextDiff(payload);
+    context.reportProgress({
+      percent: 99,
+      pipelineStage: 'compare',
+      stage: 'diffComplete',
+      completedUnits: total,
+      totalUnits: total,
+      message: null,
+    });
+    return result;
+  },
+  failure: TEXT_DIFF_FAILURE,
+  describeFailure: describeTextDiffFailure,
+};
