@@ -1,0 +1,97 @@
+// One scrolling pane: the rendered window of display items between two
+// spacers that stand for the rows above and below it.
+
+import type { KeyboardEvent, PointerEvent, UIEvent, WheelEvent, TouchEvent } from 'react';
+import type { Side } from './diffSides';
+import type { DisplayItem } from './displayItems';
+import { DiffRowView, type RowEnvironment } from './DiffRows';
+import type { Hunk } from './hunks';
+import type { VirtualWindow } from './virtualWindow';
+
+type PaneInput =
+  | KeyboardEvent<HTMLDivElement>
+  | PointerEvent<HTMLDivElement>
+  | WheelEvent<HTMLDivElement>
+  | TouchEvent<HTMLDivElement>;
+
+export interface DiffPaneProps {
+  readonly pane: Side | null;
+  readonly label: string;
+  readonly items: readonly DisplayItem[];
+  readonly window: VirtualWindow;
+  readonly rowHeight: number;
+  readonly activeHunk: Hunk | undefined;
+  readonly env: RowEnvironment;
+  readonly attachPane: (element: HTMLDivElement | null) => (() => void) | void;
+  readonly onScroll: (event: UIEvent<HTMLDivElement>) => void;
+  readonly onInput: (event: PaneInput) => void;
+}
+
+export function DiffPane({
+  pane,
+  label,
+  items,
+  window: win,
+  rowHeight,
+  activeHunk,
+  env,
+  attachPane,
+  onScroll,
+  onInput,
+}: DiffPaneProps) {
+  const rendered = [];
+  for (let i = win.start; i < win.end; i += 1) {
+    const item = items[i]!;
+    const inActiveHunk =
+      activeHunk !== undefined &&
+      item.kind === 'row' &&
+      item.rowIndex >= activeHunk.start &&
+      item.rowIndex <= activeHunk.end;
+    rendered.push(
+      <DiffRowView
+        key={
+          item.kind === 'fold'
+            ? `f${item.block.id}`
+            : `r${item.rowIndex}:${item.unified?.side ?? ''}`
+        }
+        item={item}
+        index={i}
+        pane={pane}
+        inActiveHunk={inActiveHunk}
+        env={env}
+      />,
+    );
+  }
+  return (
+    <div
+      className={`kv-diff-pane${pane === null ? ' kv-diff-pane--unified' : ` kv-diff-pane--${pane}`}`}
+      ref={attachPane}
+      onScroll={onScroll}
+      onWheel={onInput}
+      onPointerDown={onInput}
+      onTouchStart={onInput}
+      onKeyDown={onInput}
+      tabIndex={0}
+      aria-label={label}
+      role="region"
+    >
+      <div
+        role="table"
+        aria-label={label}
+        aria-rowcount={items.length}
+        className="kv-diff-table"
+        style={{ height: items.length * rowHeight }}
+      >
+        <div role="rowgroup">
+          <div aria-hidden="true" className="kv-diff-spacer" style={{ height: win.topSpacerPx }} />
+          {rendered}
+          <div
+            aria-hidden="true"
+            className="kv-diff-spacer"
+            style={{ height: win.bottomSpacerPx }}
+          />
+        </div>
+      </div>
+    </div>
+  );
+}

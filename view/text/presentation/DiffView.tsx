@@ -1,0 +1,388 @@
+// The diff view of a text comparison: split or unified panes over any
+// TextDiffResult, with folding, hunk navigation, the diff map and search.
+// The models do the work; this component keeps the view's own state (active
+// hunk, expanded folds, search) and publishes to the tab's results store.
+
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+} from 'react';
+import type { TextDiffResult } from '../textDiffTypes';
+import { DiffBanner, DiffEmptyState } from './DiffBanners';
+import { DiffMap } from './DiffMap';
+import { DiffNavigationBar } from './DiffNavigationBar';
+import { DiffPane } from './DiffPane';
+import type { LineNumberHooks, RowEnvironment } from './DiffRows';
+import { DiffSearchBar } from './DiffSearchBar';
+import type { Side } from './diffSides';
+import { hitAt, searchCounterText, stepHitIndex } from './diffSearch';
+import { identicalBannerText, lineEndingBannerText, lineEndingsDiffer } from './diffTexts';
+import { DiffViewToolbar } from './DiffViewToolbar';
+import { buildDisplayLayout, displayIndexForRow, findRowForLine } from './displayItems';
+import { scrollTopForFraction } from './diffMapGeometry';
+import { computeFoldBlocks, foldBlockContaining, type FoldBlock } from './foldBlocks';
+import { computeHunks, hunkIndexForRow } from './hunks';
+import { languageForFileName } from './languages';
+import {
+  activeHunkForScroll,
+  hunkNearestFraction,
+  jumpScrollTop,
+  stepHunkIndex,
+  type StepDirection,
+} from './navigation';
+import { buildNavigation, buildOutline } from './outline';
+import type { DiffResultsPublisher } from './resultsPublisher';
+import { prepareLanguage, subscribeSyntax, syntaxVersion } from './syntaxHighlighter';
+import { deriveUnifiedRows } from './unifiedRows';
+import { useDiffKeyboard } from './useDiffKeyboard';
+import { useDiffSearch } from './useDiffSearch';
+import { usePaneScroll } from './usePaneScroll';
+import { useResultsPublishing } from './useResultsPublishing';
+import { useViewOptions } from './useViewOptions';
+import { isCompactRowHeight, type DiffViewOptions } from './viewOptions';
+import { virtualWindow } from './virtualWindow';
+import './diffTheme.css';
+import './diffView.css';
+
+export interface DiffViewProps {
+  readonly result: TextDiffResult;
+  readonly leftName: string;
+  readonly rightName: string;
+  /** False before the user has given any input: then the empty state shows. */
+  readonly filesLoaded: boolean;
+  readonly options?: Partial<DiffViewOptions>;
+  /** When given, the view shows switches for its options and reports changes here. */
+  readonly onOptionsChange?: (options: DiffViewOptions) => void;
+  /** False while the tab's panel is hidden: keyboard shortcuts stay off then. */
+  readonly active?: boolean;
+  readonly results?: DiffResultsPublisher;
+  readonly lineNumberHooks?: LineNumberHooks;
+}
+
+interface ScrollRequest {
+  readonly rowIndex: number;
+  readonly side: Side;
+  readonly smooth: boolean;
+}
+
+const NO_BLOCKS: readonly FoldBlock[] = [];
+const NO_IDS: ReadonlySet<string> = new Set();
+
+// Outline revisions number the results a view has shown, so that the side
+// panels can tell a new result from a re-render of the same one.
+const revisions = new WeakMap<object, number>();
+let lastRevision = 0;
+function revisionOf(rows: object): number {
+  let revision = revisions.get(rows);
+  if (revision === undefined) {
+    lastRevision += 1;
+    revision = lastRevision;
+    revisions.set(rows, revision);
+  }
+  return revision;
+}
+
+export function DiffView(props: DiffViewProps) {
+  const { result, leftName, rightName, results, active = true } = props;
+  const rows = result.lines;
+  const options = useViewOptions(props.options);
+  const { rowHeight, unified, changesOnly } = options;
+  const folding = options.foldUnchanged && !changesOnly;
+  const context = options.foldContext;
+
+  const unifiedRows = useMemo(() => (unified ? deriveUnifiedRows(rows) : null), [rows, unified]);
+  const hunks = useMemo(() => computeHunks(rows), [rows]);
+  const blocks = useMemo(
+    () => (folding ? computeFoldBlocks(rows, context) : NO_BLOCKS),
+    [rows, folding, context],
+  );
+
+  // Expanded folds belong to one set of rows and one context.
+  const [expanded, setExpanded] = useState<ReadonlySet<string>>(NO_IDS);
+  const [foldKey, setFoldKey] = useState({ rows, context });
+  if (foldKey.rows !== rows || foldKey.context !== context) {
+    setFoldKey({ rows, context });
+    setExpanded(NO_IDS);
+  }
+  const expand = (blockId: string) =>
+    setExpanded((current) => (current.has(blockId) ? current : new Set([...current, blockId])));
+  const toggleFold = useCallback(
+    (blockId: string) =>
+      setExpanded((current) => {
+        const next = new Set(current);
+        if (!next.delete(blockId)) next.add(blockId);
+        return next;
+      }),
+    [],
+  );
+
+  // The active hunk starts again at the first one for new rows or names.
+  const [nav, setNav] = useState({ rows, leftName, rightName, index: 0 });
+  const navCurrent = nav.rows === rows && nav.leftName === leftName && nav.rightName === rightName;
+  if (!navCurrent) setNav({ rows, leftName, rightName, index: 0 });
+  const activeIndex = navCurrent ? Math.min(nav.index, Math.max(0, hunks.length - 1)) : 0;
+  const setActiveIndex = useCallback(
+    (index: number) =>
+      setNav((current) => (current.index === index ? current : { ...current, index })),
+    [],
+  );
+
+  // A new query goes to its first hit, and the counter follows it there.
+  const search = useDiffSearch({
+    rows,
+    unified,
+    changesOnly,
+    onFirstHit: (hit) => setActiveIndex(hunkIndexForRow(hunks, hit.rowIndex)),
+  });
+  const { hits, activeHit } = search;
+  const activeHitRow = hitAt(hits, activeHit)?.rowIndex;
+  const activeHitBlock =
+    activeHitRow === undefined ? undefined : foldBlockContaining(blocks, activeHitRow);
+
+  // The fold holding the active hit opens while the hit is active, so that
+  // typing a query shows its hits without opening folds for good.
+  const shownExpanded = useMemo(() => {
+    if (activeHitBlock === undefined || expanded.has(activeHitBlock.id)) return expanded;
+    return new Set([...expanded, activeHitBlock.id]);
+  }, [expanded, activeHitBlock]);
+
+  const layout = useMemo(
+    () =>
+      buildDisplayLayout({
+        rows,
+        unifiedRows,
+        hunks,
+        blocks,
+        expanded: shownExpanded,
+        changesOnly,
+      }),
+    [rows, unifiedRows, hunks, blocks, shownExpanded, changesOnly],
+  );
+  const items = layout.items;
+
+  const scroll = usePaneScroll((top) =>
+    setActiveIndex(activeHunkForScroll(layout.hunkFirstDisplay, top, rowHeight)),
+  );
+  const { scrollTo } = scroll;
+
+  // Scrolls wait for the layout they need (a fold may open first).
+  const [scrollRequest, setScrollRequest] = useState<ScrollRequest | null>(null);
+  const handledRequest = useRef<ScrollRequest | null>(null);
+  useLayoutEffect(() => {
+    if (scrollRequest === null || handledRequest.current === scrollRequest) return;
+    handledRequest.current = scrollRequest;
+    const { rowIndex, side, smooth } = scrollRequest;
+    const index = displayIndexForRow(layout, rows, rowIndex, side, unified);
+    if (index >= 0) scrollTo(jumpScrollTop(index, rowHeight), smooth);
+  }, [scrollRequest, layout, rows, unified, rowHeight, scrollTo]);
+
+  useLayoutEffect(() => {
+    scrollTo(0, false);
+  }, [rows, leftName, rightName, scrollTo]);
+
+  const shownHits = useRef(hits);
+  useLayoutEffect(() => {
+    if (shownHits.current === hits) return;
+    shownHits.current = hits;
+    const hit = hitAt(hits, 0);
+    if (hit === undefined) return;
+    const index = displayIndexForRow(layout, rows, hit.rowIndex, hit.side, unified);
+    if (index >= 0) scrollTo(jumpScrollTop(index, rowHeight), false);
+  }, [hits, layout, rows, unified, rowHeight, scrollTo]);
+
+  const goToHunk = (index: number, smooth: boolean) => {
+    const hunk = hunks[index];
+    if (hunk === undefined) return;
+    setActiveIndex(index);
+    setScrollRequest({ rowIndex: hunk.start, side: 'left', smooth });
+  };
+
+  const step = (direction: StepDirection) => {
+    if (hunks.length === 0) return;
+    goToHunk(stepHunkIndex(activeIndex, hunks.length, direction), true);
+  };
+
+  const goToHit = (index: number) => {
+    const hit = hitAt(hits, index);
+    if (hit === undefined) return;
+    const block = foldBlockContaining(blocks, hit.rowIndex);
+    if (block !== undefined) expand(block.id);
+    search.setActiveHit(index);
+    setActiveIndex(hunkIndexForRow(hunks, hit.rowIndex));
+    setScrollRequest({ rowIndex: hit.rowIndex, side: hit.side, smooth: false });
+  };
+
+  const closeSearch = () => {
+    // Whatever the search opened stays open once the user is done with it.
+    if (activeHitBlock !== undefined) expand(activeHitBlock.id);
+    search.closeBar();
+  };
+
+  const reveal = (side: Side, line: number): boolean => {
+    const rowIndex = findRowForLine(rows, side, line);
+    if (rowIndex === -1) return false;
+    const block = foldBlockContaining(blocks, rowIndex);
+    if (block !== undefined) expand(block.id);
+    setActiveIndex(hunkIndexForRow(hunks, rowIndex));
+    setScrollRequest({ rowIndex, side, smooth: false });
+    return true;
+  };
+
+  const onMapJump = (fraction: number) => {
+    scrollTo(scrollTopForFraction(fraction, scroll.metrics()), false);
+    if (hunks.length > 0) {
+      setActiveIndex(hunkNearestFraction(layout.hunkFirstDisplay, fraction, items.length));
+    }
+  };
+
+  useDiffKeyboard(active, { step, openSearch: search.openBar });
+
+  const eolDiffer = lineEndingsDiffer(result.leftEol, result.rightEol);
+  const outline = useMemo(
+    () =>
+      buildOutline({
+        rows,
+        hunks,
+        leftName,
+        rightName,
+        activeIndex,
+        lineEndingsDiffer: eolDiffer,
+        revision: revisionOf(rows),
+      }),
+    [rows, hunks, leftName, rightName, activeIndex, eolDiffer],
+  );
+  const navigation = useMemo(
+    () => buildNavigation(hunks.length, activeIndex),
+    [hunks.length, activeIndex],
+  );
+  useResultsPublishing(results, outline, navigation, {
+    goToItem: (id) => {
+      const index = hunks.findIndex((hunk) => hunk.id === id);
+      if (index !== -1) goToHunk(index, true);
+    },
+    step,
+    reveal,
+  });
+
+  // Syntax colouring.
+  const languages = useMemo(
+    () => ({ left: languageForFileName(leftName), right: languageForFileName(rightName) }),
+    [leftName, rightName],
+  );
+  useEffect(() => {
+    for (const language of [languages.left, languages.right]) {
+      if (language !== null) void prepareLanguage(language);
+    }
+  }, [languages]);
+  const syntax = useSyncExternalStore(subscribeSyntax, syntaxVersion, syntaxVersion);
+
+  const { showInlineDiff, showWhitespace } = options;
+  const { lineNumberHooks } = props;
+  const env = useMemo<RowEnvironment>(
+    () => ({
+      rows,
+      hits,
+      activeHit,
+      showInlineDiff,
+      showWhitespace,
+      languages,
+      syntaxVersion: syntax,
+      lineNumberHooks,
+      onToggleFold: toggleFold,
+    }),
+    [
+      rows,
+      hits,
+      activeHit,
+      showInlineDiff,
+      showWhitespace,
+      languages,
+      syntax,
+      lineNumberHooks,
+      toggleFold,
+    ],
+  );
+
+  if (rows.length === 0 && !props.filesLoaded) {
+    return (
+      <div className="kv-diff-view">
+        <DiffEmptyState />
+      </div>
+    );
+  }
+
+  const win = virtualWindow(items.length, rowHeight, scroll.scrollTop, scroll.viewportHeight);
+  const metrics = {
+    scrollTop: scroll.scrollTop,
+    clientHeight: scroll.viewportHeight ?? 0,
+    scrollHeight: items.length * rowHeight,
+  };
+  const eolBanner = lineEndingBannerText(result.leftEol, result.rightEol);
+  const paneProps = {
+    items,
+    window: win,
+    rowHeight,
+    activeHunk: hunks[activeIndex],
+    env,
+    attachPane: scroll.attachPane,
+    onScroll: scroll.onPaneScroll,
+    onInput: scroll.onPaneInput,
+  };
+  const leftLabel = `左: ${leftName || '変更前'}`;
+  const rightLabel = `右: ${rightName || '変更後'}`;
+
+  return (
+    <div
+      className={`kv-diff-view${isCompactRowHeight(rowHeight) ? ' is-compact' : ''}`}
+      style={{ ['--kv-diff-row-height' as string]: `${rowHeight}px` }}
+    >
+      <div className="kv-diff-header">
+        {hunks.length === 0 && (
+          <DiffBanner tone="identical" text={identicalBannerText(rows.length)} />
+        )}
+        {eolBanner !== null && <DiffBanner tone="warning" text={eolBanner} />}
+        <DiffNavigationBar
+          activeIndex={activeIndex}
+          hunkCount={hunks.length}
+          onStep={step}
+          onOpenSearch={search.openBar}
+        >
+          {props.onOptionsChange && (
+            <DiffViewToolbar options={options} onChange={props.onOptionsChange} />
+          )}
+        </DiffNavigationBar>
+        {search.open && (
+          <DiffSearchBar
+            field={search.field}
+            query={search.query}
+            caseSensitive={search.caseSensitive}
+            counter={searchCounterText(search.query, hits.count, activeHit)}
+            hasHits={hits.count > 0}
+            onQueryChange={search.setQuery}
+            onCaseSensitiveChange={search.setCaseSensitive}
+            onStep={(direction) => goToHit(stepHitIndex(activeHit, hits.count, direction))}
+            onClose={closeSearch}
+          />
+        )}
+      </div>
+      <div className="kv-diff-body">
+        <div className="kv-diff-panes">
+          {unified ? (
+            <DiffPane {...paneProps} pane={null} label={`${leftLabel} / ${rightLabel}`} />
+          ) : (
+            <>
+              <DiffPane {...paneProps} pane="left" label={leftLabel} />
+              <DiffPane {...paneProps} pane="right" label={rightLabel} />
+            </>
+          )}
+        </div>
+        <DiffMap items={items} rows={rows} metrics={metrics} onJump={onMapJump} />
+      </div>
+    </div>
+  );
+}

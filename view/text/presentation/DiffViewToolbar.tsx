@@ -1,0 +1,49 @@
+// Switches for the view options, shown when the owner accepts changes.
+
+import { CHANGES_ONLY_LABEL, FOLD_UNCHANGED_LABEL } from './diffTexts';
+import { MAX_FOLD_CONTEXT } from './foldBlocks';
+import type { DiffViewOptions } from './viewOptions';
+
+export interface DiffViewToolbarProps {
+  readonly options: DiffViewOptions;
+  readonly onChange: (options: DiffViewOptions) => void;
+}
+
+type Flag = 'unified' | 'showInlineDiff' | 'showWhitespace' | 'changesOnly' | 'foldUnchanged';
+
+const FLAGS: readonly (readonly [Flag, string])[] = [
+  ['unified', '統合表示'],
+  ['showInlineDiff', '行内の差分を強調'],
+  ['showWhitespace', '空白文字を表示'],
+  ['changesOnly', CHANGES_ONLY_LABEL],
+  ['foldUnchanged', FOLD_UNCHANGED_LABEL],
+];
+
+export function DiffViewToolbar({ options, onChange }: DiffViewToolbarProps) {
+  return (
+    <div className="kv-diff-options" role="group" aria-label="表示設定">
+      {FLAGS.map(([flag, label]) => (
+        <label key={flag} className="kv-diff-option">
+          <input
+            type="checkbox"
+            checked={options[flag]}
+            onChange={(event) => onChange({ ...options, [flag]: event.target.checked })}
+          />
+          {label}
+        </label>
+      ))}
+      <label className="kv-diff-option">
+        前後の行数
+        <input
+          type="number"
+          className="kv-diff-context"
+          min={0}
+          max={MAX_FOLD_CONTEXT}
+          value={options.foldContext}
+          disabled={!options.foldUnchanged || options.changesOnly}
+          onChange={(event) => onChange({ ...options, foldContext: Number(event.target.value) })}
+        />
+      </label>
+    </div>
+  );
+}

@@ -1,0 +1,6 @@
+// Names shared by the presentation models.
+
+export type Side = 'left' | 'right';
+
+/** Whether the panes show one table per side or one merged table. */
+export type DisplayMode = 'split' | 'unified';

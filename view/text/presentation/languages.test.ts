@@ -1,0 +1,19 @@
+import { describe, expect, it } from 'vitest';
+import { languageForFileName } from './languages';
+
+describe('languageForFileName', () => {
+  it.each([
+    ['main.ts', 'typescript'],
+    ['App.TSX', 'tsx'],
+    ['lib.rs', 'rust'],
+    ['config.yml', 'yaml'],
+    ['run.zsh', 'bash'],
+    ['Page.vue', 'markup'],
+    ['archive.tar.gz', null],
+    ['Makefile', null],
+    ['notes.txt', null],
+    ['weird.constructor', null],
+  ])('%s is %s', (name, language) => {
+    expect(languageForFileName(name)).toBe(language);
+  });
+});
