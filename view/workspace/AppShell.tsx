@@ -1,19 +1,81 @@
-import type { ReactNode } from 'react';
+import { useEffect, useState } from 'react';
+import { Toaster } from 'sonner';
+import { invoke, isNativeHost } from '../native/bridge';
+import { TextDiffOwner } from '../text/worker/textDiffOwner';
+import { windowStorage } from './autosave/sessionAutosave';
+import { createConfirmations } from './confirmations';
+import { screenNotices } from './notices';
+import { BackControl } from './ui/BackControl';
+import { ConfirmDialog } from './ui/ConfirmDialog';
+import { TabBar, panelElementId } from './ui/TabBar';
+import { TabPanels } from './ui/TabPanels';
+import { WorkspaceProvider } from './ui/workspaceContext';
+import { createWorkspaceController, type WorkspaceController } from './workspaceController';
 import './shell.css';
+import './workspace.css';
 
-/** The window's frame: the header with the product name, and the workspace below it. */
-export function AppShell({ children }: { children?: ReactNode }) {
+function createWindowWorkspace() {
+  const confirmations = createConfirmations();
+  const controller = createWorkspaceController({
+    storage: windowStorage(),
+    notices: screenNotices,
+    confirm: (message) => confirmations.ask(message),
+    revokeUrl: (url) => URL.revokeObjectURL(url),
+    releaseNativeSource: async (sourceId) => {
+      // Outside the program there is no native source to release.
+      if (isNativeHost()) await invoke('native_release_source', { sourceId });
+    },
+    textDiff: new TextDiffOwner({
+      createWorker: () =>
+        new Worker(new URL('../workers/textDiffWorker.ts', import.meta.url), { type: 'module' }),
+    }),
+  });
+  return { controller, confirmations };
+}
+
+function useFocusRequests(controller: WorkspaceController) {
+  useEffect(
+    () =>
+      controller.onFocusRequest((request) => {
+        if (request.kind === 'back') return;
+        requestAnimationFrame(() => {
+          const panel = document.getElementById(panelElementId(request.tabId));
+          const target =
+            request.kind === 'first-text-area' ? panel?.querySelector('textarea') : panel;
+          target?.focus();
+        });
+      }),
+    [controller],
+  );
+}
+
+/** The window's frame: the header with the product name, the back control and the tabs. */
+export function AppShell() {
+  const [{ controller, confirmations }] = useState(createWindowWorkspace);
+
+  useEffect(() => {
+    controller.setUp();
+    return () => controller.tearDown();
+  }, [controller]);
+  useFocusRequests(controller);
+
   return (
-    <div className="app-shell">
-      <header className="app-header" role="banner">
-        <div className="app-brand">
-          <img src="/brand/logo.svg" alt="" width={22} height={22} />
-          <span className="app-name">kelvorin</span>
-        </div>
-      </header>
-      <main className="app-workspace" id="workspace" aria-label="比較ワークスペース">
-        {children}
-      </main>
-    </div>
+    <WorkspaceProvider controller={controller}>
+      <div className="app-shell">
+        <header className="app-header" role="banner">
+          <div className="app-brand">
+            <img src="/brand/logo.svg" alt="" width={22} height={22} />
+            <span className="app-name">kelvorin</span>
+          </div>
+          <BackControl />
+          <TabBar />
+        </header>
+        <main className="app-workspace" id="workspace" aria-label="比較ワークスペース">
+          <TabPanels />
+        </main>
+      </div>
+      <ConfirmDialog confirmations={confirmations} />
+      <Toaster theme="dark" position="bottom-left" closeButton richColors />
+    </WorkspaceProvider>
   );
 }

@@ -1,0 +1,206 @@
+// The autosave slot of a window: the active tab's comparison is written a
+// short while after the user stops changing it, and read back at start.
+// Data this version cannot read safely is never overwritten: the slot stays
+// blocked until the user starts over (clear, sample, a file from a folder).
+
+import { createDefaultWorkspace, type ComparisonWorkspace } from '../model/comparisonWorkspace';
+import {
+  buildSnapshotText,
+  MAX_SNAPSHOT_TEXT,
+  readSnapshotText,
+  sameSavedFields,
+  savedFieldsOf,
+  SESSION_SLOT_KEY,
+  workspaceFromSnapshot,
+  type SavedFields,
+  type UnknownFields,
+} from './sessionSnapshot';
+
+export const AUTOSAVE_DELAY_MS = 500;
+
+export interface SlotStorage {
+  getItem(key: string): string | null;
+  setItem(key: string, value: string): void;
+  removeItem(key: string): void;
+}
+
+export type SaveOutcome = 'saved' | 'blocked' | 'tooLarge' | 'unavailable' | 'removed' | 'skipped';
+
+export interface AutosaveOptions {
+  readonly storage: SlotStorage | null;
+  readonly now?: () => number;
+  /** Shown once per window when the slot cannot be written. */
+  readonly onSaveFailure?: () => void;
+}
+
+export interface SessionAutosave {
+  /** The first tab's workspace at start. */
+  restore(): ComparisonWorkspace;
+  /** Called with the active tab's workspace after every change of the tabs. */
+  observe(workspace: ComparisonWorkspace): void;
+  /** The active comparison became another one: unknown fields are not carried over. */
+  dropUnknownFields(): void;
+  /** The user started over with the sample texts or a file pair from a folder. */
+  liftBlock(): void;
+  /** The comparison was cleared: the slot goes and the block is lifted. */
+  clear(cleared: ComparisonWorkspace): void;
+  /** Writes a pending save now (used on teardown and in tests). */
+  flush(): SaveOutcome | null;
+  isBlocked(): boolean;
+  dispose(): void;
+}
+
+function holdsNativeSide(workspace: ComparisonWorkspace): boolean {
+  return (
+    workspace.leftFile.nativeSource !== undefined || workspace.rightFile.nativeSource !== undefined
+  );
+}
+
+export function createSessionAutosave(options: AutosaveOptions): SessionAutosave {
+  const { storage } = options;
+  const now = options.now ?? Date.now;
+  let blocked = false;
+  let unknownFields: UnknownFields = {};
+  /** The stored text as we last read or wrote it; another writer shows as a difference. */
+  let lastText: string | null = null;
+  let observed: SavedFields | null = null;
+  let pending: SavedFields | null = null;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let warned = false;
+
+  const warnOnce = () => {
+    if (warned) return;
+    warned = true;
+    options.onSaveFailure?.();
+  };
+
+  const cancelTimer = () => {
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+  };
+
+  const readStored = (): string | null => storage!.getItem(SESSION_SLOT_KEY);
+
+  const removeSlot = (): boolean => {
+    if (!storage) return false;
+    try {
+      storage.removeItem(SESSION_SLOT_KEY);
+      lastText = null;
+      return true;
+    } catch {
+      return false;
+    }
+  };
+
+  const write = (fields: SavedFields): SaveOutcome => {
+    if (!storage) {
+      warnOnce();
+      return 'unavailable';
+    }
+    try {
+      const stored = readStored();
+      if (stored !== lastText) {
+        const reading = readSnapshotText(stored);
+        if (reading.kind === 'migrated') unknownFields = reading.unknownFields;
+        else if (reading.kind === 'empty') unknownFields = {};
+        else blocked = true;
+        lastText = stored;
+      }
+      if (blocked) return 'blocked';
+      const text = buildSnapshotText(fields, unknownFields, now());
+      if (text.length > MAX_SNAPSHOT_TEXT) {
+        warnOnce();
+        return 'tooLarge';
+      }
+      storage.setItem(SESSION_SLOT_KEY, text);
+      lastText = text;
+      return 'saved';
+    } catch {
+      warnOnce();
+      return 'unavailable';
+    }
+  };
+
+  const autosave: SessionAutosave = {
+    restore() {
+      let text: string | null = null;
+      try {
+        text = storage ? readStored() : null;
+      } catch {
+        text = null;
+      }
+      lastText = text;
+      const reading = readSnapshotText(text);
+      if (reading.kind === 'corrupt' || reading.kind === 'unsupported') blocked = true;
+      const workspace =
+        reading.kind === 'migrated'
+          ? workspaceFromSnapshot(reading.snapshot)
+          : createDefaultWorkspace();
+      if (reading.kind === 'migrated') unknownFields = reading.unknownFields;
+      observed = savedFieldsOf(workspace);
+      return workspace;
+    },
+    observe(workspace) {
+      if (holdsNativeSide(workspace)) {
+        cancelTimer();
+        pending = null;
+        observed = null;
+        // Data of unknown shape is left alone even now; ours goes.
+        if (!blocked) removeSlot();
+        return;
+      }
+      const fields = savedFieldsOf(workspace);
+      if (observed && sameSavedFields(observed, fields)) return;
+      observed = fields;
+      pending = fields;
+      cancelTimer();
+      timer = setTimeout(() => {
+        timer = null;
+        autosave.flush();
+      }, AUTOSAVE_DELAY_MS);
+    },
+    dropUnknownFields() {
+      unknownFields = {};
+    },
+    liftBlock() {
+      if (!blocked) return;
+      blocked = false;
+      unknownFields = {};
+      try {
+        lastText = storage ? readStored() : null;
+      } catch {
+        lastText = null;
+      }
+    },
+    clear(cleared) {
+      cancelTimer();
+      pending = null;
+      observed = savedFieldsOf(cleared);
+      blocked = false;
+      unknownFields = {};
+      removeSlot();
+    },
+    flush() {
+      cancelTimer();
+      if (pending === null) return null;
+      const fields = pending;
+      pending = null;
+      return write(fields);
+    },
+    isBlocked: () => blocked,
+    dispose() {
+      cancelTimer();
+      pending = null;
+    },
+  };
+  return autosave;
+}
+
+/** The window's storage, or null where storage is switched off. */
+export function windowStorage(): SlotStorage | null {
+  try {
+    return typeof localStorage === 'undefined' ? null : localStorage;
+  } catch {
+    return null;
+  }
+}

@@ -1,0 +1,159 @@
+// The per-tab workspace record: the inputs of one comparison, its mode, its
+// view flags and a recent comparison waiting for its files. Plain immutable
+// data; every change goes through a function that returns a new record.
+
+import type { ComparisonProfile } from '../../contract/profile';
+
+export type Side = 'left' | 'right';
+export const SIDES: readonly Side[] = ['left', 'right'];
+
+export type PreferredFormat = 'text' | 'image' | 'document' | 'spreadsheet' | 'media';
+export type InputStage = 'editing' | 'results';
+export type MainTab = 'diff' | 'merge' | 'folder' | 'git';
+export const MAIN_TABS: readonly MainTab[] = ['diff', 'merge', 'folder', 'git'];
+
+export type TextEncoding = 'utf-8' | 'shift_jis' | 'euc-jp' | 'utf-16le' | 'utf-16be';
+export type EncodingSource = 'bom' | 'valid-utf8' | 'manual' | 'heuristic' | 'fallback';
+
+export interface DetectedEncoding {
+  readonly encoding: TextEncoding;
+  readonly source: EncodingSource;
+}
+
+/** Identity of a picked file, kept so that a recent comparison can be restored. */
+export interface SourceMetadata {
+  readonly name: string;
+  readonly sizeBytes: number;
+  /** ISO-8601 UTC, or null when unknown. */
+  readonly modifiedAt: string | null;
+  readonly picker: 'web' | 'native';
+}
+
+/** A file registered with the native engine; the view holds only its identifier. */
+export interface NativeSourceHandle {
+  readonly sourceId: string;
+  readonly filename: string;
+  readonly size: number;
+  readonly modifiedMs: number | null;
+}
+
+export interface InputFile {
+  /** Decoded or extracted text, a data URL, a "blob:" URL, or "" for a native source. */
+  readonly content: string;
+  readonly filename: string;
+  readonly sourceMetadata?: SourceMetadata;
+  readonly nativeSource?: NativeSourceHandle;
+  readonly encoding?: DetectedEncoding;
+  /** The picked file, kept for texts and PDFs so they can be read again. */
+  readonly sourceFile?: File;
+  /** True once the user typed over text that came from a file. */
+  readonly edited?: boolean;
+}
+
+export interface RecoverySide {
+  readonly expected: SourceMetadata;
+  readonly recovered: boolean;
+}
+
+/** A recent comparison waiting for the user to pick its files again. */
+export interface PendingRecovery {
+  readonly recentComparisonId: string;
+  readonly left: RecoverySide;
+  readonly right: RecoverySide;
+}
+
+export interface PerSide<T> {
+  readonly left: T;
+  readonly right: T;
+}
+
+export interface InputUndo {
+  readonly leftFile: InputFile;
+  readonly rightFile: InputFile;
+  readonly pdfSources: PerSide<File | null>;
+  readonly pendingRecovery: PendingRecovery | null;
+}
+
+/** The normalization profile applied to a comparison. */
+export type AppliedProfile = ComparisonProfile;
+
+export interface ExcelComparisonStatus {
+  readonly token: string;
+  readonly isComputing: boolean;
+  readonly error: unknown;
+}
+
+export interface ComparisonWorkspace {
+  readonly preferredFormat: PreferredFormat;
+  readonly inputStage: InputStage;
+  readonly inputUndo: InputUndo | null;
+  readonly inputLoading: PerSide<boolean>;
+  readonly leftFile: InputFile;
+  readonly rightFile: InputFile;
+  readonly baseFile: InputFile;
+  readonly pdfSources: PerSide<File | null>;
+  readonly mainTab: MainTab;
+  readonly appliedProfile: AppliedProfile | null;
+  readonly profileRun: number;
+  readonly showInlineDiff: boolean;
+  readonly ignoreWhitespace: boolean;
+  readonly showWhitespace: boolean;
+  readonly structuredDiff: boolean;
+  readonly unifiedView: boolean;
+  readonly changesOnly: boolean;
+  readonly foldUnchanged: boolean;
+  readonly foldContext: number;
+  readonly cameFromFolder: boolean;
+  readonly folderEverOpened: boolean;
+  readonly structuredErrors: PerSide<string | null>;
+  readonly excelComparisonStatus: ExcelComparisonStatus | null;
+  readonly pendingRecovery: PendingRecovery | null;
+}
+
+export const EMPTY_INPUT: InputFile = Object.freeze({ content: '', filename: '' });
+
+export function createDefaultWorkspace(): ComparisonWorkspace {
+  return {
+    preferredFormat: 'text',
+    inputStage: 'editing',
+    inputUndo: null,
+    inputLoading: { left: false, right: false },
+    leftFile: EMPTY_INPUT,
+    rightFile: EMPTY_INPUT,
+    baseFile: EMPTY_INPUT,
+    pdfSources: { left: null, right: null },
+    mainTab: 'diff',
+    appliedProfile: null,
+    profileRun: 0,
+    showInlineDiff: true,
+    ignoreWhitespace: false,
+    showWhitespace: false,
+    structuredDiff: false,
+    unifiedView: false,
+    changesOnly: false,
+    foldUnchanged: false,
+    foldContext: 3,
+    cameFromFolder: false,
+    folderEverOpened: false,
+    structuredErrors: { left: null, right: null },
+    excelComparisonStatus: null,
+    pendingRecovery: null,
+  };
+}
+
+export function sideFile(workspace: ComparisonWorkspace, side: Side): InputFile {
+  return side === 'left' ? workspace.leftFile : workspace.rightFile;
+}
+
+export function sideFileKey(side: Side): 'leftFile' | 'rightFile' {
+  return side === 'left' ? 'leftFile' : 'rightFile';
+}
+
+export function otherSide(side: Side): Side {
+  return side === 'left' ? 'right' : 'left';
+}
+
+/** A side has input when it has a file name, content or a native source. */
+export function hasInput(file: InputFile): boolean {
+  return file.filename !== '' || file.content !== '' || file.nativeSource !== undefined;
+}

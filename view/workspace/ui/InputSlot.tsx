@@ -1,0 +1,187 @@
+// One side of the intake: a text area for texts (typed, pasted or loaded),
+// a card for other files, and a drop target and file picker for both.
+
+import { FileUp, X } from 'lucide-react';
+import { useEffect, useRef, useState, type DragEvent } from 'react';
+import {
+  EMPTY_INPUT,
+  hasInput,
+  sideFile,
+  type ComparisonWorkspace,
+  type Side,
+} from '../model/comparisonWorkspace';
+import { comparisonKindOf, KIND_NAMES } from '../intake/fileKinds';
+import { isEditableText } from '../intake/inputProblem';
+import type { LoadedFile } from '../intake/inputActions';
+import { SlotIntake, type SlotIntakeHost } from '../intake/slotIntake';
+import { formatFileSize } from '../intake/sizePolicy';
+import { EncodingBadge } from './EncodingBadge';
+import { useController, usePanel } from './workspaceContext';
+
+export const SIDE_TITLES: Readonly<Record<Side, string>> = { left: '変更前', right: '変更後' };
+
+export interface InputSlotProps {
+  readonly side: Side;
+  readonly workspace: ComparisonWorkspace;
+  /** Lets the intake open this slot's file picker (the mismatch alert's buttons). */
+  readonly registerPicker: (side: Side, open: (() => void) | null) => void;
+  readonly onComposingChange: (side: Side, composing: boolean) => void;
+}
+
+function hasFiles(event: DragEvent): boolean {
+  return [...event.dataTransfer.types].includes('Files');
+}
+
+export function InputSlot({ side, workspace, registerPicker, onComposingChange }: InputSlotProps) {
+  const controller = useController();
+  const { tabId, active } = usePanel();
+  const file = sideFile(workspace, side);
+  const [status, setStatus] = useState<string | null>(null);
+  const [dragging, setDragging] = useState(false);
+  const picker = useRef<HTMLInputElement>(null);
+  const fileAtStart = useRef(file);
+
+  // A mounted slot belongs to one tab for its whole life (panels are keyed by tab).
+  const [intake] = useState(() => {
+    const current = () => controller.workspaceOf(tabId);
+    const host: SlotIntakeHost = {
+      side,
+      canTakePair: () => current()?.pendingRecovery === null,
+      confirm: (message) => controller.confirm(message),
+      notifyError: (title, description) =>
+        controller.notices.error(title, description ? { description } : undefined),
+      setStatus,
+      setLoading: (loading) => controller.setLoading(tabId, side, loading),
+      loadOne: (loaded: LoadedFile) => controller.fileLoaded(tabId, side, loaded),
+      inputsNow: () => {
+        const w = current();
+        return w ? [w.leftFile, w.rightFile] : [EMPTY_INPUT, EMPTY_INPUT];
+      },
+      loadPair: (pair, inputsAtStart) => controller.filePairLoaded(tabId, pair, inputsAtStart),
+    };
+    return new SlotIntake(host);
+  });
+
+  useEffect(() => controller.registerRead(tabId, side, intake), [controller, tabId, side, intake]);
+  useEffect(() => () => intake.cancel('shutdown'), [intake]);
+  useEffect(() => {
+    if (!active) intake.cancel('superseded');
+  }, [active, intake]);
+  // A side replaced from elsewhere makes the running read pointless.
+  useEffect(() => {
+    if (intake.isReading() && fileAtStart.current !== file) intake.cancel('superseded');
+    fileAtStart.current = file;
+  }, [file, intake]);
+
+  useEffect(() => {
+    registerPicker(side, () => picker.current?.click());
+    return () => registerPicker(side, null);
+  }, [registerPicker, side]);
+
+  const receive = (files: FileList | null) => {
+    if (!files) return;
+    const current = controller.workspaceOf(tabId);
+    if (current) fileAtStart.current = sideFile(current, side);
+    void intake.receive([...files]);
+  };
+
+  const editable = !hasInput(file) || isEditableText(file);
+  const title = SIDE_TITLES[side];
+  const encodingChange = file.sourceFile
+    ? (encoding: Parameters<typeof controller.changeEncoding>[2]) =>
+        void controller.changeEncoding(tabId, side, encoding)
+    : null;
+
+  return (
+    <section
+      className={`input-slot${dragging ? ' is-dragging' : ''}`}
+      data-side={side}
+      aria-label={title}
+      onDragOver={(event) => {
+        if (!hasFiles(event)) return;
+        event.preventDefault();
+        event.dataTransfer.dropEffect = 'copy';
+        setDragging(true);
+      }}
+      onDragLeave={(event) => {
+        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setDragging(false);
+      }}
+      onDrop={(event) => {
+        if (!hasFiles(event)) return;
+        event.preventDefault();
+        setDragging(false);
+        receive(event.dataTransfer.files);
+      }}
+    >
+      <header className="input-slot-header">
+        <span className={`input-slot-title is-${side}`}>{title}</span>
+        {file.filename !== '' && (
+          <span className="input-slot-name" title={file.filename}>
+            {file.filename}
+          </span>
+        )}
+        {file.encoding && (
+          <EncodingBadge side={side} encoding={file.encoding} onChange={encodingChange} />
+        )}
+        <span className="input-slot-actions">
+          <button
+            type="button"
+            className="ghost-button"
+            onClick={() => picker.current?.click()}
+            title="ファイルを選択"
+          >
+            <FileUp size={14} aria-hidden="true" />
+            ファイルを選択
+          </button>
+          {hasInput(file) && (
+            <button
+              type="button"
+              className="icon-button"
+              aria-label={`${title}をクリア`}
+              title={`${title}をクリア`}
+              onClick={() => controller.clearSide(tabId, side)}
+            >
+              <X size={14} aria-hidden="true" />
+            </button>
+          )}
+        </span>
+        <input
+          ref={picker}
+          type="file"
+          multiple
+          hidden
+          onChange={(event) => {
+            receive(event.currentTarget.files);
+            event.currentTarget.value = '';
+          }}
+        />
+      </header>
+      {editable ? (
+        <textarea
+          className="input-slot-text"
+          value={file.content}
+          spellCheck={false}
+          aria-label={`${title}のテキスト`}
+          placeholder="テキストを貼り付けるか、ファイルをここにドロップしてください"
+          onChange={(event) => controller.changeInputText(tabId, side, event.target.value)}
+          onCompositionStart={() => onComposingChange(side, true)}
+          onCompositionEnd={() => onComposingChange(side, false)}
+        />
+      ) : (
+        <div className="file-card">
+          <div className="file-card-name">{file.filename}</div>
+          <div className="file-card-meta">
+            {KIND_NAMES[comparisonKindOf(file.filename)]}
+            {file.sourceMetadata && ` · ${formatFileSize(file.sourceMetadata.sizeBytes)}`}
+          </div>
+          {file.nativeSource && (
+            <div className="file-card-note">ファイルは端末内の比較エンジンで処理します。</div>
+          )}
+        </div>
+      )}
+      <div className="input-slot-status" role="status" aria-live="polite">
+        {status ?? ''}
+      </div>
+    </section>
+  );
+}

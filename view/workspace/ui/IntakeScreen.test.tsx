@@ -1,0 +1,82 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { inlineTextDiffOwner } from '../testing/inlineTextDiff';
+import type { Notices } from '../notices';
+import { createWorkspaceController, type WorkspaceController } from '../workspaceController';
+import { IntakeScreen } from './IntakeScreen';
+import { PanelProvider, WorkspaceProvider } from './workspaceContext';
+
+const quiet: Notices = {
+  success: () => undefined,
+  info: () => undefined,
+  warning: () => undefined,
+  error: () => undefined,
+  dismissAll: () => undefined,
+};
+
+function renderIntake() {
+  const controller = createWorkspaceController({
+    storage: null,
+    notices: quiet,
+    confirm: async () => true,
+    revokeUrl: () => undefined,
+    releaseNativeSource: async () => null,
+    textDiff: inlineTextDiffOwner(),
+    draw: () => 'tab',
+  });
+  const view = (c: WorkspaceController) => (
+    <WorkspaceProvider controller={c}>
+      <PanelProvider info={{ tabId: 'tab', active: true, results: c.resultsFor('tab') }}>
+        <IntakeScreen workspace={c.workspaceOf('tab')!} />
+      </PanelProvider>
+    </WorkspaceProvider>
+  );
+  const result = render(view(controller));
+  controller.tabs.subscribe(() => result.rerender(view(controller)));
+  return controller;
+}
+
+const textAreas = () => screen.getAllByRole('textbox') as HTMLTextAreaElement[];
+
+afterEach(cleanup);
+
+describe('the intake', () => {
+  it('gives two 600,000-character texts no live diff but compares them on 比較する', () => {
+    const controller = renderIntake();
+    fireEvent.change(textAreas()[0]!, { target: { value: 'a'.repeat(600_000) } });
+    fireEvent.change(textAreas()[1]!, { target: { value: 'b'.repeat(600_000) } });
+    expect(screen.getByText('1,200,000 文字は「比較する」で比較します')).toBeDefined();
+    expect(document.querySelector('.kv-diff-view')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: /比較する/ }));
+    expect(controller.workspaceOf('tab')!.inputStage).toBe('results');
+  });
+
+  it('says what is missing and keeps 比較する disabled until both sides have input', () => {
+    renderIntake();
+    const start = screen.getByRole('button', { name: /比較する/ }) as HTMLButtonElement;
+    expect(start.disabled).toBe(true);
+    expect(screen.getByText('左右にテキストを入力するか、ファイルを選んでください')).toBeDefined();
+    fireEvent.change(textAreas()[0]!, { target: { value: 'x' } });
+    expect(screen.getByText('変更後を入力してください')).toBeDefined();
+  });
+
+  it('starts with Ctrl+Enter, but not while an input method is composing', () => {
+    const controller = renderIntake();
+    fireEvent.change(textAreas()[0]!, { target: { value: 'x' } });
+    fireEvent.change(textAreas()[1]!, { target: { value: 'y' } });
+    fireEvent.keyDown(textAreas()[1]!, { key: 'Enter', ctrlKey: true, isComposing: true });
+    expect(controller.workspaceOf('tab')!.inputStage).toBe('editing');
+    fireEvent.keyDown(textAreas()[1]!, { key: 'Enter', ctrlKey: true });
+    expect(controller.workspaceOf('tab')!.inputStage).toBe('results');
+  });
+
+  it('swaps the sides with Alt+S by the physical key, whatever the layout types', () => {
+    const controller = renderIntake();
+    fireEvent.change(textAreas()[0]!, { target: { value: 'left' } });
+    fireEvent.keyDown(textAreas()[0]!, { key: 'ß', code: 'KeyS', altKey: true });
+    expect(controller.workspaceOf('tab')!.rightFile.content).toBe('left');
+    fireEvent.click(screen.getByRole('button', { name: /元に戻す/ }));
+    expect(controller.workspaceOf('tab')!.leftFile.content).toBe('left');
+  });
+});

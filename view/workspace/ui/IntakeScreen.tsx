@@ -1,0 +1,143 @@
+// The intake of a tab: two input slots, the actions on them, what is still
+// missing, and the button that starts the comparison.
+
+import { ArrowLeftRight, Eraser, Undo2 } from 'lucide-react';
+import { useCallback, useRef, useState, type KeyboardEvent } from 'react';
+import type { ComparisonWorkspace, Side } from '../model/comparisonWorkspace';
+import { inputProblem, intakeStatus, isLoading, mismatchAlert } from '../intake/inputProblem';
+import { InputSlot } from './InputSlot';
+import { LivePreview } from './LivePreview';
+import { useController, usePanel } from './workspaceContext';
+
+const IS_MAC = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform);
+const MOD_LABEL = IS_MAC ? 'Cmd' : 'Ctrl';
+export const SWAP_TITLE = '変更前と変更後を入れ替え (Alt+S)';
+
+export function IntakeScreen({ workspace }: { workspace: ComparisonWorkspace }) {
+  const controller = useController();
+  const { tabId } = usePanel();
+  const pickers = useRef<Partial<Record<Side, () => void>>>({});
+  const [composingSides, setComposingSides] = useState<ReadonlySet<Side>>(new Set());
+
+  const registerPicker = useCallback((side: Side, open: (() => void) | null) => {
+    if (open) pickers.current[side] = open;
+    else delete pickers.current[side];
+  }, []);
+  const onComposingChange = useCallback((side: Side, composing: boolean) => {
+    setComposingSides((current) => {
+      const next = new Set(current);
+      if (composing) next.add(side);
+      else next.delete(side);
+      return next;
+    });
+  }, []);
+
+  const problem = inputProblem(workspace);
+  const canStart = problem === null && !isLoading(workspace);
+  const mismatch = mismatchAlert(workspace);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    const native = event.nativeEvent;
+    if (native.isComposing || native.keyCode === 229) return;
+    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && !event.altKey) {
+      event.preventDefault();
+      controller.startComparison(tabId);
+      return;
+    }
+    // The physical key, so that the shortcut works on every keyboard layout.
+    if (event.altKey && !event.ctrlKey && !event.metaKey && event.code === 'KeyS') {
+      event.preventDefault();
+      controller.swapFiles(tabId);
+    }
+  };
+
+  return (
+    <div className="intake" onKeyDown={onKeyDown}>
+      <div className="intake-toolbar">
+        <button type="button" className="link-button" onClick={() => controller.loadSample(tabId)}>
+          サンプルで試す
+        </button>
+        <span className="toolbar-spacer" />
+        {workspace.inputUndo !== null && (
+          <button
+            type="button"
+            className="ghost-button"
+            onClick={() => controller.undoInput(tabId)}
+          >
+            <Undo2 size={14} aria-hidden="true" />
+            元に戻す
+          </button>
+        )}
+        <button
+          type="button"
+          className="ghost-button"
+          title={SWAP_TITLE}
+          aria-keyshortcuts="Alt+S"
+          onClick={() => controller.swapFiles(tabId)}
+        >
+          <ArrowLeftRight size={14} aria-hidden="true" />
+          入れ替え
+        </button>
+        <button
+          type="button"
+          className="ghost-button"
+          onClick={() => controller.clearComparison(tabId)}
+        >
+          <Eraser size={14} aria-hidden="true" />
+          すべてクリア
+        </button>
+      </div>
+      {mismatch !== null && (
+        <div className="intake-alert" role="alert">
+          <span>{mismatch}</span>
+          <span className="intake-alert-actions">
+            <button type="button" className="ghost-button" onClick={() => pickers.current.left?.()}>
+              変更前を選び直す
+            </button>
+            <button
+              type="button"
+              className="ghost-button"
+              onClick={() => pickers.current.right?.()}
+            >
+              変更後を選び直す
+            </button>
+          </span>
+        </div>
+      )}
+      <div className="intake-slots">
+        <InputSlot
+          side="left"
+          workspace={workspace}
+          registerPicker={registerPicker}
+          onComposingChange={onComposingChange}
+        />
+        <InputSlot
+          side="right"
+          workspace={workspace}
+          registerPicker={registerPicker}
+          onComposingChange={onComposingChange}
+        />
+      </div>
+      <div className="intake-footer">
+        <span
+          className={`intake-status${canStart ? ' is-ready' : ''}`}
+          role="status"
+          aria-live="polite"
+        >
+          {intakeStatus(workspace)}
+        </span>
+        <button
+          type="button"
+          className="primary-button"
+          disabled={!canStart}
+          aria-keyshortcuts={`${IS_MAC ? 'Meta' : 'Control'}+Enter`}
+          onClick={() => controller.startComparison(tabId)}
+        >
+          比較する
+          <kbd>{MOD_LABEL}+Enter</kbd>
+        </button>
+      </div>
+      <LivePreview workspace={workspace} composing={composingSides.size > 0} />
+    </div>
+  );
+}

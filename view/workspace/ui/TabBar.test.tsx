@@ -1,0 +1,89 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { inlineTextDiffOwner } from '../testing/inlineTextDiff';
+import type { Notices } from '../notices';
+import { createWorkspaceController } from '../workspaceController';
+import { TabBar } from './TabBar';
+import { WorkspaceProvider } from './workspaceContext';
+
+const quiet: Notices = {
+  success: () => undefined,
+  info: () => undefined,
+  warning: () => undefined,
+  error: () => undefined,
+  dismissAll: () => undefined,
+};
+
+function renderBar() {
+  let n = 0;
+  const controller = createWorkspaceController({
+    storage: null,
+    notices: quiet,
+    confirm: async () => true,
+    revokeUrl: () => undefined,
+    releaseNativeSource: async () => null,
+    textDiff: inlineTextDiffOwner(),
+    draw: () => `t${++n}`,
+  });
+  render(
+    <WorkspaceProvider controller={controller}>
+      <TabBar />
+    </WorkspaceProvider>,
+  );
+  return controller;
+}
+
+const tabs = () => screen.getAllByRole('tab');
+const addButton = () => screen.getByRole('button', { name: '新しい比較を開く' });
+
+afterEach(cleanup);
+
+describe('the tab bar', () => {
+  it('disables the add button at eight tabs and explains why', () => {
+    renderBar();
+    for (let i = 0; i < 7; i += 1) fireEvent.click(addButton());
+    expect(tabs()).toHaveLength(8);
+    expect(addButton()).toHaveProperty('disabled', true);
+    expect(addButton().parentElement?.getAttribute('title')).toBe('開ける比較は最大 8 件です');
+  });
+
+  it('replaces the only tab, when closed, by a new one with a higher number', () => {
+    renderBar();
+    expect(tabs()[0]!.textContent).toBe('新しい比較 1');
+    fireEvent.click(screen.getByRole('button', { name: '「新しい比較 1」を閉じる' }));
+    expect(tabs().map((t) => t.textContent)).toEqual(['新しい比較 2']);
+    expect(screen.getByRole('status').textContent).toBe('新しい比較 1を閉じました');
+    expect(document.activeElement).toBe(tabs()[0]);
+  });
+
+  it('moves with wrapping arrows, Home and End, and closes with Delete', () => {
+    const controller = renderBar();
+    fireEvent.click(addButton());
+    fireEvent.click(addButton());
+    expect(screen.getByRole('status').textContent).toBe('新しい比較 3を開きました');
+    expect(document.activeElement?.id).toBe('comparison-session-tab-t3');
+    fireEvent.keyDown(tabs()[2]!, { key: 'ArrowRight' });
+    expect(controller.tabs.getState().activeTabId).toBe('t1');
+    expect(document.activeElement?.id).toBe('comparison-session-tab-t1');
+    fireEvent.keyDown(tabs()[0]!, { key: 'ArrowLeft' });
+    expect(controller.tabs.getState().activeTabId).toBe('t3');
+    fireEvent.keyDown(tabs()[2]!, { key: 'Home' });
+    fireEvent.keyDown(tabs()[0]!, { key: 'End' });
+    expect(controller.tabs.getState().activeTabId).toBe('t3');
+    fireEvent.keyDown(tabs()[2]!, { key: 'Delete' });
+    expect(tabs()).toHaveLength(2);
+    expect(document.activeElement?.id).toBe('comparison-session-tab-t2');
+    expect(tabs().map((t) => t.tabIndex)).toEqual([-1, 0]);
+  });
+
+  it('labels a tab by its file names', () => {
+    const controller = renderBar();
+    act(() => {
+      controller.fileLoaded('t1', 'left', { content: 'a', filename: 'old.txt' });
+      controller.fileLoaded('t1', 'right', { content: 'b', filename: 'new.txt' });
+    });
+    expect(tabs()[0]!.textContent).toBe('old.txt ↔ new.txt');
+    expect(tabs()[0]!.getAttribute('aria-controls')).toBe('comparison-session-panel-t1');
+  });
+});

@@ -1,0 +1,123 @@
+// The row of comparison tabs: a tab list in which only the active tab is in
+// the keyboard order, arrow keys wrap around, Delete closes, and opening or
+// closing a tab is said aloud.
+
+import { Plus, X } from 'lucide-react';
+import { useLayoutEffect, useState, type KeyboardEvent } from 'react';
+import { MAX_TABS } from '../model/sessionTabs';
+import { closeTabLabel, tabLabel } from '../model/tabLabels';
+import { useController, useTabsState } from './workspaceContext';
+
+export const tabElementId = (tabId: string) => `comparison-session-tab-${tabId}`;
+export const panelElementId = (tabId: string) => `comparison-session-panel-${tabId}`;
+
+export function TabBar() {
+  const controller = useController();
+  const state = useTabsState();
+  const [announcement, setAnnouncement] = useState('');
+  const [focusTarget, setFocusTarget] = useState<{ id: string } | null>(null);
+  const full = state.tabs.length >= MAX_TABS;
+
+  useLayoutEffect(() => {
+    if (!focusTarget) return;
+    document.getElementById(tabElementId(focusTarget.id))?.focus();
+  }, [focusTarget]);
+
+  const focusTab = (id: string) => {
+    controller.activateTab(id);
+    setFocusTarget({ id });
+  };
+
+  const add = () => {
+    const id = controller.newTab();
+    if (id === undefined) return;
+    setAnnouncement(`${tabLabel(controller.tabs.getState(), id)}を開きました`);
+    setFocusTarget({ id });
+  };
+
+  const close = (id: string) => {
+    const label = tabLabel(state, id);
+    controller.closeTab(id);
+    setAnnouncement(`${label}を閉じました`);
+    setFocusTarget({ id: controller.tabs.getState().activeTabId });
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLButtonElement>, index: number) => {
+    const count = state.tabs.length;
+    let next: number | null = null;
+    if (event.key === 'ArrowRight') next = (index + 1) % count;
+    else if (event.key === 'ArrowLeft') next = (index - 1 + count) % count;
+    else if (event.key === 'Home') next = 0;
+    else if (event.key === 'End') next = count - 1;
+    else if (event.key === 'Delete') {
+      event.preventDefault();
+      close(state.tabs[index]!.id);
+      return;
+    }
+    if (next === null) return;
+    event.preventDefault();
+    focusTab(state.tabs[next]!.id);
+  };
+
+  return (
+    <div className="tab-bar">
+      <div className="tab-list" role="tablist" aria-label="比較セッション">
+        {state.tabs.map((tab, index) => {
+          const label = tabLabel(state, tab.id);
+          const active = tab.id === state.activeTabId;
+          return (
+            <div
+              key={tab.id}
+              className={`tab-item${active ? ' is-active' : ''}`}
+              role="presentation"
+            >
+              <button
+                type="button"
+                role="tab"
+                id={tabElementId(tab.id)}
+                className="tab-button"
+                aria-selected={active}
+                aria-controls={panelElementId(tab.id)}
+                tabIndex={active ? 0 : -1}
+                title={label}
+                onClick={() => controller.activateTab(tab.id)}
+                onKeyDown={(event) => onKeyDown(event, index)}
+              >
+                <span className="tab-label">{label}</span>
+              </button>
+              <button
+                type="button"
+                className="tab-close"
+                aria-label={closeTabLabel(label)}
+                title={closeTabLabel(label)}
+                tabIndex={-1}
+                onClick={() => close(tab.id)}
+              >
+                <X size={13} aria-hidden="true" />
+              </button>
+            </div>
+          );
+        })}
+      </div>
+      {/* A disabled button shows no tooltip of its own in every engine; its wrapper does. */}
+      <span
+        className="tab-add-wrap"
+        title={full ? '開ける比較は最大 8 件です' : '新しい比較を開く'}
+      >
+        <button
+          type="button"
+          className="tab-add"
+          aria-label="新しい比較を開く"
+          aria-description={full ? '開ける比較は最大 8 件です' : undefined}
+          disabled={full}
+          onClick={add}
+        >
+          <Plus size={15} aria-hidden="true" />
+        </button>
+      </span>
+      <span className="visually-hidden" role="status" aria-live="polite">
+        {announcement}
+      </span>
+    </div>
+  );
+}

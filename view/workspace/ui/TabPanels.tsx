@@ -1,0 +1,53 @@
+// One panel per tab. Only the active panel renders anew; a hidden panel
+// keeps what it showed last, so switching back costs no recomputation.
+
+import { memo } from 'react';
+import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
+import { ComparisonPanel } from './ComparisonPanel';
+import { panelElementId, tabElementId } from './TabBar';
+import { PanelProvider, useController, useTabsState } from './workspaceContext';
+
+interface PanelHostProps {
+  readonly tabId: string;
+  readonly active: boolean;
+  readonly workspace: ComparisonWorkspace;
+}
+
+const PanelHost = memo(
+  function PanelHost({ tabId, active, workspace }: PanelHostProps) {
+    const controller = useController();
+    const results = controller.resultsFor(tabId);
+    return (
+      <div
+        role="tabpanel"
+        id={panelElementId(tabId)}
+        aria-labelledby={tabElementId(tabId)}
+        className="comparison-panel"
+        hidden={!active}
+        tabIndex={-1}
+      >
+        <PanelProvider info={{ tabId, active, results }}>
+          <ComparisonPanel workspace={workspace} />
+        </PanelProvider>
+      </div>
+    );
+  },
+  // A panel that stays hidden does not render again.
+  (previous, next) => !previous.active && !next.active,
+);
+
+export function TabPanels() {
+  const state = useTabsState();
+  return (
+    <>
+      {state.tabs.map((tab) => (
+        <PanelHost
+          key={tab.id}
+          tabId={tab.id}
+          active={tab.id === state.activeTabId}
+          workspace={tab.workspace}
+        />
+      ))}
+    </>
+  );
+}
