@@ -7,7 +7,7 @@
 namespace kelvorin::engine {
 namespace {
 
-struct Fixture : ::testing::Test {
+struct CommandTableTest : ::testing::Test {
   NativeEngineState state;
   NoDialogs dialogs;
   NoEvents events;
@@ -31,13 +31,13 @@ struct Fixture : ::testing::Test {
   }
 };
 
-TEST_F(Fixture, UnknownCommandIsRefusedByName) {
+TEST_F(CommandTableTest, UnknownCommandIsRefusedByName) {
   auto r = table.call("rm_rf", Json::object(), ctx);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "コマンド rm_rf は許可されていません");
 }
 
-TEST_F(Fixture, ArgumentsAreCheckedBeforeTheHandlerRuns) {
+TEST_F(CommandTableTest, ArgumentsAreCheckedBeforeTheHandlerRuns) {
   struct Case {
     const char* args;
     const char* message;
@@ -65,7 +65,7 @@ TEST_F(Fixture, ArgumentsAreCheckedBeforeTheHandlerRuns) {
   }
 }
 
-TEST_F(Fixture, OptionalNullIsAbsentAndIntegralDoublesAreIntegers) {
+TEST_F(CommandTableTest, OptionalNullIsAbsentAndIntegralDoublesAreIntegers) {
   auto r = table.call("echo", Json::parse(R"({"text":"a","layout":"unified","count":null})"), ctx);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->dump(), R"({"text":"a","count":400})");
@@ -74,7 +74,7 @@ TEST_F(Fixture, OptionalNullIsAbsentAndIntegralDoublesAreIntegers) {
   EXPECT_EQ((*r)["count"], 5);
 }
 
-TEST_F(Fixture, HandlerExceptionsBecomeErrorsAndPoisonTheLockWhenHeld) {
+TEST_F(CommandTableTest, HandlerExceptionsBecomeErrorsAndPoisonTheLockWhenHeld) {
   table.add({"boom", {}, [](CommandContext& c, const Args&) -> Result<Json> {
                auto guard = c.state.lock();
                throw std::runtime_error("bad");
