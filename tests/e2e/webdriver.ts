@@ -95,6 +95,17 @@ export class Driver {
   }
 }
 
+/** WebDriver key code points. */
+export const Keys = {
+  alt: '\uE00A',
+  control: '\uE009',
+  shift: '\uE008',
+  enter: '\uE007',
+  escape: '\uE00C',
+  up: '\uE013',
+  down: '\uE015',
+} as const;
+
 export class Session {
   constructor(
     private readonly driver: Driver,
@@ -151,6 +162,31 @@ export class Session {
       'GET',
       this.path(`/element/${await this.find(css)}/text`),
     )) as string;
+  }
+
+  /**
+   * Presses a chord through the input actions of WebDriver: every key goes down in
+   * order and comes up in reverse, as a person pressing Alt+↓ would.
+   * Use the WebDriver key code points, such as Keys.alt and Keys.down.
+   */
+  async chord(...keys: string[]): Promise<void> {
+    const down = keys.map((value) => ({ type: 'keyDown', value }));
+    const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }));
+    await this.driver.request('POST', this.path('/actions'), {
+      actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }],
+    });
+    await this.driver.request('DELETE', this.path('/actions'));
+  }
+
+  /** Types text into the focused element. */
+  async typeText(text: string): Promise<void> {
+    const actions = [...text].flatMap((value) => [
+      { type: 'keyDown', value },
+      { type: 'keyUp', value },
+    ]);
+    await this.driver.request('POST', this.path('/actions'), {
+      actions: [{ type: 'key', id: 'keyboard', actions }],
+    });
   }
 
   /** PNG bytes of the window. */
