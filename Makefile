@@ -43,7 +43,7 @@ test-e2e:
 
 bench: native
 	cmake -S . -B $(BENCHDIR) -DKELVORIN_HOST=OFF -DKELVORIN_BENCH=ON -DCMAKE_BUILD_TYPE=Release > /dev/null
-	cmake --build $(BENCHDIR) -j$(JOBS)
+	cmake --build $(BENCHDIR) -j$(JOBS) --target engine_bench
 	scripts/bench.sh
 
 lint: setup

@@ -88,7 +88,9 @@ std::vector<std::string> log_arguments(std::uint64_t limit) {
   }
   format.append("%aI");
   format.push_back(kRecordSeparator);
-  return {"log", "-" + std::to_string(limit), "--no-color", format};
+  std::string count = "-";
+  count += std::to_string(limit);
+  return {"log", count, "--no-color", format};
 }
 
 std::vector<LogEntry> parse_log(std::string_view output) {
