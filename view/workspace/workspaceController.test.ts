@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { inlineTextDiffOwner } from './testing/inlineTextDiff';
 import type { SlotStorage } from './autosave/sessionAutosave';
 import { SESSION_SLOT_KEY } from './autosave/sessionSnapshot';
+import { builtInProfile, BUILT_IN_WORD_ID } from '../text/profiles/builtInProfiles';
 import type { Notices, NoticeOptions } from './notices';
 import { createWorkspaceController } from './workspaceController';
 
@@ -205,5 +206,50 @@ describe('starting over', () => {
       false,
     );
     expect(shown.at(-1)?.title).toBe('x.bin を読み込めませんでした');
+  });
+});
+
+describe('the profile of a tab', () => {
+  const word = builtInProfile(BUILT_IN_WORD_ID)!;
+
+  it('applies a copy of the profile in place of the whitespace and structure toggles', () => {
+    const { controller, tabId, workspace } = setup();
+    controller.setField(tabId(), 'ignoreWhitespace', true);
+    controller.setField(tabId(), 'structuredDiff', true);
+    expect(controller.applyProfile(tabId(), word)).toBe(true);
+    expect(workspace()).toMatchObject({
+      appliedProfile: word,
+      profileRun: 1,
+      ignoreWhitespace: false,
+      structuredDiff: false,
+    });
+    expect(workspace().appliedProfile).not.toBe(word);
+    expect(controller.applyProfile('no-such-tab', word)).toBe(false);
+  });
+
+  it('reruns with the applied copy and clears back to the plain comparison', () => {
+    const { controller, tabId, workspace } = setup();
+    expect(controller.rerunProfile(tabId())).toBe(false);
+    expect(workspace().profileRun).toBe(0);
+    controller.applyProfile(tabId(), word);
+    const applied = workspace().appliedProfile;
+    expect(controller.rerunProfile(tabId())).toBe(true);
+    expect(workspace().profileRun).toBe(2);
+    expect(workspace().appliedProfile).toEqual(applied);
+    controller.clearProfile(tabId());
+    expect(workspace()).toMatchObject({ appliedProfile: null, profileRun: 2 });
+  });
+
+  it('keeps the applied profile through the autosave into the next window', () => {
+    const storage = new MemoryStorage();
+    const first = setup(storage);
+    first.controller.changeInputText(first.tabId(), 'left', 'Hello\n');
+    first.controller.changeInputText(first.tabId(), 'right', 'hello\n');
+    first.controller.applyProfile(first.tabId(), word);
+    vi.advanceTimersByTime(500);
+    first.controller.tearDown();
+    const next = setup(storage);
+    expect(next.workspace().appliedProfile).toEqual(word);
+    expect(next.workspace().leftFile.content).toBe('Hello\n');
   });
 });

@@ -29,6 +29,7 @@ import { clearComparison, CLEARED_TITLE, restoreCleared } from './model/clearCom
 import {
   EMPTY_INPUT,
   sideFile,
+  type AppliedProfile,
   type ComparisonWorkspace,
   type InputFile,
   type MainTab,
@@ -46,7 +47,12 @@ import {
 import { createSessionTabsOwner, type SessionTabsOwner } from './model/sessionTabsOwner';
 import type { DrawTabId } from './model/tabIds';
 import { goBack, setMode } from './model/workspaceModes';
-import { setWorkspaceField, type FieldUpdate, type WorkspaceField } from './model/workspaceFields';
+import {
+  applyProfile,
+  setWorkspaceField,
+  type FieldUpdate,
+  type WorkspaceField,
+} from './model/workspaceFields';
 import type { TextDiffOwner } from '../text/worker/textDiffOwner';
 import type { Notices } from './notices';
 
@@ -122,6 +128,12 @@ export interface WorkspaceController {
   /** The common ancestor for a three-way merge, decoded as text. */
   setBaseFile(tabId: string, file: File): Promise<boolean>;
   clearBaseFile(tabId: string): void;
+  /** Runs the tab's comparison with a profile; false when the tab is gone. */
+  applyProfile(tabId: string, profile: AppliedProfile): boolean;
+  /** Runs the tab's comparison again with its applied profile; false when none is applied. */
+  rerunProfile(tabId: string): boolean;
+  /** Back to the plain line comparison. */
+  clearProfile(tabId: string): void;
 }
 
 export function createWorkspaceController(deps: WorkspaceControllerDeps): WorkspaceController {
@@ -373,6 +385,17 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     },
     clearBaseFile(tabId) {
       update(tabId, (w) => ({ ...w, baseFile: EMPTY_INPUT }));
+    },
+    applyProfile(tabId, profile) {
+      return update(tabId, (w) => applyProfile(w, profile));
+    },
+    rerunProfile(tabId) {
+      // The tab's own copy runs again, not the store's current revision.
+      const applied = controller.workspaceOf(tabId)?.appliedProfile;
+      return applied != null && controller.applyProfile(tabId, applied);
+    },
+    clearProfile(tabId) {
+      controller.setField(tabId, 'appliedProfile', null);
     },
   };
   return controller;

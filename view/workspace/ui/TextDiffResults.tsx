@@ -1,11 +1,14 @@
-// A text pair compared in the view: the diff while it computes, its
-// failure with a retry, or the diff view publishing to the tab's store.
+// A text pair compared in the view: the profile bar over the diff while it
+// computes, its failure with a retry, or the diff view publishing to the
+// tab's store.
 
+import type { ReactNode } from 'react';
 import { WorkerFailureDisplay } from '../../contract/workerFailureDisplay';
 import { DiffView } from '../../text/presentation/DiffView';
 import type { DiffViewOptions } from '../../text/presentation/viewOptions';
 import { hasInput, type ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { textDiffInputs } from '../routing/comparisonRouting';
+import { ProfileConditions } from './ProfileConditions';
 import { useTextDiff } from './useTextDiff';
 import { useController, usePanel } from './workspaceContext';
 
@@ -14,22 +17,6 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
   const { tabId, active, results } = usePanel();
   const inputs = textDiffInputs(workspace);
   const diff = useTextDiff(tabId, { ...inputs, profileRun: workspace.profileRun });
-
-  if (diff.phase === 'failed' && diff.error) {
-    return (
-      <div className="results-body">
-        <WorkerFailureDisplay error={diff.error} retry={diff.retry} onRetry={diff.requestRetry} />
-      </div>
-    );
-  }
-  if (diff.phase !== 'done' || !diff.result) {
-    return (
-      <div className="results-body results-computing" role="status" aria-live="polite">
-        <p className="results-computing-title">ブラウザで差分を計算しています…</p>
-        <p className="results-computing-hint">完了するまで表示・出力・2-wayマージを待機します。</p>
-      </div>
-    );
-  }
 
   const onOptionsChange = (options: DiffViewOptions) => {
     controller.tabs.updateTab(tabId, (w) => {
@@ -49,8 +36,20 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
     });
   };
 
-  return (
-    <div className="results-body">
+  let body: ReactNode;
+  if (diff.phase === 'failed' && diff.error) {
+    body = (
+      <WorkerFailureDisplay error={diff.error} retry={diff.retry} onRetry={diff.requestRetry} />
+    );
+  } else if (diff.phase !== 'done' || !diff.result) {
+    body = (
+      <div className="results-computing" role="status" aria-live="polite">
+        <p className="results-computing-title">ブラウザで差分を計算しています…</p>
+        <p className="results-computing-hint">完了するまで表示・出力・2-wayマージを待機します。</p>
+      </div>
+    );
+  } else {
+    body = (
       <DiffView
         result={diff.result}
         leftName={workspace.leftFile.filename}
@@ -68,6 +67,19 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
         }}
         onOptionsChange={onOptionsChange}
       />
+    );
+  }
+
+  // The bar stays in one place through computing and failure, so that its
+  // pending run and its messages outlive the change of what is below it.
+  return (
+    <div className="results-body">
+      <ProfileConditions
+        tabId={tabId}
+        workspace={workspace}
+        evidence={diff.phase === 'done' ? diff.result?.profileEvidence : undefined}
+      />
+      {body}
     </div>
   );
 }

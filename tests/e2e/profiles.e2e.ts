@@ -1,0 +1,167 @@
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { builtInProfile, BUILT_IN_WORD_ID } from '../../view/text/profiles/builtInProfiles';
+import { Driver, type Session } from './webdriver';
+
+let driver: Driver;
+let session: Session;
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+async function clickXPath(xpath: string): Promise<void> {
+  const found = (await driver.request('POST', `/session/${session.id}/element`, {
+    using: 'xpath',
+    value: xpath,
+  })) as Record<string, string>;
+  const id = found[ELEMENT];
+  if (!id) throw new Error(`no element for ${xpath}`);
+  await driver.request('POST', `/session/${session.id}/element/${id}/click`, {});
+}
+
+const clickButton = (label: string) => clickXPath(`//button[normalize-space()="${label}"]`);
+
+/** Picks an entry of the profile selector as the user would, by clicking it. */
+const chooseProfile = (id: string) =>
+  clickXPath(`//select[contains(@class,"kv-profile-select")]/option[@value="${id}"]`);
+
+/** Types lines into a field, pressing Enter (the WebDriver key U+E007) after each. */
+async function typeLines(side: 'left' | 'right', lines: string[]): Promise<void> {
+  const element = await session.find(`.input-slot[data-side="${side}"] textarea`);
+  const text = lines.map((line) => `${line}\uE007`).join('');
+  await driver.request('POST', `/session/${session.id}/element/${element}/value`, { text });
+}
+
+interface BarState {
+  status: string | null;
+  announced: string | null;
+  evidence: string | null;
+  hashes: string[];
+  marks: string[];
+}
+
+const barState = () =>
+  session.execute<BarState>(
+    `const text = (css) => document.querySelector(css)?.textContent ?? null;
+     return {
+       status: text('.kv-profile-status'),
+       announced: text('.kv-profile-message[role="status"]'),
+       evidence: text('.kv-profile-evidence summary'),
+       hashes: [...document.querySelectorAll('.kv-profile-evidence code')].map((c) => c.textContent),
+       marks: [...document.querySelectorAll('.results .kv-inline--removed')].map((m) => m.textContent),
+     };`,
+  );
+
+async function waitForBar(check: (state: BarState) => boolean): Promise<BarState> {
+  let last: BarState | null = null;
+  try {
+    await session.waitFor(async () => {
+      last = await barState();
+      return check(last);
+    });
+  } catch (error) {
+    throw new Error(`the profile bar stayed at ${JSON.stringify(last)}`, { cause: error });
+  }
+  return last!;
+}
+
+async function screenshot(name: string): Promise<void> {
+  writeFileSync(join(driver.home, name), await session.screenshot());
+}
+
+beforeAll(async () => {
+  driver = await Driver.start();
+  session = await driver.open();
+});
+
+afterAll(async () => {
+  await session?.close().catch(() => undefined);
+  await driver?.stop();
+});
+
+describe('the profile bar in the program window', () => {
+  it('compares with a built-in profile, shows its identity, and keeps it across a restart', async () => {
+    await session.waitFor(() =>
+      session.execute<boolean>('return document.querySelectorAll(".input-slot-text").length === 2'),
+    );
+    await typeLines('left', ['The quick brown fox', 'Hello World', 'りんご']);
+    await typeLines('right', ['The quick red fox', 'hello world', 'りんご']);
+    await session.click('.intake-footer .primary-button');
+    const plain = await waitForBar((s) => s.status !== null && s.marks.length > 0);
+    expect(plain.status).toBe('プロファイル未適用');
+    expect(plain.evidence).toBeNull();
+    // The plain diff marks characters inside the changed lines.
+    expect(plain.marks).toContain('own');
+
+    await chooseProfile(BUILT_IN_WORD_ID);
+    await clickButton('選択した条件を適用');
+    const applied = await waitForBar((s) => s.announced === '「単語単位」の条件で比較しました');
+    expect(applied.status).toBe('適用中: 単語単位（版 1）');
+    expect(applied.evidence).toBe('比較結果の識別情報（変更 3 件）');
+    expect(applied.marks).toEqual(['brown', 'Hello', 'World']);
+    expect(applied.hashes).toHaveLength(2);
+    for (const hash of applied.hashes) expect(hash).toMatch(/^[0-9a-f]{64}$/);
+    await session.click('.kv-profile-evidence summary');
+    await screenshot('profile-applied.png');
+
+    await clickButton('適用中の条件で再比較');
+    const rerun = await waitForBar((s) => s.hashes.length === 2);
+    expect(rerun.hashes).toEqual(applied.hashes);
+
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `const raw = localStorage.getItem('kelvorin.session.v1');
+         return !!raw && JSON.parse(raw).appliedProfile?.id === arguments[0];`,
+        [BUILT_IN_WORD_ID],
+      ),
+    );
+    await session.close();
+    session = await driver.open();
+    // The same inputs, conditions and engine give the same result again.
+    const restored = await waitForBar((s) => s.hashes.length === 2);
+    expect(restored.status).toBe('適用中: 単語単位（版 1）');
+    expect(restored.hashes).toEqual(applied.hashes);
+
+    await clickButton('プロファイルを解除');
+    const cleared = await waitForBar(
+      (s) => s.status === 'プロファイル未適用' && s.marks.length > 0,
+    );
+    expect(cleared.evidence).toBeNull();
+    expect(cleared.marks).toEqual(plain.marks);
+  });
+
+  it('offers a profile saved in the window and compares with its rules', async () => {
+    const word = builtInProfile(BUILT_IN_WORD_ID)!;
+    const profile = {
+      ...word,
+      id: 'profile-7d3f0c2e-5b1a-4c8e-9f6d-2a4b8c0e1f3a',
+      name: '大文字小文字を無視',
+      description: null,
+      origin: 'user',
+      readOnly: false,
+      settings: { ...word.settings, ignore: { ...word.settings.ignore, ignoreCase: true } },
+    };
+    // As the settings page of this window would save it.
+    await session.execute(
+      `localStorage.setItem('kelvorin.profiles.v1', JSON.stringify({ schemaVersion: 1, profiles: [arguments[0]] }));
+       window.dispatchEvent(new Event('kelvorin:profiles-changed'));`,
+      [profile],
+    );
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        'return !!document.querySelector(`option[value="${arguments[0]}"]`)',
+        [profile.id],
+      ),
+    );
+    await chooseProfile(profile.id);
+    await clickButton('選択した条件を適用');
+    const applied = await waitForBar(
+      (s) => s.announced === '「大文字小文字を無視」の条件で比較しました',
+    );
+    expect(applied.status).toBe('適用中: 大文字小文字を無視（版 1）');
+    expect(applied.evidence).toBe('比較結果の識別情報（変更 1 件）');
+    expect(applied.marks).toEqual(['brown']);
+    await session.click('.kv-profile-evidence summary');
+    await screenshot('profile-stored.png');
+  });
+});
