@@ -3,34 +3,16 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { builtInProfile, BUILT_IN_WORD_ID } from '../../view/text/profiles/builtInProfiles';
 import { Driver, type Session } from './webdriver';
+import { typeLines } from './workspacePage';
 
 let driver: Driver;
 let session: Session;
 
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-
-async function clickXPath(xpath: string): Promise<void> {
-  const found = (await driver.request('POST', `/session/${session.id}/element`, {
-    using: 'xpath',
-    value: xpath,
-  })) as Record<string, string>;
-  const id = found[ELEMENT];
-  if (!id) throw new Error(`no element for ${xpath}`);
-  await driver.request('POST', `/session/${session.id}/element/${id}/click`, {});
-}
-
-const clickButton = (label: string) => clickXPath(`//button[normalize-space()="${label}"]`);
+const clickButton = (label: string) => session.clickXPath(`//button[normalize-space()="${label}"]`);
 
 /** Picks an entry of the profile selector as the user would, by clicking it. */
 const chooseProfile = (id: string) =>
-  clickXPath(`//select[contains(@class,"kv-profile-select")]/option[@value="${id}"]`);
-
-/** Types lines into a field, pressing Enter (the WebDriver key U+E007) after each. */
-async function typeLines(side: 'left' | 'right', lines: string[]): Promise<void> {
-  const element = await session.find(`.input-slot[data-side="${side}"] textarea`);
-  const text = lines.map((line) => `${line}\uE007`).join('');
-  await driver.request('POST', `/session/${session.id}/element/${element}/value`, { text });
-}
+  session.clickXPath(`//select[contains(@class,"kv-profile-select")]/option[@value="${id}"]`);
 
 interface BarState {
   status: string | null;
@@ -84,8 +66,16 @@ describe('the profile bar in the program window', () => {
     await session.waitFor(() =>
       session.execute<boolean>('return document.querySelectorAll(".input-slot-text").length === 2'),
     );
-    await typeLines('left', ['The quick brown fox', 'Hello World', 'りんご']);
-    await typeLines('right', ['The quick red fox', 'hello world', 'りんご']);
+    await typeLines(session, `.input-slot[data-side="left"] textarea`, [
+      'The quick brown fox',
+      'Hello World',
+      'りんご',
+    ]);
+    await typeLines(session, `.input-slot[data-side="right"] textarea`, [
+      'The quick red fox',
+      'hello world',
+      'りんご',
+    ]);
     await session.click('.intake-footer .primary-button');
     const plain = await waitForBar((s) => s.status !== null && s.marks.length > 0);
     expect(plain.status).toBe('プロファイル未適用');

@@ -2,7 +2,7 @@
 // WebKitWebDriver under a virtual display.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { createServer } from 'node:net';
-import { mkdtempSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
@@ -58,8 +58,10 @@ export class Driver {
     throw new Error('WebKitWebDriver did not start');
   }
 
+  /** Ends WebKitWebDriver and removes the run's data home (kept with KELVORIN_E2E_KEEP=1). */
   async stop(): Promise<void> {
     this.process.kill();
+    if (process.env.KELVORIN_E2E_KEEP !== '1') rmSync(this.home, { recursive: true, force: true });
   }
 
   async request(method: string, path: string, body?: unknown): Promise<unknown> {
@@ -151,6 +153,31 @@ export class Session {
     const id = v[ELEMENT_KEY];
     if (!id) throw new Error(`no element for ${css}`);
     return id;
+  }
+
+  async findXPath(xpath: string): Promise<string> {
+    const v = (await this.driver.request('POST', this.path('/element'), {
+      using: 'xpath',
+      value: xpath,
+    })) as Record<string, string>;
+    const id = v[ELEMENT_KEY];
+    if (!id) throw new Error(`no element for ${xpath}`);
+    return id;
+  }
+
+  async clickXPath(xpath: string): Promise<void> {
+    await this.driver.request(
+      'POST',
+      this.path(`/element/${await this.findXPath(xpath)}/click`),
+      {},
+    );
+  }
+
+  /** Sends keys to an element, as typing into it would (WebDriver's element send keys). */
+  async sendKeys(css: string, text: string): Promise<void> {
+    await this.driver.request('POST', this.path(`/element/${await this.find(css)}/value`), {
+      text,
+    });
   }
 
   async click(css: string): Promise<void> {

@@ -2,70 +2,10 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Driver, type Session } from './webdriver';
+import { dropFiles, paste, textOf, typeLines, waitForText } from './workspacePage';
 
 let driver: Driver;
 let session: Session;
-
-// The W3C web element identifier. (Session.find in the shared harness looks for
-// a different key, so this file looks elements up itself.)
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-
-async function find(css: string): Promise<string> {
-  const value = (await driver.request('POST', `/session/${session.id}/element`, {
-    using: 'css selector',
-    value: css,
-  })) as Record<string, string>;
-  const id = value[ELEMENT];
-  if (!id) throw new Error(`no element for ${css}`);
-  return id;
-}
-
-async function click(css: string): Promise<void> {
-  await driver.request('POST', `/session/${session.id}/element/${await find(css)}/click`, {});
-}
-
-/** Types lines into a field, pressing Enter (the WebDriver key U+E007) after each. */
-async function typeLines(css: string, lines: string[]): Promise<void> {
-  const element = await find(css);
-  const text = lines.map((line) => `${line}\uE007`).join('');
-  await driver.request('POST', `/session/${session.id}/element/${element}/value`, { text });
-}
-
-const textOf = (css: string) =>
-  session.execute<string>('return document.querySelector(arguments[0])?.textContent ?? null', [
-    css,
-  ]);
-
-const waitForText = (css: string, text: string) =>
-  session.waitFor(() =>
-    session.execute<boolean>(
-      'const e = document.querySelector(arguments[0]); return !!e && e.textContent.includes(arguments[1]);',
-      [css, text],
-    ),
-  );
-
-/** Drops files built in the page, as a drag from the desktop would deliver them. */
-async function dropFiles(slotIndex: number, files: { name: string; bytes: number[] }[]) {
-  await session.execute(
-    `const slot = document.querySelectorAll('.input-slot')[arguments[0]];
-     const transfer = new DataTransfer();
-     for (const f of arguments[1]) transfer.items.add(new File([new Uint8Array(f.bytes)], f.name));
-     slot.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: transfer }));
-     slot.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));`,
-    [slotIndex, files],
-  );
-}
-
-/** Puts a long text into a side's field at once, as a paste would. */
-async function paste(side: 'left' | 'right', text: string): Promise<void> {
-  await session.execute(
-    `const field = document.querySelector('.input-slot[data-side="' + arguments[0] + '"] textarea');
-     const setValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
-     setValue.call(field, arguments[1]);
-     field.dispatchEvent(new Event('input', { bubbles: true }));`,
-    [side, text],
-  );
-}
 
 async function screenshot(name: string): Promise<void> {
   writeFileSync(join(driver.home, name), await session.screenshot());
@@ -86,19 +26,27 @@ describe('the workspace in the program window', () => {
     await session.waitFor(() =>
       session.execute<boolean>('return document.querySelectorAll(".input-slot-text").length === 2'),
     );
-    await typeLines('.input-slot[data-side="left"] textarea', ['りんご', 'みかん', 'ぶどう']);
-    await typeLines('.input-slot[data-side="right"] textarea', ['りんご', 'バナナ', 'ぶどう']);
+    await typeLines(session, '.input-slot[data-side="left"] textarea', [
+      'りんご',
+      'みかん',
+      'ぶどう',
+    ]);
+    await typeLines(session, '.input-slot[data-side="right"] textarea', [
+      'りんご',
+      'バナナ',
+      'ぶどう',
+    ]);
     expect(
       await session.execute<string>('return document.querySelector(".input-slot-text").value'),
     ).toBe('りんご\nみかん\nぶどう\n');
-    await waitForText('.intake-status', '比較できます');
-    await click('.intake-footer .primary-button');
+    await waitForText(session, '.intake-status', '比較できます');
+    await session.click('.intake-footer .primary-button');
     await session.waitFor(() =>
       session.execute<boolean>('return !!document.querySelector(".kv-diff-row--modified")'),
     );
-    await waitForText('.back-control', '編集に戻る');
+    await waitForText(session, '.back-control', '編集に戻る');
     await screenshot('compared.png');
-    expect(await textOf('.results-context')).toBe('変更前.txt ↔ 変更後.txt');
+    expect(await textOf(session, '.results-context')).toBe('変更前.txt ↔ 変更後.txt');
 
     await session.waitFor(() =>
       session.execute<boolean>(
@@ -122,11 +70,15 @@ describe('the workspace in the program window', () => {
   });
 
   it('reads dropped Shift_JIS and EUC-JP files with their encodings', async () => {
-    await click('.back-control');
-    await click('.intake-toolbar .ghost-button:last-child');
+    await session.click('.back-control');
+    await session.click('.intake-toolbar .ghost-button:last-child');
     // 日本語 in Shift_JIS and 日本人 in EUC-JP, each followed by a line feed.
-    await dropFiles(0, [{ name: 'sjis.txt', bytes: [0x93, 0xfa, 0x96, 0x7b, 0x8c, 0xea, 0x0a] }]);
-    await dropFiles(1, [{ name: 'euc.txt', bytes: [0xc6, 0xfc, 0xcb, 0xdc, 0xbf, 0xcd, 0x0a] }]);
+    await dropFiles(session, 0, [
+      { name: 'sjis.txt', bytes: [0x93, 0xfa, 0x96, 0x7b, 0x8c, 0xea, 0x0a] },
+    ]);
+    await dropFiles(session, 1, [
+      { name: 'euc.txt', bytes: [0xc6, 0xfc, 0xcb, 0xdc, 0xbf, 0xcd, 0x0a] },
+    ]);
     await session.waitFor(() =>
       session.execute<boolean>('return document.querySelectorAll(".encoding-badge").length === 2'),
     );
@@ -140,13 +92,13 @@ describe('the workspace in the program window', () => {
   });
 
   it('compares two 600,000-character texts in the worker without a live preview', async () => {
-    await click('.intake-toolbar .ghost-button:last-child');
+    await session.click('.intake-toolbar .ghost-button:last-child');
     // 6593 lines of 91 characters and one last line of 37: 600,000 characters a side.
     const body = ('あいうえおかきくけこ'.repeat(9) + '\n').repeat(6593);
-    await paste('left', body + 'x'.repeat(36) + '\n');
-    await paste('right', body + 'y'.repeat(36) + '\n');
-    await waitForText('.live-preview', '1,200,000 文字は「比較する」で比較します');
-    await click('.intake-footer .primary-button');
+    await paste(session, 'left', body + 'x'.repeat(36) + '\n');
+    await paste(session, 'right', body + 'y'.repeat(36) + '\n');
+    await waitForText(session, '.live-preview', '1,200,000 文字は「比較する」で比較します');
+    await session.click('.intake-footer .primary-button');
     // The changed row is the last one, out of view: the counter tells that it was found.
     await session.waitFor(
       () =>
@@ -156,18 +108,18 @@ describe('the workspace in the program window', () => {
         ),
       50000,
     );
-    expect(await textOf('.worker-failure')).toBeNull();
+    expect(await textOf(session, '.worker-failure')).toBeNull();
     await screenshot('large.png');
     // A notice may cover the header by now; the control is pressed from the page.
     await session.execute('document.querySelector(".back-control").click()');
   });
 
   it('refuses three dropped files', async () => {
-    await dropFiles(0, [
+    await dropFiles(session, 0, [
       { name: 'a.txt', bytes: [0x61] },
       { name: 'b.txt', bytes: [0x62] },
       { name: 'c.txt', bytes: [0x63] },
     ]);
-    await waitForText('[data-sonner-toaster]', 'ファイルは2つまで選んでください');
+    await waitForText(session, '[data-sonner-toaster]', 'ファイルは2つまで選んでください');
   });
 });

@@ -1,5 +1,26 @@
 // Steps a person takes in the workspace, for end-to-end tests.
-import type { Session } from './webdriver';
+import { Keys, type Session } from './webdriver';
+
+/** Types lines into a field, pressing Enter after each. */
+export async function typeLines(session: Session, css: string, lines: string[]): Promise<void> {
+  await session.sendKeys(css, lines.map((line) => `${line}${Keys.enter}`).join(''));
+}
+
+/** Drops files built in the page on an input slot, as a drag from the desktop would deliver them. */
+export async function dropFiles(
+  session: Session,
+  slotIndex: number,
+  files: { name: string; bytes: number[] }[],
+): Promise<void> {
+  await session.execute(
+    `const slot = document.querySelectorAll('.input-slot')[arguments[0]];
+     const transfer = new DataTransfer();
+     for (const f of arguments[1]) transfer.items.add(new File([new Uint8Array(f.bytes)], f.name));
+     slot.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+     slot.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));`,
+    [slotIndex, files],
+  );
+}
 
 /** Puts a text into a side's field at once, as a paste would. */
 export async function paste(session: Session, side: 'left' | 'right', text: string): Promise<void> {
