@@ -2,11 +2,20 @@
 # Runs every benchmark; each prints its figures as ratios against a peer measured in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ran=0
-if [ -x build/bench/engine_bench ]; then build/bench/engine_bench; ran=1; fi
+
+# The native engine against diff --minimal.
+if [ -x build/bench/engine_bench ]; then build/bench/engine_bench; fi
+
+# View-layer engines against a JavaScript peer.
 for b in bench/view/*.bench.ts; do
   [ -e "$b" ] || continue
-  npx tsx "$b" 2>/dev/null || node --experimental-strip-types "$b"
-  ran=1
+  npx tsx "$b"
 done
-[ "$ran" = 1 ] || echo "bench: no benchmarks yet"
+
+# The diff view in the real program window, under a virtual display.
+if command -v xvfb-run >/dev/null && command -v dbus-run-session >/dev/null; then
+  xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- npx tsx bench/e2e/diffView100k.bench.ts ||
+    echo "bench: the diff view benchmark in the program window failed"
+else
+  echo "diff view 100k: skipped, xvfb-run or dbus-run-session is missing"
+fi
