@@ -47,12 +47,12 @@ bench: native
 	scripts/bench.sh
 
 lint: setup
-	npx eslint view tests/e2e
-	npx prettier --check view tests/e2e
+	npx eslint view tests/e2e bench
+	npx prettier --check view tests/e2e bench
 	clang-format --dry-run --Werror $$(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tools/*.cpp' 'bench/*.cpp')
 
 format: setup
-	npx prettier --write view tests/e2e
+	npx prettier --write view tests/e2e bench
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tools/*.cpp' 'bench/*.cpp')
 
 clean:

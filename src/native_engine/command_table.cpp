@@ -117,7 +117,8 @@ std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& 
         list += (list.empty() ? "" : ", ") + ("\"" + choice + "\"");
       }
       if (!listed) {
-        return argument_prefix(spec.name, arg.key) + " は " + list + " のいずれかで指定してください";
+        return argument_prefix(spec.name, arg.key) + " は " + list +
+               " のいずれかで指定してください";
       }
     }
     if (arg.type == ArgType::kObject && arg.object_fits && !arg.object_fits(v)) {

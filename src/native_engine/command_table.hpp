@@ -24,8 +24,8 @@ struct ArgSpec {
   std::string key;
   ArgType type = ArgType::kString;
   bool required = true;
-  std::vector<std::string> choices;                 // kEnum: the allowed strings
-  std::function<bool(const Json&)> object_fits;     // kObject: optional shape check
+  std::vector<std::string> choices;              // kEnum: the allowed strings
+  std::function<bool(const Json&)> object_fits;  // kObject: optional shape check
 };
 
 // Read-only view of validated arguments. Absent and null are the same.

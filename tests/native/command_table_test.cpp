@@ -20,7 +20,10 @@ struct CommandTableTest : ::testing::Test {
                 {"flag", ArgType::kBoolean, false},
                 {"count", ArgType::kInteger, false},
                 {"layout", ArgType::kEnum, true, {"split", "unified"}},
-                {"target", ArgType::kObject, false, {},
+                {"target",
+                 ArgType::kObject,
+                 false,
+                 {},
                  [](const Json& v) { return v.contains("kind"); }}},
                [](CommandContext&, const Args& args) -> Result<Json> {
                  Json out = Json::object();
@@ -100,9 +103,9 @@ TEST(ReleaseCommands, SucceedWithNullForUnknownIdsAndReportAnUnusableLock) {
     ASSERT_TRUE(guard.ok());
     guard->data().sources["source-1"] = SourceEntry{"/tmp/a", "a", 1, std::nullopt};
   }
-  for (const auto& [name, key] : {std::pair{"native_release_source", "sourceId"},
-                                  std::pair{"native_release_job", "jobId"},
-                                  std::pair{"native_release_session", "sessionId"}}) {
+  for (const auto& [name, key] :
+       {std::pair{"native_release_source", "sourceId"}, std::pair{"native_release_job", "jobId"},
+        std::pair{"native_release_session", "sessionId"}}) {
     Json args = {{key, "source-1"}};
     auto r = table.call(name, args, ctx);
     ASSERT_TRUE(r.ok()) << name;
