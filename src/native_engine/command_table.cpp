@@ -78,14 +78,14 @@ std::string unknown_command_message(const std::string& name) {
   return "コマンド " + name + " は許可されていません";
 }
 
-std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& args) {
+std::optional<std::string> check_arguments(const CommandSpec& command, const Json& args) {
   if (!args.is_null() && !args.is_object()) {
-    return "コマンド " + spec.name + " の引数はオブジェクトで渡してください";
+    return "コマンド " + command.name + " の引数はオブジェクトで渡してください";
   }
-  for (const ArgSpec& arg : spec.args) {
+  for (const ArgSpec& arg : command.args) {
     const Json& v = lookup(args, arg.key);
     if (v.is_null()) {
-      if (arg.required) return argument_prefix(spec.name, arg.key) + " がありません";
+      if (arg.required) return argument_prefix(command.name, arg.key) + " がありません";
       continue;
     }
     bool fits = false;
@@ -105,7 +105,7 @@ std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& 
         break;
     }
     if (!fits) {
-      return argument_prefix(spec.name, arg.key) + " は" + type_word(arg.type) +
+      return argument_prefix(command.name, arg.key) + " は" + type_word(arg.type) +
              "で指定してください";
     }
     if (arg.type == ArgType::kEnum) {
@@ -117,20 +117,20 @@ std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& 
         list += (list.empty() ? "" : ", ") + ("\"" + choice + "\"");
       }
       if (!listed) {
-        return argument_prefix(spec.name, arg.key) + " は " + list +
+        return argument_prefix(command.name, arg.key) + " は " + list +
                " のいずれかで指定してください";
       }
     }
     if (arg.type == ArgType::kObject && arg.object_fits && !arg.object_fits(v)) {
-      return argument_prefix(spec.name, arg.key) + " の形式が正しくありません";
+      return argument_prefix(command.name, arg.key) + " の形式が正しくありません";
     }
   }
   return std::nullopt;
 }
 
-void CommandTable::add(CommandSpec spec) {
-  std::string name = spec.name;
-  if (!commands_.emplace(name, std::move(spec)).second) {
+void CommandTable::add(CommandSpec command) {
+  std::string name = command.name;
+  if (!commands_.emplace(name, std::move(command)).second) {
     std::fprintf(stderr, "command registered twice: %s\n", name.c_str());
     std::abort();
   }

@@ -60,7 +60,7 @@ struct CommandSpec {
 class CommandTable {
  public:
   // Registering a name twice is a programming error and aborts.
-  void add(CommandSpec spec);
+  void add(CommandSpec command);
   bool contains(const std::string& name) const;
   std::vector<std::string> names() const;
 
@@ -75,8 +75,8 @@ class CommandTable {
 // The bridge's own messages.
 std::string unknown_command_message(const std::string& name);
 
-// Checks `args` against `spec`; returns the argument error, if any.
-std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& args);
+// Checks `args` against `command`; returns the argument error, if any.
+std::optional<std::string> check_arguments(const CommandSpec& command, const Json& args);
 
 // Every command of the program, in one table.
 void register_all_commands(CommandTable& table);
