@@ -60,8 +60,20 @@ export class Driver {
 
   /** Ends WebKitWebDriver and removes the run's data home (kept with KELVORIN_E2E_KEEP=1). */
   async stop(): Promise<void> {
+    const exited = new Promise<void>((resolve) => {
+      if (this.process.exitCode !== null || this.process.signalCode !== null) resolve();
+      else this.process.once('exit', () => resolve());
+    });
     this.process.kill();
-    if (process.env.KELVORIN_E2E_KEEP !== '1') rmSync(this.home, { recursive: true, force: true });
+    await Promise.race([exited, sleep(5000)]);
+    if (process.env.KELVORIN_E2E_KEEP === '1') return;
+    // The program's web process may still be finishing writes to its caches;
+    // a leftover temporary folder is not a test failure.
+    try {
+      rmSync(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    } catch (e) {
+      console.warn(`could not remove ${this.home}: ${String(e)}`);
+    }
   }
 
   async request(method: string, path: string, body?: unknown): Promise<unknown> {
