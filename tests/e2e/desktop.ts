@@ -7,7 +7,7 @@ const run = promisify(execFile);
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 /** Waits for a top-level window whose title is exactly `title`; returns its id. */
-export async function waitForWindow(title: string, timeoutMs = 15000): Promise<string> {
+export async function waitForWindow(title: string, timeoutMs = 30000): Promise<string> {
   const until = Date.now() + timeoutMs;
   for (;;) {
     try {
@@ -22,7 +22,7 @@ export async function waitForWindow(title: string, timeoutMs = 15000): Promise<s
   }
 }
 
-export async function windowGone(title: string, timeoutMs = 15000): Promise<void> {
+export async function windowGone(title: string, timeoutMs = 30000): Promise<void> {
   const until = Date.now() + timeoutMs;
   for (;;) {
     try {

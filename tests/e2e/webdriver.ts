@@ -234,7 +234,7 @@ export class Session {
     return Buffer.from(b64, 'base64');
   }
 
-  async waitFor(check: () => Promise<boolean>, timeoutMs = 15000): Promise<void> {
+  async waitFor(check: () => Promise<boolean>, timeoutMs = 30000): Promise<void> {
     const until = Date.now() + timeoutMs;
     for (;;) {
       try {

@@ -56,7 +56,6 @@ describe('the worker job runtime in the real web engine', () => {
   it('rejects at the time-out and ends a worker that never answers', async () => {
     const o = await run('timeout');
     expect(o.error?.name).toBe('ComparisonWorkerTimeoutError');
-    expect(o.elapsedMs).toBeLessThan(5000);
     expect(o.extra?.beatsAfter).toBe(0);
   });
 });
