@@ -1,30 +1,13 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { inlineTextDiffOwner } from '../testing/inlineTextDiff';
-import type { Notices } from '../notices';
-import { createWorkspaceController, type WorkspaceController } from '../workspaceController';
+import { createTestController } from '../testing/testController';
+import type { WorkspaceController } from '../workspaceController';
 import { IntakeScreen } from './IntakeScreen';
 import { PanelProvider, WorkspaceProvider } from './workspaceContext';
 
-const quiet: Notices = {
-  success: () => undefined,
-  info: () => undefined,
-  warning: () => undefined,
-  error: () => undefined,
-  dismissAll: () => undefined,
-};
-
 function renderIntake() {
-  const controller = createWorkspaceController({
-    storage: null,
-    notices: quiet,
-    confirm: async () => true,
-    revokeUrl: () => undefined,
-    releaseNativeSource: async () => null,
-    textDiff: inlineTextDiffOwner(),
-    draw: () => 'tab',
-  });
+  const controller = createTestController({ draw: () => 'tab' });
   const view = (c: WorkspaceController) => (
     <WorkspaceProvider controller={c}>
       <PanelProvider info={{ tabId: 'tab', active: true, results: c.resultsFor('tab') }}>

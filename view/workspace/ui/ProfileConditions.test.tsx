@@ -8,9 +8,7 @@ import {
   type ProfileStorage,
 } from '../../text/profiles/profileStore';
 import { createDefaultWorkspace, type ComparisonWorkspace } from '../model/comparisonWorkspace';
-import type { Notices } from '../notices';
-import { inlineTextDiffOwner } from '../testing/inlineTextDiff';
-import { createWorkspaceController } from '../workspaceController';
+import { createTestController } from '../testing/testController';
 import { takesTextProfile } from './ProfileConditions';
 import { TabPanels } from './TabPanels';
 import { ProfileStoreProvider } from './useProfiles';
@@ -21,14 +19,6 @@ class MemoryStorage implements ProfileStorage {
   getItem = (key: string) => this.values.get(key) ?? null;
   setItem = (key: string, value: string) => void this.values.set(key, value);
 }
-
-const quiet: Notices = {
-  success: () => undefined,
-  info: () => undefined,
-  warning: () => undefined,
-  error: () => undefined,
-  dismissAll: () => undefined,
-};
 
 const stores: ProfileStore[] = [];
 
@@ -45,15 +35,7 @@ afterEach(() => {
 
 /** The results of two typed texts, with the real profile store on `storage`. */
 async function compared(left: string, right: string, storage = new MemoryStorage()) {
-  const controller = createWorkspaceController({
-    storage: null,
-    notices: quiet,
-    confirm: async () => true,
-    revokeUrl: () => undefined,
-    releaseNativeSource: async () => null,
-    textDiff: inlineTextDiffOwner(),
-    draw: () => 't1',
-  });
+  const controller = createTestController({ draw: () => 't1' });
   controller.setUp();
   render(
     <ProfileStoreProvider store={storeOn(storage)}>

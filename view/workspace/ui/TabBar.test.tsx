@@ -1,31 +1,12 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { inlineTextDiffOwner } from '../testing/inlineTextDiff';
-import type { Notices } from '../notices';
-import { createWorkspaceController } from '../workspaceController';
+import { createTestController } from '../testing/testController';
 import { TabBar } from './TabBar';
 import { WorkspaceProvider } from './workspaceContext';
 
-const quiet: Notices = {
-  success: () => undefined,
-  info: () => undefined,
-  warning: () => undefined,
-  error: () => undefined,
-  dismissAll: () => undefined,
-};
-
 function renderBar() {
-  let n = 0;
-  const controller = createWorkspaceController({
-    storage: null,
-    notices: quiet,
-    confirm: async () => true,
-    revokeUrl: () => undefined,
-    releaseNativeSource: async () => null,
-    textDiff: inlineTextDiffOwner(),
-    draw: () => `t${++n}`,
-  });
+  const controller = createTestController();
   render(
     <WorkspaceProvider controller={controller}>
       <TabBar />
