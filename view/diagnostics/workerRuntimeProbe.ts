@@ -83,6 +83,9 @@ async function timeout(): Promise<Outcome> {
   let beats = 0;
   channel.onmessage = () => beats++;
   const outcome = await dispatch({ mode: 'silent', numbers: [] }, 300);
+  // A beat posted just before the worker ended may still be on its way; count
+  // only what arrives once that moment has passed.
+  await new Promise((r) => setTimeout(r, 150));
   const beatsAtTimeout = beats;
   await new Promise((r) => setTimeout(r, 400));
   channel.close();
