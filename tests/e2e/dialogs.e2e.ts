@@ -1,28 +1,17 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { execFile } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { Driver, PROGRAM, type Session } from './webdriver';
+import { PROGRAM, runProgramForFile } from './webdriver';
 import { saveAs } from './desktop';
 
-let driver: Driver;
-let session: Session;
-
-beforeAll(async () => {
-  driver = await Driver.start();
-  session = await driver.open();
-});
-
-afterAll(async () => {
-  await session?.close().catch(() => undefined);
-  await driver?.stop();
-});
+const app = runProgramForFile();
 
 describe('native facilities of the window', () => {
   it('saves a download started by the page where the save dialog says', async () => {
-    const target = join(driver.home, 'saved-report.txt');
-    await session.execute(
+    const target = join(app.home, 'saved-report.txt');
+    await app.session.execute(
       `const a = document.createElement('a');
        a.href = URL.createObjectURL(new Blob(['比較結果\\n'], { type: 'text/plain' }));
        a.download = 'report.txt';
@@ -30,7 +19,9 @@ describe('native facilities of the window', () => {
        setTimeout(() => { a.click(); a.remove(); }, 0);`,
     );
     await saveAs('名前を付けて保存', target);
-    await session.waitFor(async () => existsSync(target) && readFileSync(target, 'utf8') !== '');
+    await app.session.waitFor(
+      async () => existsSync(target) && readFileSync(target, 'utf8') !== '',
+    );
     expect(readFileSync(target, 'utf8')).toBe('比較結果\n');
   });
 });

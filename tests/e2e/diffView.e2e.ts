@@ -1,11 +1,10 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { Driver, Keys, type Session } from './webdriver';
+import { Keys, runProgramForFile } from './webdriver';
 import { compareTexts, textOf, waitForText } from './workspacePage';
 
-let driver: Driver;
-let session: Session;
+const app = runProgramForFile();
 
 const lines = Array.from({ length: 40 }, (_, i) => `行 ${i + 1}: const value${i + 1} = ${i};`);
 const left = lines.join('\n') + '\n';
@@ -15,82 +14,75 @@ const right =
     .join('\n') + '\n';
 
 beforeAll(async () => {
-  driver = await Driver.start();
-  session = await driver.open();
-  await compareTexts(session, left, right);
-});
-
-afterAll(async () => {
-  await session?.close().catch(() => undefined);
-  await driver?.stop();
+  await compareTexts(app.session, left, right);
 });
 
 const buttonDisabled = (label: string) =>
-  session.execute<boolean>(
+  app.session.execute<boolean>(
     'return document.querySelector(`button[aria-label="${arguments[0]}"]`).disabled',
     [label],
   );
 
 describe('reading a diff in the real window', () => {
   it('steps between changes with Alt+↓ and stops at the last one', async () => {
-    expect(await textOf(session, '.kv-diff-counter')).toBe('1 / 2 差分');
+    expect(await textOf(app.session, '.kv-diff-counter')).toBe('1 / 2 差分');
     expect(await buttonDisabled('前の差分へジャンプ')).toBe(true);
-    await session.chord(Keys.alt, Keys.down);
-    await waitForText(session, '.kv-diff-counter', '2 / 2 差分');
+    await app.session.chord(Keys.alt, Keys.down);
+    await waitForText(app.session, '.kv-diff-counter', '2 / 2 差分');
     expect(await buttonDisabled('次の差分へジャンプ')).toBe(true);
-    await session.chord(Keys.alt, Keys.up);
-    await waitForText(session, '.kv-diff-counter', '1 / 2 差分');
+    await app.session.chord(Keys.alt, Keys.up);
+    await waitForText(app.session, '.kv-diff-counter', '1 / 2 差分');
   });
 
   it('folds unchanged runs and expands one on request', async () => {
-    await session.execute(
+    await app.session.execute(
       `[...document.querySelectorAll('label')].find((l) => l.textContent.includes('変更のない行を折りたたむ')).click()`,
     );
-    await session.waitFor(() =>
-      session.execute<boolean>(
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
         'return document.querySelectorAll(".kv-diff-fold-button").length > 0',
       ),
     );
-    const labels = await session.execute<string[]>(
+    const labels = await app.session.execute<string[]>(
       'return [...document.querySelectorAll(".kv-diff-pane--left .kv-diff-fold-button")].map((b) => b.textContent)',
     );
     // 40 lines, changes at 5 and 35, 3 lines of context: 1 leading row stays, 23 in the middle, 2 at the end.
     expect(labels).toEqual(['+ 23 行の変更なし部分を展開', '+ 2 行の変更なし部分を展開']);
-    await session.execute(
+    await app.session.execute(
       'document.querySelector(".kv-diff-pane--left .kv-diff-fold-button").click()',
     );
     await waitForText(
-      session,
+      app.session,
       '.kv-diff-pane--left .kv-diff-fold-button',
       '− 23 行の変更なし部分を折りたたむ',
     );
   });
 
   it('finds text with Ctrl+F and counts the hits', async () => {
-    await session.chord(Keys.control, 'f');
-    await session.waitFor(() =>
-      session.execute<boolean>(
+    await app.session.chord(Keys.control, 'f');
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
         'return document.activeElement?.classList.contains("kv-diff-search-field")',
       ),
     );
-    await session.typeText('value3');
+    await app.session.typeText('value3');
     // value3 and value30..value39 on both sides, the changed 35th line excepted on the right.
-    await session.waitFor(
-      async () => ((await textOf(session, '.kv-diff-search-counter')) ?? '') !== '',
+    await app.session.waitFor(
+      async () => ((await textOf(app.session, '.kv-diff-search-counter')) ?? '') !== '',
     );
-    const counter = await textOf(session, '.kv-diff-search-counter');
+    const counter = await textOf(app.session, '.kv-diff-search-counter');
     expect(counter).toMatch(/^1 \/ 21/);
-    await session.chord(Keys.escape);
+    await app.session.chord(Keys.escape);
   });
 
   it('switches to the unified view', async () => {
-    await session.execute(
+    await app.session.execute(
       `[...document.querySelectorAll('label')].find((l) => l.textContent.includes('統合表示')).click()`,
     );
-    await session.waitFor(() =>
-      session.execute<boolean>('return !!document.querySelector(".kv-diff-pane--unified")'),
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>('return !!document.querySelector(".kv-diff-pane--unified")'),
     );
-    writeFileSync(join(driver.home, 'unified.png'), await session.screenshot());
-    writeFileSync('/tmp/kelvorin-unified.png', await session.screenshot());
+    writeFileSync(join(app.home, 'unified.png'), await app.session.screenshot());
+    writeFileSync('/tmp/kelvorin-unified.png', await app.session.screenshot());
   });
 });

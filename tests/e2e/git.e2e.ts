@@ -1,17 +1,15 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { Driver, type Session } from './webdriver';
+import { runProgramForFile } from './webdriver';
 
-let driver: Driver;
-let session: Session;
+const app = runProgramForFile();
+
 let repo: string;
 
 beforeAll(async () => {
-  driver = await Driver.start();
-  session = await driver.open();
-  repo = join(driver.home, 'repo');
+  repo = join(app.home, 'repo');
   mkdirSync(repo);
   const git = (...args: string[]) =>
     execFileSync('git', args, {
@@ -31,31 +29,30 @@ beforeAll(async () => {
   writeFileSync(join(repo, 'a.txt'), 'one\ntwo\n');
 });
 
-afterAll(async () => {
-  await session?.close().catch(() => undefined);
-  await driver?.stop();
-});
-
 describe('git queries through the bridge', () => {
   it('opens a repository, lists its log and returns the unstaged patch', async () => {
-    const info = await session.invoke('git_open_repository', { path: repo });
+    const info = await app.session.invoke('git_open_repository', { path: repo });
     expect(info.ok).toMatchObject({ path: repo, branch: 'main' });
-    const log = (await session.invoke('git_log', { path: repo, limit: 0 })).ok as {
+    const log = (await app.session.invoke('git_log', { path: repo, limit: 0 })).ok as {
       subject: string;
       author: string;
     }[];
     expect(log).toHaveLength(1);
     expect(log[0]).toMatchObject({ subject: '最初のコミット', author: '山田' });
-    const diff = (await session.invoke('git_diff', { path: repo, target: { kind: 'unstaged' } }))
-      .ok as string;
+    const diff = (
+      await app.session.invoke('git_diff', { path: repo, target: { kind: 'unstaged' } })
+    ).ok as string;
     expect(diff).toContain('+two');
   });
 
   it('refuses option-like revisions and malformed targets before git runs', async () => {
     expect(
-      await session.invoke('git_diff', { path: repo, target: { kind: 'commit', sha: '-p' } }),
+      await app.session.invoke('git_diff', { path: repo, target: { kind: 'commit', sha: '-p' } }),
     ).toEqual({ error: 'リビジョンとして扱えません: -p' });
-    const missingSha = await session.invoke('git_diff', { path: repo, target: { kind: 'commit' } });
+    const missingSha = await app.session.invoke('git_diff', {
+      path: repo,
+      target: { kind: 'commit' },
+    });
     expect(missingSha.error).toBe('コマンド git_diff の引数 target の形式が正しくありません');
   });
 });

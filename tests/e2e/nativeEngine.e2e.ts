@@ -1,31 +1,23 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { Driver, type Session } from './webdriver';
+import { runProgramForFile } from './webdriver';
 import { chooseFile, keys, waitForWindow, windowGone } from './desktop';
 
-let driver: Driver;
-let session: Session;
+const app = runProgramForFile();
 
 beforeAll(async () => {
-  driver = await Driver.start();
-  session = await driver.open();
   // Record every engine event the page receives, then hand it on.
-  await session.execute(
+  await app.session.execute(
     `window.__events = [];
      const deliver = window.__kelvorinEvent;
      window.__kelvorinEvent = (name, payload) => { window.__events.push([name, payload]); deliver?.(name, payload); };`,
   );
 });
 
-afterAll(async () => {
-  await session?.close().catch(() => undefined);
-  await driver?.stop();
-});
-
 /** Starts a pick from the page without waiting; the answer lands in window.__picked. */
 async function startPick(side: string): Promise<void> {
-  await session.execute(
+  await app.session.execute(
     `window.__picked = 'pending';
      window.webkit.messageHandlers.kelvorin
        .postMessage({ command: 'native_pick_source', args: { side: arguments[0] } })
@@ -35,16 +27,16 @@ async function startPick(side: string): Promise<void> {
 }
 
 async function picked(): Promise<{ ok?: unknown; error?: string }> {
-  await session.waitFor(
-    async () => (await session.execute('return window.__picked')) !== 'pending',
+  await app.session.waitFor(
+    async () => (await app.session.execute('return window.__picked')) !== 'pending',
   );
-  return session.execute('return window.__picked');
+  return app.session.execute('return window.__picked');
 }
 
 describe('the native engine through the real window', () => {
   it('picks files in the GTK dialog, compares them and pages through the rows', async () => {
-    const left = join(driver.home, 'left.txt');
-    const right = join(driver.home, 'right.txt');
+    const left = join(app.home, 'left.txt');
+    const right = join(app.home, 'right.txt');
     writeFileSync(left, 'alpha\nbeta\ngamma\n');
     writeFileSync(right, 'alpha\nBETA\ngamma\ndelta\n');
 
@@ -59,27 +51,27 @@ describe('the native engine through the real window', () => {
     const r = (await picked()).ok as { sourceId: string; filename: string };
     expect(r.filename).toBe('right.txt');
 
-    const start = await session.invoke('native_start_comparison', {
+    const start = await app.session.invoke('native_start_comparison', {
       leftSourceId: l.sourceId,
       rightSourceId: r.sourceId,
       ignoreWhitespace: false,
     });
     const jobId = (start.ok as { jobId: string }).jobId;
     let status: { phase: string; sessionId: string | null } = { phase: 'queued', sessionId: null };
-    await session.waitFor(async () => {
-      status = (await session.invoke('native_get_job_status', { jobId })).ok as typeof status;
+    await app.session.waitFor(async () => {
+      status = (await app.session.invoke('native_get_job_status', { jobId })).ok as typeof status;
       return status.phase !== 'queued' && status.phase !== 'running';
     });
     expect(status.phase).toBe('completed');
 
     const summary = (
-      await session.invoke('native_get_comparison_summary', {
+      await app.session.invoke('native_get_comparison_summary', {
         sessionId: status.sessionId,
       })
     ).ok as { stats: Record<string, number> };
     expect(summary.stats).toEqual({ added: 1, removed: 0, modified: 1, unchanged: 2, total: 4 });
     const page = (
-      await session.invoke('native_get_diff_page', {
+      await app.session.invoke('native_get_diff_page', {
         sessionId: status.sessionId,
         layout: 'split',
         start: 0,
@@ -90,7 +82,9 @@ describe('the native engine through the real window', () => {
     expect(page.hasMore).toBe(true);
 
     const events =
-      await session.execute<[string, { jobId: string; phase: string }][]>('return window.__events');
+      await app.session.execute<[string, { jobId: string; phase: string }][]>(
+        'return window.__events',
+      );
     const mine = events.filter(([n, p]) => n === 'native-engine://job-status' && p.jobId === jobId);
     expect(mine.at(-1)?.[1].phase).toBe('completed');
   });

@@ -1,18 +1,16 @@
-import { writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { builtInProfile, BUILT_IN_WORD_ID } from '../../view/text/profiles/builtInProfiles';
-import { Driver, type Session } from './webdriver';
+import { runProgramForFile } from './webdriver';
 import { typeLines } from './workspacePage';
 
-let driver: Driver;
-let session: Session;
+const app = runProgramForFile();
 
-const clickButton = (label: string) => session.clickXPath(`//button[normalize-space()="${label}"]`);
+const clickButton = (label: string) =>
+  app.session.clickXPath(`//button[normalize-space()="${label}"]`);
 
 /** Picks an entry of the profile selector as the user would, by clicking it. */
 const chooseProfile = (id: string) =>
-  session.clickXPath(`//select[contains(@class,"kv-profile-select")]/option[@value="${id}"]`);
+  app.session.clickXPath(`//select[contains(@class,"kv-profile-select")]/option[@value="${id}"]`);
 
 interface BarState {
   status: string | null;
@@ -23,7 +21,7 @@ interface BarState {
 }
 
 const barState = () =>
-  session.execute<BarState>(
+  app.session.execute<BarState>(
     `const text = (css) => document.querySelector(css)?.textContent ?? null;
      return {
        status: text('.kv-profile-status'),
@@ -37,7 +35,7 @@ const barState = () =>
 async function waitForBar(check: (state: BarState) => boolean): Promise<BarState> {
   let last: BarState | null = null;
   try {
-    await session.waitFor(async () => {
+    await app.session.waitFor(async () => {
       last = await barState();
       return check(last);
     });
@@ -47,36 +45,24 @@ async function waitForBar(check: (state: BarState) => boolean): Promise<BarState
   return last!;
 }
 
-async function screenshot(name: string): Promise<void> {
-  writeFileSync(join(driver.home, name), await session.screenshot());
-}
-
-beforeAll(async () => {
-  driver = await Driver.start();
-  session = await driver.open();
-});
-
-afterAll(async () => {
-  await session?.close().catch(() => undefined);
-  await driver?.stop();
-});
-
 describe('the profile bar in the program window', () => {
   it('compares with a built-in profile, shows its identity, and keeps it across a restart', async () => {
-    await session.waitFor(() =>
-      session.execute<boolean>('return document.querySelectorAll(".input-slot-text").length === 2'),
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
+        'return document.querySelectorAll(".input-slot-text").length === 2',
+      ),
     );
-    await typeLines(session, `.input-slot[data-side="left"] textarea`, [
+    await typeLines(app.session, `.input-slot[data-side="left"] textarea`, [
       'The quick brown fox',
       'Hello World',
       'りんご',
     ]);
-    await typeLines(session, `.input-slot[data-side="right"] textarea`, [
+    await typeLines(app.session, `.input-slot[data-side="right"] textarea`, [
       'The quick red fox',
       'hello world',
       'りんご',
     ]);
-    await session.click('.intake-footer .primary-button');
+    await app.session.click('.intake-footer .primary-button');
     const plain = await waitForBar((s) => s.status !== null && s.marks.length > 0);
     expect(plain.status).toBe('プロファイル未適用');
     expect(plain.evidence).toBeNull();
@@ -91,22 +77,21 @@ describe('the profile bar in the program window', () => {
     expect(applied.marks).toEqual(['brown', 'Hello', 'World']);
     expect(applied.hashes).toHaveLength(2);
     for (const hash of applied.hashes) expect(hash).toMatch(/^[0-9a-f]{64}$/);
-    await session.click('.kv-profile-evidence summary');
-    await screenshot('profile-applied.png');
+    await app.session.click('.kv-profile-evidence summary');
+    await app.screenshot('profile-applied.png');
 
     await clickButton('適用中の条件で再比較');
     const rerun = await waitForBar((s) => s.hashes.length === 2);
     expect(rerun.hashes).toEqual(applied.hashes);
 
-    await session.waitFor(() =>
-      session.execute<boolean>(
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
         `const raw = localStorage.getItem('kelvorin.session.v1');
          return !!raw && JSON.parse(raw).appliedProfile?.id === arguments[0];`,
         [BUILT_IN_WORD_ID],
       ),
     );
-    await session.close();
-    session = await driver.open();
+    await app.restart();
     // The same inputs, conditions and engine give the same result again.
     const restored = await waitForBar((s) => s.hashes.length === 2);
     expect(restored.status).toBe('適用中: 単語単位（版 1）');
@@ -132,13 +117,13 @@ describe('the profile bar in the program window', () => {
       settings: { ...word.settings, ignore: { ...word.settings.ignore, ignoreCase: true } },
     };
     // As the settings page of this window would save it.
-    await session.execute(
+    await app.session.execute(
       `localStorage.setItem('kelvorin.profiles.v1', JSON.stringify({ schemaVersion: 1, profiles: [arguments[0]] }));
        window.dispatchEvent(new Event('kelvorin:profiles-changed'));`,
       [profile],
     );
-    await session.waitFor(() =>
-      session.execute<boolean>(
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
         'return !!document.querySelector(`option[value="${arguments[0]}"]`)',
         [profile.id],
       ),
@@ -151,7 +136,7 @@ describe('the profile bar in the program window', () => {
     expect(applied.status).toBe('適用中: 大文字小文字を無視（版 1）');
     expect(applied.evidence).toBe('比較結果の識別情報（変更 1 件）');
     expect(applied.marks).toEqual(['brown']);
-    await session.click('.kv-profile-evidence summary');
-    await screenshot('profile-stored.png');
+    await app.session.click('.kv-profile-evidence summary');
+    await app.screenshot('profile-stored.png');
   });
 });

@@ -1,23 +1,12 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { Driver, type Session } from './webdriver';
+import { describe, expect, it } from 'vitest';
+import { runProgramForFile } from './webdriver';
 
-let driver: Driver;
-let session: Session;
-
-beforeAll(async () => {
-  driver = await Driver.start();
-  session = await driver.open();
-});
-
-afterAll(async () => {
-  await session?.close().catch(() => undefined);
-  await driver?.stop();
-});
+const app = runProgramForFile();
 
 describe('the program window', () => {
   it('loads the shell from its own origin with the Japanese page language', async () => {
-    expect(await session.title()).toBe('kelvorin');
-    const info = await session.execute<{ origin: string; lang: string; brand: string }>(
+    expect(await app.session.title()).toBe('kelvorin');
+    const info = await app.session.execute<{ origin: string; lang: string; brand: string }>(
       `return { origin: location.origin, lang: document.documentElement.lang,
                 brand: document.querySelector('.app-name').textContent };`,
     );
@@ -25,7 +14,7 @@ describe('the program window', () => {
   });
 
   it('enforces the content policy: no evaluation, no hosts outside the list', async () => {
-    const result = await session.executeAsync<{ evaluation: string; violations: string[] }>(
+    const result = await app.session.executeAsync<{ evaluation: string; violations: string[] }>(
       `const done = arguments[arguments.length - 1];
        const violations = [];
        document.addEventListener('securitypolicyviolation', (e) =>
@@ -45,7 +34,11 @@ describe('the program window', () => {
   });
 
   it('sends the content policy with the entry document only, and nothing for unknown paths', async () => {
-    const r = await session.executeAsync<{ policy: string | null; missing: string; asset: string }>(
+    const r = await app.session.executeAsync<{
+      policy: string | null;
+      missing: string;
+      asset: string;
+    }>(
       `const done = arguments[arguments.length - 1];
        (async () => {
          const page = await fetch('/index.html');
@@ -61,13 +54,13 @@ describe('the program window', () => {
   });
 
   it('answers a real native command and refuses unknown ones by name', async () => {
-    expect(await session.invoke('native_release_session', { sessionId: 'session-0' })).toEqual({
+    expect(await app.session.invoke('native_release_session', { sessionId: 'session-0' })).toEqual({
       ok: null,
     });
-    expect(await session.invoke('native_delete_everything', {})).toEqual({
+    expect(await app.session.invoke('native_delete_everything', {})).toEqual({
       error: 'コマンド native_delete_everything は許可されていません',
     });
-    expect(await session.invoke('native_release_job', {})).toEqual({
+    expect(await app.session.invoke('native_release_job', {})).toEqual({
       error: 'コマンド native_release_job の引数 jobId がありません',
     });
   });
@@ -75,10 +68,9 @@ describe('the program window', () => {
 
 describe('storage across restarts', () => {
   it('keeps localStorage written before a restart', async () => {
-    await session.execute(`localStorage.setItem('kelvorin.e2e.v1', 'こんにちは');`);
-    await session.close();
-    session = await driver.open();
-    expect(await session.execute(`return localStorage.getItem('kelvorin.e2e.v1');`)).toBe(
+    await app.session.execute(`localStorage.setItem('kelvorin.e2e.v1', 'こんにちは');`);
+    await app.restart();
+    expect(await app.session.execute(`return localStorage.getItem('kelvorin.e2e.v1');`)).toBe(
       'こんにちは',
     );
   });

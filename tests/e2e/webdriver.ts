@@ -1,8 +1,9 @@
 // A small W3C WebDriver client for driving the real program through
 // WebKitWebDriver under a virtual display.
 import { spawn, type ChildProcess } from 'node:child_process';
+import { afterAll, beforeAll } from 'vitest';
 import { createServer } from 'node:net';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
@@ -246,4 +247,60 @@ export class Session {
       await sleep(100);
     }
   }
+}
+
+/**
+ * One run of the program for a test file: started before its tests (and before
+ * the file's own beforeAll hooks), ended after them.
+ */
+export class ProgramRun {
+  private current: { driver: Driver; session: Session } | null = null;
+
+  private get started(): { driver: Driver; session: Session } {
+    if (!this.current) throw new Error('the program is not running');
+    return this.current;
+  }
+
+  get driver(): Driver {
+    return this.started.driver;
+  }
+
+  get session(): Session {
+    return this.started.session;
+  }
+
+  /** The run's data home, where files for the program and screenshots go. */
+  get home(): string {
+    return this.started.driver.home;
+  }
+
+  async start(): Promise<void> {
+    const driver = await Driver.start();
+    this.current = { driver, session: await driver.open() };
+  }
+
+  /** Closes the window and opens the program again with the same data home. */
+  async restart(): Promise<void> {
+    const { driver, session } = this.started;
+    await session.close();
+    this.current = { driver, session: await driver.open() };
+  }
+
+  async stop(): Promise<void> {
+    if (!this.current) return;
+    await this.current.session.close().catch(() => undefined);
+    await this.current.driver.stop();
+    this.current = null;
+  }
+
+  async screenshot(name: string): Promise<void> {
+    writeFileSync(join(this.home, name), await this.session.screenshot());
+  }
+}
+
+export function runProgramForFile(): ProgramRun {
+  const run = new ProgramRun();
+  beforeAll(() => run.start());
+  afterAll(() => run.stop());
+  return run;
 }

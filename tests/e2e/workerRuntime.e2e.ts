@@ -1,5 +1,7 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { Driver, type Session } from './webdriver';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { runProgramForFile } from './webdriver';
+
+const app = runProgramForFile();
 
 interface Outcome {
   result?: number;
@@ -9,23 +11,15 @@ interface Outcome {
   extra?: Record<string, unknown>;
 }
 
-let driver: Driver;
-let session: Session;
-
 beforeAll(async () => {
-  driver = await Driver.start();
-  session = await driver.open();
-  await session.execute(`location.href = '/diagnostics/workerRuntime.html';`);
-  await session.waitFor(() => session.execute<boolean>('return !!window.__workerRuntimeProbe'));
-});
-
-afterAll(async () => {
-  await session?.close().catch(() => undefined);
-  await driver?.stop();
+  await app.session.execute(`location.href = '/diagnostics/workerRuntime.html';`);
+  await app.session.waitFor(() =>
+    app.session.execute<boolean>('return !!window.__workerRuntimeProbe'),
+  );
 });
 
 function run(name: string): Promise<Outcome> {
-  return session.executeAsync<Outcome>(
+  return app.session.executeAsync<Outcome>(
     `const done = arguments[arguments.length - 1];
      window.__workerRuntimeProbe.run(arguments[0]).then(done, (e) => done({ error: { name: 'probe', message: e.message } }));`,
     [name],
