@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth webkit2gtk-driver xdotool dbus dbus-x11
   fonts-noto-cjk
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
+  python3-pil imagemagick zbar-tools minisign gnome-keyring desktop-file-utils appstream sox
 )
 
 missing=()
