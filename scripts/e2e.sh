@@ -2,8 +2,9 @@
 # Runs the end-to-end tests against the built program in a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ ! -x build/native/kelvorin ]; then
-  echo "e2e: build/native/kelvorin is missing; run make native first" >&2
+program=${KELVORIN_PROGRAM:-build/native/kelvorin}
+if [ ! -x "$program" ]; then
+  echo "e2e: $program is missing; run make native first" >&2
   exit 1
 fi
 # A private session bus keeps the tests off the user's desktop services.

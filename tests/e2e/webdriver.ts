@@ -9,7 +9,10 @@ import { join, resolve } from 'node:path';
 
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 
-export const PROGRAM = resolve(import.meta.dirname, '../../build/native/kelvorin');
+// KELVORIN_PROGRAM lets a second build (another build directory) be tested beside the main one.
+export const PROGRAM = resolve(
+  process.env.KELVORIN_PROGRAM ?? resolve(import.meta.dirname, '../../build/native/kelvorin'),
+);
 
 async function freePort(): Promise<number> {
   return new Promise((ok, fail) => {
