@@ -35,3 +35,4 @@ export * from './workerErrors';
 export * from './workerHost';
 export * from './workerKinds';
 export * from './workerProtocol';
+export * from './tabJobOwner';

@@ -1,7 +1,6 @@
 import { useEffect, useState } from 'react';
 import { Toaster } from 'sonner';
 import { invoke, isNativeHost } from '../native/bridge';
-import { TextDiffOwner } from '../text/worker/textDiffOwner';
 import { windowStorage } from './autosave/sessionAutosave';
 import { createConfirmations } from './confirmations';
 import { screenNotices } from './notices';
@@ -25,10 +24,6 @@ function createWindowWorkspace() {
       // Outside the program there is no native source to release.
       if (isNativeHost()) await invoke('native_release_source', { sourceId });
     },
-    textDiff: new TextDiffOwner({
-      createWorker: () =>
-        new Worker(new URL('../workers/textDiffWorker.ts', import.meta.url), { type: 'module' }),
-    }),
   });
   return { controller, confirmations };
 }

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { inlineTextDiffOwner } from './testing/inlineTextDiff';
+import { inlineJobOwners } from './testing/inlineJobs';
 import type { SlotStorage } from './autosave/sessionAutosave';
 import { SESSION_SLOT_KEY } from './autosave/sessionSnapshot';
 import { builtInProfile, BUILT_IN_WORD_ID } from '../text/profiles/builtInProfiles';
@@ -37,7 +37,7 @@ function setup(storage = new MemoryStorage()) {
     confirm: async () => true,
     revokeUrl: vi.fn(),
     releaseNativeSource,
-    textDiff: inlineTextDiffOwner(),
+    jobs: inlineJobOwners(),
     draw: () => `tab-${++n}`,
   });
   controller.setUp();

@@ -53,7 +53,7 @@ import {
   type FieldUpdate,
   type WorkspaceField,
 } from './model/workspaceFields';
-import type { TextDiffOwner } from '../text/worker/textDiffOwner';
+import { TabJobOwners } from '../contract/tabJobOwner';
 import type { Notices } from './notices';
 
 export const AUTOSAVE_FAILED_TITLE = 'セッションを自動保存できませんでした';
@@ -77,8 +77,8 @@ export interface WorkspaceControllerDeps {
   readonly confirm: (message: string) => Promise<boolean>;
   readonly revokeUrl: (url: string) => void;
   readonly releaseNativeSource: (sourceId: string) => Promise<unknown>;
-  /** The text comparisons of the window's tabs. */
-  readonly textDiff: TextDiffOwner;
+  /** The engines' per-tab jobs of the window; by default owners that start real workers. */
+  readonly jobs?: TabJobOwners;
   readonly draw?: DrawTabId;
 }
 
@@ -88,7 +88,7 @@ export interface WorkspaceController {
   readonly tracker: ResourceTracker;
   readonly confirm: (message: string) => Promise<boolean>;
   readonly notices: Notices;
-  readonly textDiff: TextDiffOwner;
+  readonly jobs: TabJobOwners;
   setUp(): void;
   tearDown(): void;
   resultsFor(tabId: string): ResultsStore;
@@ -150,6 +150,7 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     onError: (error) => console.warn('releasing a file resource failed', error),
   });
   const stores = createResultsStoreRegistry();
+  const jobs = deps.jobs ?? new TabJobOwners();
   const focusListeners = new Set<(request: FocusRequest) => void>();
   const reads = new Map<string, Set<CancellableRead>>();
   const unsubscribers: (() => void)[] = [];
@@ -172,7 +173,7 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     tracker.reconcile(state);
     const ids = state.tabs.map((t) => t.id);
     stores.retain(ids);
-    deps.textDiff.keepTabs(ids);
+    jobs.keepTabs(ids);
     autosave.observe(activeTab(state).workspace);
   };
 
@@ -184,7 +185,7 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     tracker,
     confirm: deps.confirm,
     notices,
-    textDiff: deps.textDiff,
+    jobs,
     setUp() {
       tracker.setUp();
       unsubscribers.push(tabs.subscribe(onTabsChange));
@@ -198,6 +199,7 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     tearDown() {
       for (const unsubscribe of unsubscribers.splice(0)) unsubscribe();
       autosave.flush();
+      jobs.shutdown();
       tracker.tearDown();
     },
     resultsFor: (tabId) => stores.storeFor(tabId),

@@ -9,7 +9,8 @@ import { diffTextPlain } from '../plainDiff';
 import { builtInProfile, BUILT_IN_WORD_ID } from '../profiles/builtInProfiles';
 import { EMPTY_TEXT_DIFF_RESULT } from '../textDiffTypes';
 import { textDiffJob } from './textDiffJob';
-import { readTextDiffResult, TextDiffOwner, type DispatchTextDiff } from './textDiffOwner';
+import { TabJobOwner, type DispatchJob } from '../../contract/tabJobOwner';
+import { readTextDiffResult, textDiffEngine } from './textDiffEngine';
 
 function run(payload: unknown) {
   const progress: WorkerProgress[] = [];
@@ -109,11 +110,11 @@ describe('text-diff worker', () => {
   });
 });
 
-describe('TextDiffOwner', () => {
+describe('the text diff engine in its per-tab owner', () => {
   function owner() {
     const dispatched: string[] = [];
     const cancelled: string[] = [];
-    const dispatch: DispatchTextDiff = (options) => {
+    const dispatch: DispatchJob = (options) => {
       dispatched.push((options.payload as { leftText: string }).leftText);
       const handle = dispatchWorkerJob({
         ...options,
@@ -128,7 +129,7 @@ describe('TextDiffOwner', () => {
       };
     };
     return {
-      owner: new TextDiffOwner({ createWorker: () => createChannelWorker(null).worker, dispatch }),
+      owner: new TabJobOwner(textDiffEngine, dispatch),
       dispatched,
       cancelled,
     };
@@ -145,11 +146,11 @@ describe('TextDiffOwner', () => {
   it('computes a small first comparison at once and later ones in the worker', async () => {
     const { owner: o, dispatched } = owner();
     expect(o.resultOf('tab')).toBe(EMPTY_TEXT_DIFF_RESULT);
-    const first = o.compare('tab', inputs('a'));
+    const first = o.run('tab', inputs('a'));
     expect(first.status.kind).toBe('done');
     expect(dispatched).toEqual([]);
-    expect(o.compare('tab', inputs('a'))).toBe(first);
-    const second = o.compare('tab', inputs('b'));
+    expect(o.run('tab', inputs('a'))).toBe(first);
+    const second = o.run('tab', inputs('b'));
     expect(second.status.kind).toBe('running');
     expect(dispatched).toEqual(['b']);
     await new Promise<void>((resolve) => {
@@ -165,21 +166,21 @@ describe('TextDiffOwner', () => {
 
   it('sends large first comparisons and profile runs to the worker', () => {
     const { owner: o, dispatched } = owner();
-    o.compare('big', inputs('a'.repeat(200001)));
+    o.run('big', inputs('a'.repeat(200001)));
     const profile = builtInProfile(BUILT_IN_WORD_ID)!;
-    o.compare('profile', { ...inputs('p'), profile });
-    o.compare('profile', { ...inputs('p'), profile, runCounter: 1 });
+    o.run('profile', { ...inputs('p'), profile });
+    o.run('profile', { ...inputs('p'), profile, runCounter: 1 });
     expect(dispatched.map((text) => text.length)).toEqual([200001, 1, 1]);
   });
 
   it('supersedes a running job, shuts it down on close and drops closed tabs', () => {
     const { owner: o, cancelled } = owner();
-    o.compare('tab', inputs('a'));
-    o.compare('tab', inputs('b'));
-    o.compare('tab', inputs('c'));
+    o.run('tab', inputs('a'));
+    o.run('tab', inputs('b'));
+    o.run('tab', inputs('c'));
     expect(cancelled).toEqual(['superseded']);
-    o.compare('other', inputs('d'));
-    o.compare('other', inputs('e'));
+    o.run('other', inputs('d'));
+    o.run('other', inputs('e'));
     o.keepTabs(['tab']);
     expect(cancelled).toEqual(['superseded', 'shutdown']);
     expect([...o.getSnapshot().keys()]).toEqual(['tab']);
@@ -189,7 +190,7 @@ describe('TextDiffOwner', () => {
 
   it("keeps a failure with its retry state and runs again on the user's retry", async () => {
     let calls = 0;
-    const dispatch: DispatchTextDiff = () => {
+    const dispatch: DispatchJob = () => {
       calls++;
       return {
         jobId: `job-${calls}`,
@@ -199,8 +200,8 @@ describe('TextDiffOwner', () => {
         isActive: () => false,
       };
     };
-    const o = new TextDiffOwner({ createWorker: () => createChannelWorker(null).worker, dispatch });
-    o.compare('tab', { ...inputs('a'.repeat(200001)) });
+    const o = new TabJobOwner(textDiffEngine, dispatch);
+    o.run('tab', { ...inputs('a'.repeat(200001)) });
     await Promise.resolve();
     await Promise.resolve();
     const failed = o.getSnapshot().get('tab');

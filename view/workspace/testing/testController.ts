@@ -1,7 +1,7 @@
 // A workspace controller for component tests: no storage, silent notices,
 // confirmations answered yes, comparisons run in the same thread.
 import type { Notices } from '../notices';
-import { inlineTextDiffOwner } from './inlineTextDiff';
+import { inlineJobOwners } from './inlineJobs';
 import {
   createWorkspaceController,
   type WorkspaceController,
@@ -27,7 +27,7 @@ export function createTestController(
     confirm: async () => true,
     revokeUrl: () => undefined,
     releaseNativeSource: async () => null,
-    textDiff: inlineTextDiffOwner(),
+    jobs: inlineJobOwners(),
     draw: () => `t${++n}`,
     ...overrides,
   });

@@ -12,7 +12,8 @@ import {
   previewHeaderText,
   type PreviewPhase,
 } from '../intake/livePreview';
-import { useTextDiff, type TextDiffRequest } from './useTextDiff';
+import type { TextDiffRequest } from '../../text/worker/textDiffEngine';
+import { useTextDiff } from './useTextDiff';
 import { usePanel } from './workspaceContext';
 
 export interface LivePreviewProps {
@@ -37,7 +38,7 @@ export function LivePreview({ workspace, composing }: LivePreviewProps) {
       settled.rightText !== rightText ||
       settled.ignoreWhitespace !== ignoreWhitespace ||
       settled.profile !== appliedProfile ||
-      settled.profileRun !== profileRun);
+      settled.runCounter !== profileRun);
 
   useEffect(() => {
     if (leftText === undefined || rightText === undefined || composing || !active) return;
@@ -48,7 +49,7 @@ export function LivePreview({ workspace, composing }: LivePreviewProps) {
           rightText,
           ignoreWhitespace,
           profile: appliedProfile,
-          profileRun,
+          runCounter: profileRun,
         }),
       PREVIEW_QUIET_MS,
     );

@@ -5,7 +5,13 @@
 import { useEffect, useRef } from 'react';
 import type { ProfileEvidence } from '../../text/textDiffTypes';
 import { ProfileBar } from '../../text/presentation/ProfileBar';
-import { textDiffProfileKey, type TextDiffOwner } from '../../text/worker/textDiffOwner';
+import type { TabJobOwner } from '../../contract/tabJobOwner';
+import type { TextDiffResult } from '../../text/textDiffTypes';
+import {
+  textDiffEngine,
+  textDiffProfileKey,
+  type TextDiffRequest,
+} from '../../text/worker/textDiffEngine';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { isNativeSide, sideKind } from '../intake/inputProblem';
 import { isPatchPair } from '../intake/patchInput';
@@ -28,7 +34,7 @@ export function takesTextProfile(workspace: ComparisonWorkspace): boolean {
  * beyond what the newer run shows), and rejects with the failure's message.
  */
 function runSettled(
-  owner: TextDiffOwner,
+  owner: TabJobOwner<TextDiffRequest, TextDiffResult>,
   tabId: string,
   profileKey: string,
   track: (stop: () => void) => () => void,
@@ -43,7 +49,10 @@ function runSettled(
     };
     const check = () => {
       const entry = owner.getSnapshot().get(tabId);
-      if (entry?.profileKey !== profileKey) {
+      if (
+        entry === undefined ||
+        textDiffProfileKey(entry.request.profile, entry.request.runCounter) !== profileKey
+      ) {
         if (seen) finish(resolve);
         return;
       }
@@ -90,7 +99,7 @@ export function ProfileConditions({
     const now = controller.workspaceOf(tabId);
     const key = now && textDiffProfileKey(now.appliedProfile, now.profileRun);
     if (!key) return Promise.resolve();
-    return runSettled(controller.textDiff, tabId, key, (stop) => {
+    return runSettled(controller.jobs.ownerOf(textDiffEngine), tabId, key, (stop) => {
       pending.current.add(stop);
       return () => pending.current.delete(stop);
     });

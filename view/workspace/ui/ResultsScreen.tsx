@@ -1,18 +1,18 @@
-// A tab's comparison once it has started: what is compared, and the view
-// the routing table picks for the pair.
+// A tab's comparison once it has started: what is compared, and the view of
+// the kind the registry picks for the pair.
 
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { contextLine } from '../model/tabLabels';
 import { showsBadgeInResults } from '../intake/encodingTexts';
-import { routeComparison } from '../routing/comparisonRouting';
+import { kindOf } from '../kinds/registry';
 import { EncodingBadge } from './EncodingBadge';
-import { TextDiffResults } from './TextDiffResults';
 import { useController, usePanel } from './workspaceContext';
 
 export function ResultsScreen({ workspace }: { workspace: ComparisonWorkspace }) {
   const controller = useController();
   const { tabId } = usePanel();
-  const route = routeComparison(workspace);
+  const kind = kindOf(workspace);
+  const { View, HeaderOptions } = kind;
   const sides = (['left', 'right'] as const).filter((side) =>
     showsBadgeInResults((side === 'left' ? workspace.leftFile : workspace.rightFile).encoding),
   );
@@ -40,27 +40,9 @@ export function ResultsScreen({ workspace }: { workspace: ComparisonWorkspace })
             </span>
           );
         })}
-        {route.view === 'text-diff' && (
-          <label className="results-option">
-            <input
-              type="checkbox"
-              checked={workspace.ignoreWhitespace}
-              onChange={(event) =>
-                controller.setField(tabId, 'ignoreWhitespace', event.target.checked)
-              }
-            />
-            空白の違いを無視
-          </label>
-        )}
+        {HeaderOptions && <HeaderOptions workspace={workspace} />}
       </div>
-      {route.view === 'text-diff' ? (
-        <TextDiffResults workspace={workspace} />
-      ) : (
-        <div className="route-message" role="status">
-          <p className="route-message-title">{route.title}</p>
-          {route.hint !== null && <p className="route-message-hint">{route.hint}</p>}
-        </div>
-      )}
+      <View key={kind.id} workspace={workspace} />
     </div>
   );
 }

@@ -7,16 +7,15 @@ import { WorkerFailureDisplay } from '../../contract/workerFailureDisplay';
 import { DiffView } from '../../text/presentation/DiffView';
 import type { DiffViewOptions } from '../../text/presentation/viewOptions';
 import { hasInput, type ComparisonWorkspace } from '../model/comparisonWorkspace';
-import { textDiffInputs } from '../routing/comparisonRouting';
+import { textDiffJob } from '../kinds/textDiffJob';
+import { useKindJob } from '../kinds/useKindJob';
 import { ProfileConditions } from './ProfileConditions';
-import { useTextDiff } from './useTextDiff';
 import { useController, usePanel } from './workspaceContext';
 
 export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace }) {
   const controller = useController();
   const { tabId, active, results } = usePanel();
-  const inputs = textDiffInputs(workspace);
-  const diff = useTextDiff(tabId, { ...inputs, profileRun: workspace.profileRun });
+  const diff = useKindJob(textDiffJob, workspace);
 
   const onOptionsChange = (options: DiffViewOptions) => {
     controller.tabs.updateTab(tabId, (w) => {

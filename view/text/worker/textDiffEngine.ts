@@ -1,0 +1,90 @@
+import { z } from 'zod';
+import type { ComparisonProfile, TabJobEngine } from '../../contract';
+import { EMPTY_TEXT_DIFF_RESULT, type TextDiffResult } from '../textDiffTypes';
+import { runTextDiff, type TextDiffPayload } from './textDiffJob';
+
+// The text diff as a per-tab engine: what a tab asks of it, when the first
+// answer is computed right here, and how a worker's answer is checked.
+//
+// - A tab's first result is computed on the main thread when no profile is
+//   applied and both texts together hold at most 200000 code units;
+//   everything else (later input changes, every profile run) goes to a fresh
+//   `text-diff` worker with a 120000 ms time-out.
+// - The profile key is the profile's JSON, ":" and a run counter that the
+//   user's "re-compare" increments, so re-comparing runs again on purpose.
+
+export const MAIN_THREAD_MAX_CODE_UNITS = 200000;
+export const TEXT_DIFF_TIMEOUT_MS = 120000;
+
+/** What a tab hands the text diff: the one request type of the text path. */
+export interface TextDiffRequest {
+  readonly leftText: string;
+  readonly rightText: string;
+  readonly ignoreWhitespace: boolean;
+  /** The applied profile, or null for plain mode. */
+  readonly profile: ComparisonProfile | null;
+  /** Incremented by the user's re-comparison with the applied profile. */
+  readonly runCounter: number;
+}
+
+export function textDiffProfileKey(profile: ComparisonProfile | null, runCounter: number) {
+  return profile === null ? null : `${JSON.stringify(profile)}:${runCounter}`;
+}
+
+export function sameTextDiffRequest(a: TextDiffRequest, b: TextDiffRequest): boolean {
+  return (
+    a.leftText === b.leftText &&
+    a.rightText === b.rightText &&
+    a.ignoreWhitespace === b.ignoreWhitespace &&
+    textDiffProfileKey(a.profile, a.runCounter) === textDiffProfileKey(b.profile, b.runCounter)
+  );
+}
+
+/** True when a tab's first comparison may run on the main thread. */
+export function runsOnMainThread(request: TextDiffRequest, firstResult: boolean): boolean {
+  return (
+    firstResult &&
+    request.profile === null &&
+    request.leftText.length + request.rightText.length <= MAIN_THREAD_MAX_CODE_UNITS
+  );
+}
+
+export function textDiffPayload(request: TextDiffRequest): TextDiffPayload {
+  const { leftText, rightText, ignoreWhitespace, profile } = request;
+  return profile === null
+    ? { leftText, rightText, ignoreWhitespace }
+    : { leftText, rightText, ignoreWhitespace, profile };
+}
+
+const resultShape = z.object({
+  lines: z.array(z.unknown()),
+  stats: z.object({
+    added: z.number(),
+    removed: z.number(),
+    modified: z.number(),
+    unchanged: z.number(),
+    total: z.number(),
+  }),
+  leftNoNewlineAtEof: z.boolean(),
+  rightNoNewlineAtEof: z.boolean(),
+});
+
+/** Checks a worker's result before it is shown. */
+export function readTextDiffResult(value: unknown): TextDiffResult {
+  if (!resultShape.safeParse(value).success) throw new TypeError('text diff result is malformed');
+  return value as TextDiffResult;
+}
+
+export const textDiffEngine: TabJobEngine<TextDiffRequest, TextDiffResult> = {
+  kind: 'text-diff',
+  createWorker: () =>
+    new Worker(new URL('../../workers/textDiffWorker.ts', import.meta.url), { type: 'module' }),
+  timeoutMs: TEXT_DIFF_TIMEOUT_MS,
+  empty: EMPTY_TEXT_DIFF_RESULT,
+  sameRequest: sameTextDiffRequest,
+  payload: textDiffPayload,
+  readResult: readTextDiffResult,
+  runHere: (request, firstResult) =>
+    runsOnMainThread(request, firstResult) ? runTextDiff(textDiffPayload(request)) : undefined,
+  failedCode: 'TEXT_DIFF_FAILED',
+};

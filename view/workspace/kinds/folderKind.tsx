@@ -1,0 +1,3 @@
+import { notYetAvailable } from './messageKind';
+
+export const folderKind = notYetAvailable('folder', ['folder'], () => true, 'フォルダ比較は');

@@ -1,0 +1,11 @@
+import { KIND_NAMES } from '../intake/fileKinds';
+import { sideKind } from '../intake/inputProblem';
+import { notYetAvailable } from './messageKind';
+import { bothOfKind } from './pairFacts';
+
+export const mediaKind = notYetAvailable(
+  'media',
+  ['diff'],
+  (w) => bothOfKind('audio')(w) || bothOfKind('video')(w),
+  (w) => `${KIND_NAMES[sideKind(w.leftFile)]}の比較は`,
+);

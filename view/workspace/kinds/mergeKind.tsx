@@ -1,0 +1,3 @@
+import { notYetAvailable } from './messageKind';
+
+export const mergeKind = notYetAvailable('merge', ['merge'], () => true, '3-wayマージは');

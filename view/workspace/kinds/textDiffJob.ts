@@ -1,0 +1,23 @@
+// The request a tab's text pair hands the text diff.
+
+import { textDiffEngine, type TextDiffRequest } from '../../text/worker/textDiffEngine';
+import type { TextDiffResult } from '../../text/textDiffTypes';
+import { hasInput, type ComparisonWorkspace } from '../model/comparisonWorkspace';
+import type { KindJob } from './comparisonKind';
+
+export function textDiffRequest(workspace: ComparisonWorkspace): TextDiffRequest | null {
+  const { leftFile, rightFile } = workspace;
+  if (!hasInput(leftFile) && !hasInput(rightFile)) return null;
+  return {
+    leftText: leftFile.content,
+    rightText: rightFile.content,
+    ignoreWhitespace: workspace.ignoreWhitespace,
+    profile: workspace.appliedProfile,
+    runCounter: workspace.profileRun,
+  };
+}
+
+export const textDiffJob: KindJob<TextDiffRequest, TextDiffResult> = {
+  engine: textDiffEngine,
+  request: textDiffRequest,
+};
