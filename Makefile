@@ -6,7 +6,7 @@ NATIVE := $(BUILD)/native
 ASAN := $(BUILD)/asan
 BENCHDIR := $(BUILD)/bench
 
-.PHONY: setup view native run test test-native test-asan test-view test-e2e bench lint format clean
+.PHONY: setup view native run test test-native test-asan test-view test-e2e test-packaging bench lint format clean install deb
 
 setup:
 	@scripts/setup.sh
@@ -24,7 +24,7 @@ run: native
 	$(NATIVE)/kelvorin
 
 test: native
-	$(MAKE) --no-print-directory test-native test-asan test-view test-e2e
+	$(MAKE) --no-print-directory test-native test-asan test-view test-e2e test-packaging
 
 test-native:
 	cd $(NATIVE) && ctest --output-on-failure -j$(JOBS)
@@ -40,6 +40,16 @@ test-view:
 
 test-e2e:
 	scripts/e2e.sh
+
+test-packaging:
+	tests/packaging/check_packaging.sh
+
+# PREFIX (default /usr/local) and DESTDIR as usual.
+install: native
+	scripts/install.sh
+
+deb: native
+	scripts/deb.sh
 
 bench: native
 	cmake -S . -B $(BENCHDIR) -DKELVORIN_HOST=OFF -DKELVORIN_BENCH=ON -DCMAKE_BUILD_TYPE=Release > /dev/null
