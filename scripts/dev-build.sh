@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:?usage: scripts/dev-build.sh NAME}
 out=build/$name
-npx vite build --logLevel warn --outDir "$out/view" --emptyOutDir
+npx vite build --logLevel warn --outDir "$PWD/$out/view" --emptyOutDir
 if [ ! -f "$out/native/CMakeCache.txt" ]; then
   cmake -S . -B "$out/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORIN_VIEW_DIR="$PWD/$out/view" > /dev/null
 fi
