@@ -2,6 +2,7 @@
 // be cancelled; a cancelled read gives back the temporary URL it made.
 
 import type { DetectedEncoding, SourceMetadata } from '../model/comparisonWorkspace';
+import { DOCUMENT_READERS } from './documentReaders';
 import { decodeWithDetection } from './encodingDetection';
 import { fileKind } from './fileKinds';
 import type { LoadedFile } from './inputActions';
@@ -111,7 +112,17 @@ export async function readInputFile(
     return { content: dataUrl, filename: file.name, sourceMetadata };
   }
   if (kind === 'pdf' || kind === 'docx' || kind === 'excel') {
-    throw new FileReadError(NO_READER_MESSAGE);
+    const read = DOCUMENT_READERS[kind];
+    if (read === undefined) throw new FileReadError(NO_READER_MESSAGE);
+    let content: string;
+    try {
+      content = await read(file, signal);
+    } catch (error) {
+      throwIfCancelled(signal);
+      throw new FileReadError(error instanceof Error ? error.message : NO_READER_MESSAGE);
+    }
+    throwIfCancelled(signal);
+    return { content, filename: file.name, sourceMetadata };
   }
   const bytes = new Uint8Array(await file.arrayBuffer());
   throwIfCancelled(signal);

@@ -107,6 +107,8 @@ export interface ComparisonWorkspace {
   readonly folderEverOpened: boolean;
   readonly structuredErrors: PerSide<string | null>;
   readonly excelComparisonStatus: ExcelComparisonStatus | null;
+  /** The spreadsheet view aligns rows by content before comparing cells. */
+  readonly alignSpreadsheetRows: boolean;
   readonly pendingRecovery: PendingRecovery | null;
 }
 
@@ -137,6 +139,7 @@ export function createDefaultWorkspace(): ComparisonWorkspace {
     folderEverOpened: false,
     structuredErrors: { left: null, right: null },
     excelComparisonStatus: null,
+    alignSpreadsheetRows: false,
     pendingRecovery: null,
   };
 }
