@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "command_table.hpp"
+#include "git_bench.hpp"
 #include "host_services.hpp"
 #include "native_engine_state.hpp"
 
@@ -371,5 +372,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--job") == 0) {
     return kelvorin::engine::run_job(argv[2], argv[3]);
   }
-  return kelvorin::engine::run_all(argv[0]);
+  if (argc == 2 && std::strcmp(argv[1], "--git") == 0) return kelvorin::engine::run_git_bench();
+  const int status = kelvorin::engine::run_all(argv[0]);
+  return kelvorin::engine::run_git_bench() == 0 ? status : 1;
 }

@@ -2,14 +2,21 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <utility>
 
 namespace kelvorin::engine {
@@ -71,85 +78,166 @@ std::vector<char*> pointers_to(const std::vector<std::string>& strings) {
   return out;
 }
 
-// posix_spawn cleans up its own attributes only through these calls.
-struct SpawnSetup {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
+// Moves a descriptor above the standard ones, so that the child's
+// redirections cannot overwrite one another.
+Result<UniqueFd> above_standard(UniqueFd fd) {
+  if (fd.get() > STDERR_FILENO) return fd;
+  int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (moved < 0) return error(system_error_text(errno));
+  return UniqueFd(moved);
+}
+
+// Process groups of children still running. The parent-death signal reaches
+// only the child itself, not what it may have started, so a normal exit
+// kills every group still listed. Created once and never destroyed, so that
+// the exit handler finds it whatever order static objects go in.
+class LiveGroups {
+ public:
+  static LiveGroups& instance() {
+    static LiveGroups* groups = [] {
+      auto* made = new LiveGroups;
+      std::atexit([] { LiveGroups::instance().kill_all(); });
+      return made;
+    }();
+    return *groups;
   }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+  void add(pid_t group) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    groups_.insert(group);
   }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  // Called before the leader is reaped: until then its id cannot name
+  // another process group.
+  void remove(pid_t group) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    groups_.erase(group);
+  }
+
+ private:
+  void kill_all() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (pid_t group : groups_) ::kill(-group, SIGKILL);
+  }
+  std::mutex mutex_;
+  std::set<pid_t> groups_;
 };
 
-// Redirections, descriptors, folder and signals of the child. Returns the
-// first failure's errno value, or 0.
-int prepare(SpawnSetup& setup, int out_fd, int err_fd, const std::string& working_directory) {
-  posix_spawn_file_actions_t* actions = &setup.actions;
-  int failure = 0;
-  auto step = [&failure](int rc) {
-    if (failure == 0) failure = rc;
-  };
-  step(posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
-  step(posix_spawn_file_actions_adddup2(actions, out_fd, STDOUT_FILENO));
-  step(posix_spawn_file_actions_adddup2(actions, err_fd, STDERR_FILENO));
-  // Descriptors the host opened without close-on-exec stay out of the child.
-  step(posix_spawn_file_actions_addclosefrom_np(actions, STDERR_FILENO + 1));
-  step(posix_spawn_file_actions_addchdir_np(actions, working_directory.c_str()));
-  // The child starts with no blocked signals and default handlers, whatever
-  // the calling thread had (an ignored SIGPIPE would otherwise be inherited).
+// Everything the child needs, made before the fork: after it, in a program
+// with other threads, the child may only make async-signal-safe calls.
+struct ChildPlan {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  const char* working_directory;
+  int in_fd, out_fd, err_fd;  // become 0, 1, 2
+  int status_fd;              // receives errno when the child cannot start
+  pid_t parent;
+  int highest_fd;  // for closing descriptors where close_range is missing
+};
+
+[[noreturn]] void fail_in_child(const ChildPlan& plan, int errnum) {
+  while (::write(plan.status_fd, &errnum, sizeof errnum) < 0 && errno == EINTR) {
+  }
+  ::_exit(127);
+}
+
+void close_from(int first, int last, int highest) {
+  if (first > last) return;
+  if (::close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0) == 0) return;
+  for (int fd = first; fd <= std::min(last, highest); ++fd) ::close(fd);
+}
+
+[[noreturn]] void become_child(const ChildPlan& plan) {
+  // A group of its own, so that a time-out can kill whatever it started.
+  ::setpgid(0, 0);
+  // Killed when the starting thread goes away; if the program is already
+  // gone, nobody is waiting for the answer.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail_in_child(plan, errno);
+  if (::getppid() != plan.parent) ::_exit(127);
+  // Default handlers and no blocked signals, whatever the program had (an
+  // ignored SIGPIPE would otherwise be inherited).
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &default_action, nullptr);
+  }
   sigset_t none;
   sigemptyset(&none);
-  sigset_t all;
-  sigfillset(&all);
-  sigdelset(&all, SIGKILL);
-  sigdelset(&all, SIGSTOP);
-  step(posix_spawnattr_setsigmask(&setup.attributes, &none));
-  step(posix_spawnattr_setsigdefault(&setup.attributes, &all));
-  step(posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
-  return failure;
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (::dup2(plan.in_fd, STDIN_FILENO) < 0 || ::dup2(plan.out_fd, STDOUT_FILENO) < 0 ||
+      ::dup2(plan.err_fd, STDERR_FILENO) < 0) {
+    fail_in_child(plan, errno);
+  }
+  // Descriptors the host opened without close-on-exec stay out of the child;
+  // the status pipe closes itself at exec.
+  close_from(STDERR_FILENO + 1, plan.status_fd - 1, plan.highest_fd);
+  close_from(plan.status_fd + 1, INT32_MAX, plan.highest_fd);
+  if (::chdir(plan.working_directory) != 0) fail_in_child(plan, errno);
+  ::execve(plan.program, plan.argv, plan.envp);
+  fail_in_child(plan, errno);
 }
 
-// Reads both pipes until each reports end of file.
-Status drain(UniqueFd& out_fd, UniqueFd& err_fd, ProcessOutcome& outcome) {
-  pollfd fds[2] = {{out_fd.get(), POLLIN, 0}, {err_fd.get(), POLLIN, 0}};
-  UniqueFd* owners[2] = {&out_fd, &err_fd};
-  std::string* sinks[2] = {&outcome.out, &outcome.err};
-  std::string buffer(64 * 1024, '\0');
-  int open = 2;
-  while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return error(system_error_text(errno));
+using SteadyClock = std::chrono::steady_clock;
+
+// Milliseconds to pass to poll: until the deadline, rounded up, or forever.
+int poll_timeout(const std::optional<SteadyClock::time_point>& deadline) {
+  if (!deadline) return -1;
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now());
+  return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, INT32_MAX));
+}
+
+struct Watched {
+  UniqueFd fd;
+  std::string* sink;  // null for the exit watch (a pidfd)
+  bool open;
+};
+
+// A pipe's capacity decides how often git stops to wait for us; a larger one
+// spares a patch of tens of megabytes thousands of wake-ups. Best effort.
+void widen(int fd) {
+  constexpr int kPipeBytes = 1 << 20;
+  ::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
+}
+
+// Reads every watched descriptor until each has ended, or the deadline
+// passes (then `timed_out` is set). Returns the system's text for a failed
+// read, or an empty string.
+std::string collect(Watched (&watched)[4], const std::optional<SteadyClock::time_point>& deadline,
+                    bool& timed_out) {
+  std::string buffer(256 * 1024, '\0');
+  while (true) {
+    pollfd fds[4];
+    int open = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (watched[k].fd.get() < 0) watched[k].open = false;
+      fds[k] = {watched[k].open ? watched[k].fd.get() : -1, POLLIN, 0};
+      open += watched[k].open;
     }
-    for (int k = 0; k < 2; ++k) {
+    if (open == 0) return {};
+    if (deadline && SteadyClock::now() >= *deadline) {
+      timed_out = true;
+      return {};
+    }
+    if (::poll(fds, 4, poll_timeout(deadline)) < 0) {
+      if (errno == EINTR) continue;
+      return system_error_text(errno);
+    }
+    for (int k = 0; k < 4; ++k) {
       if (fds[k].fd < 0 || fds[k].revents == 0) continue;
-      ssize_t got = ::read(fds[k].fd, buffer.data(), buffer.size());
-      if (got > 0) {
-        sinks[k]->append(buffer.data(), static_cast<std::size_t>(got));
+      if (watched[k].sink == nullptr) {  // the child has ended
+        watched[k].open = false;
         continue;
       }
-      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (got < 0) return error(system_error_text(errno));
-      owners[k]->reset();
-      fds[k].fd = -1;  // poll skips negative descriptors
-      --open;
+      ssize_t got = ::read(fds[k].fd, buffer.data(), buffer.size());
+      if (got > 0) {
+        watched[k].sink->append(buffer.data(), static_cast<std::size_t>(got));
+      } else if (got == 0) {
+        watched[k].open = false;
+      } else if (errno != EINTR && errno != EAGAIN) {
+        return system_error_text(errno);
+      }
     }
   }
-  return ok_status();
-}
-
-Result<int> wait_for(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return error(system_error_text(errno));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // strerror_r comes in two shapes; glibc's returns the text, POSIX's fills the buffer.
@@ -191,13 +279,13 @@ Result<ProcessOutcome> run_process(const ProcessSpec& spec) {
   if (!out_pipe) return error(out_pipe.error());
   auto err_pipe = make_pipe();
   if (!err_pipe) return error(err_pipe.error());
-
-  SpawnSetup setup;
-  if (int rc = prepare(setup, out_pipe->write_end.get(), err_pipe->write_end.get(),
-                       spec.working_directory);
-      rc != 0) {
-    return error(system_error_text(rc));
-  }
+  auto status_pipe = make_pipe();
+  if (!status_pipe) return error(status_pipe.error());
+  UniqueFd opened(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (opened.get() < 0) return error(system_error_text(errno));
+  auto null_fd = above_standard(std::move(opened));
+  if (!null_fd) return error(null_fd.error());
+  widen(out_pipe->read_end.get());
 
   std::vector<std::string> argv_strings;
   argv_strings.reserve(spec.arguments.size() + 1);
@@ -205,23 +293,72 @@ Result<ProcessOutcome> run_process(const ProcessSpec& spec) {
   argv_strings.insert(argv_strings.end(), spec.arguments.begin(), spec.arguments.end());
   std::vector<char*> argv = pointers_to(argv_strings);
   std::vector<char*> envp = pointers_to(spec.environment);
-  pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, spec.program.c_str(), &setup.actions, &setup.attributes, argv.data(),
-                         envp.data());
+  const long open_max = ::sysconf(_SC_OPEN_MAX);
+  const ChildPlan plan{spec.program.c_str(),
+                       argv.data(),
+                       envp.data(),
+                       spec.working_directory.c_str(),
+                       null_fd->get(),
+                       out_pipe->write_end.get(),
+                       err_pipe->write_end.get(),
+                       status_pipe->write_end.get(),
+                       ::getpid(),
+                       static_cast<int>(std::clamp<long>(open_max, 1024, 65536))};
+  LiveGroups& live = LiveGroups::instance();
+
+  // No handler of ours may run in the child between fork and exec.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const auto started = SteadyClock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) become_child(plan);
+  const int fork_errno = errno;
+  if (pid > 0) {
+    ::setpgid(pid, pid);  // also here, so the group exists before any kill
+    live.add(pid);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   // Only the child may hold the write ends, or end of file never comes.
   out_pipe->write_end.reset();
   err_pipe->write_end.reset();
-  if (rc != 0) return error(system_error_text(rc));
+  status_pipe->write_end.reset();
+  null_fd->reset();
+  if (pid < 0) return error(system_error_text(fork_errno));
 
+  std::optional<SteadyClock::time_point> deadline;
+  if (spec.time_limit.count() > 0) deadline = started + spec.time_limit;
   ProcessOutcome outcome;
-  Status drained = drain(out_pipe->read_end, err_pipe->read_end, outcome);
-  // Closing our ends first lets a child that is still writing end by SIGPIPE.
-  out_pipe->read_end.reset();
-  err_pipe->read_end.reset();
-  auto exit_code = wait_for(pid);
-  if (!drained) return error(drained.error());
-  if (!exit_code) return error(exit_code.error());
-  outcome.exit_code = *exit_code;
+  std::string start_failure;  // the child's errno when it could not start
+  // The exit is watched too: a child that closed its output may still run.
+  // (Without pidfd_open, before Linux 5.3, the exit is awaited after the
+  // output ends, with no limit.)
+  UniqueFd exit_watch(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  Watched watched[4] = {{std::move(out_pipe->read_end), &outcome.out, true},
+                        {std::move(err_pipe->read_end), &outcome.err, true},
+                        {std::move(status_pipe->read_end), &start_failure, true},
+                        {std::move(exit_watch), nullptr, true}};
+  std::string read_failure = collect(watched, deadline, outcome.timed_out);
+  if (outcome.timed_out || !read_failure.empty()) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);  // in case it left the group
+  }
+  // Closing our ends lets anything of the group still writing end by SIGPIPE.
+  for (Watched& w : watched) w.fd.reset();
+
+  int status = 0;
+  live.remove(pid);
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return error(system_error_text(errno));
+  }
+  if (start_failure.size() >= sizeof(int)) {
+    int errnum = 0;
+    std::memcpy(&errnum, start_failure.data(), sizeof errnum);
+    return error(system_error_text(errnum));
+  }
+  if (!read_failure.empty()) return error(read_failure);
+  outcome.exit_code = !outcome.timed_out && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return outcome;
 }
 

@@ -30,10 +30,9 @@ std::vector<std::string> with_diff_options(std::vector<std::string> head,
 }
 
 // A rev-parse answer, or null when it failed or said nothing.
-std::optional<std::string> rev_parse(const GitEnvironment& environment, const std::string& path,
-                                     std::vector<std::string> arguments) {
+std::optional<std::string> rev_parse(GitQuery& git, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "rev-parse");
-  auto out = run_git(environment, path, arguments);
+  auto out = git.run(arguments);
   if (!out) return std::nullopt;
   std::string_view trimmed = trim_unicode_white_space(*out);
   if (trimmed.empty()) return std::nullopt;
@@ -64,14 +63,18 @@ Result<RepositoryInfo> open_repository(const GitEnvironment& environment, const 
   if (Status folder = check_repository_folder(path); !folder) return error(folder.error());
   // Unlike the two questions after it, this one must succeed: its failure is
   // the reason the repository cannot be opened.
-  auto top = run_git(environment, path, {"rev-parse", "--show-toplevel"});
+  GitQuery git(environment, path);
+  auto top = git.run({"rev-parse", "--show-toplevel"});
   if (!top) return error(top.error());
   RepositoryInfo info;
-  std::string_view trimmed = trim_unicode_white_space(*top);
-  info.path = trimmed.empty() ? path : std::string(trimmed);
-  info.branch = rev_parse(environment, path, {"--abbrev-ref", "HEAD"});
+  // Only the line break git ends its answer with goes: a folder's name may
+  // itself end in a space, an ideographic space or a line break.
+  std::string_view top_level = *top;
+  if (!top_level.empty() && top_level.back() == '\n') top_level.remove_suffix(1);
+  info.path = top_level.empty() ? path : std::string(top_level);
+  info.branch = rev_parse(git, {"--abbrev-ref", "HEAD"});
   if (info.branch == "HEAD") info.branch.reset();  // detached
-  info.head = rev_parse(environment, path, {"--short", "HEAD"});
+  info.head = rev_parse(git, {"--short", "HEAD"});
   return info;
 }
 
@@ -145,13 +148,22 @@ std::vector<std::string> diff_arguments(const DiffTarget& target) {
 Result<std::string> diff(const GitEnvironment& environment, const std::string& path,
                          const DiffTarget& target) {
   if (Status folder = check_repository_folder(path); !folder) return error(folder.error());
-  std::vector<const std::string*> revisions;
-  if (target.kind == DiffKind::kCommit) revisions = {&target.sha};
-  if (target.kind == DiffKind::kRange) revisions = {&target.from, &target.to};
+  DiffTarget resolved = target;
+  std::vector<std::string*> revisions;
+  if (target.kind == DiffKind::kCommit) revisions = {&resolved.sha};
+  if (target.kind == DiffKind::kRange) revisions = {&resolved.from, &resolved.to};
+  // Every revision is checked before the first git run, so a refused one
+  // never runs git at all.
   for (const std::string* revision : revisions) {
     if (Status valid = validate_revision(*revision); !valid) return error(valid.error());
   }
-  return run_git(environment, path, diff_arguments(target));
+  GitQuery git(environment, path);
+  for (std::string* revision : revisions) {
+    auto commit = resolve_commit(git, *revision);
+    if (!commit) return error(commit.error());
+    *revision = std::move(*commit);
+  }
+  return git.run(diff_arguments(resolved));
 }
 
 }  // namespace kelvorin::engine

@@ -1,7 +1,7 @@
 #pragma once
 // The three read-only questions the page asks about a local repository: what
 // it is, its recent commits, and the patch for one of five diff targets. Every
-// git run goes through run_git.
+// git run goes through the runner, one GitQuery per question.
 
 #include <cstdint>
 #include <optional>
@@ -60,7 +60,9 @@ Result<std::vector<LogEntry>> list_commits(const GitEnvironment& environment,
 // The git subcommand and its arguments for `target`; revisions unchecked.
 std::vector<std::string> diff_arguments(const DiffTarget& target);
 
-// The unified diff text, after the folder and every revision were checked.
+// The unified diff text, after the folder and every revision were checked
+// and each revision resolved to the commit it names; git compares those
+// commits by their full names.
 Result<std::string> diff(const GitEnvironment& environment, const std::string& path,
                          const DiffTarget& target);
 

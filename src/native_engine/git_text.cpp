@@ -1,5 +1,8 @@
 #include "git_text.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace kelvorin::engine {
 namespace {
 
@@ -64,27 +67,81 @@ std::size_t decode_one(std::string_view text, std::size_t i, char32_t& out) {
 }
 }  // namespace utf8_detail
 
-bool is_valid_utf8(std::string_view bytes) {
-  return for_each_code_point(bytes, [](char32_t) { return true; });
-}
-
-std::string decode_utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t clean_from = 0;  // start of the run of bytes copied as they are
-  for (std::size_t i = 0; i < bytes.size();) {
+std::size_t well_formed_prefix(std::string_view bytes) {
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t i = 0;
+  while (i < size) {
+    // Patches are mostly ASCII: eight bytes at a time while no high bit is set.
+    while (i + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, sizeof word);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      i += 8;
+    }
+    if (i >= size) break;
+    const auto b = static_cast<unsigned char>(data[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    // The common two- and three-byte forms (Japanese text is the latter)
+    // need only their continuation bytes checked; the rest goes the long way.
+    auto continues = [&](std::size_t k) {
+      return k < size && (static_cast<unsigned char>(data[k]) & 0xC0) == 0x80;
+    };
+    if (b >= 0xC2 && b <= 0xDF && continues(i + 1)) {
+      i += 2;
+      continue;
+    }
+    if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && continues(i + 1) &&
+        continues(i + 2)) {
+      i += 3;
+      continue;
+    }
     char32_t c = 0;
     bool complete = false;
-    std::size_t n = scan(bytes, i, c, complete);
-    if (!complete) {
-      out.append(bytes.substr(clean_from, i - clean_from));
-      out.append("\xEF\xBF\xBD");
-      clean_from = i + n;
-    }
+    const std::size_t n = scan(bytes, i, c, complete);
+    if (!complete) return i;
     i += n;
   }
-  out.append(bytes.substr(clean_from));
-  return out;
+  return size;
+}
+
+bool is_valid_utf8(std::string_view bytes) { return well_formed_prefix(bytes) == bytes.size(); }
+
+namespace {
+
+// Replaces from the first ill-formed byte on, `good` bytes in.
+std::string replace_ill_formed(std::string_view bytes, std::size_t good) {
+  std::string out;
+  // A replacement is three bytes for one to three replaced: a little room
+  // above the input size spares most texts a second allocation.
+  out.reserve(bytes.size() + bytes.size() / 8);
+  while (true) {
+    out.append(bytes.substr(0, good));
+    bytes.remove_prefix(good);
+    if (bytes.empty()) return out;
+    char32_t c = 0;
+    bool complete = false;
+    bytes.remove_prefix(scan(bytes, 0, c, complete));
+    out.append("\xEF\xBF\xBD");
+    good = well_formed_prefix(bytes);
+  }
+}
+
+}  // namespace
+
+std::string decode_utf8_lossy(std::string_view bytes) {
+  const std::size_t good = well_formed_prefix(bytes);
+  if (good == bytes.size()) return std::string(bytes);
+  return replace_ill_formed(bytes, good);
+}
+
+std::string ensure_utf8(std::string bytes) {
+  const std::size_t good = well_formed_prefix(bytes);
+  if (good == bytes.size()) return bytes;
+  return replace_ill_formed(bytes, good);
 }
 
 bool is_unicode_white_space(char32_t c) {

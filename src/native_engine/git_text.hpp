@@ -14,6 +14,13 @@ bool is_valid_utf8(std::string_view bytes);
 // Well-formed UTF-8, each maximal ill-formed subpart replaced by U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);
 
+// The same text, but well-formed input is handed back in its own storage:
+// a patch of tens of megabytes is neither copied nor scanned twice.
+std::string ensure_utf8(std::string bytes);
+
+// Length of the longest well-formed start of `bytes`.
+std::size_t well_formed_prefix(std::string_view bytes);
+
 // Unicode White_Space property (Unicode 15: 25 code points).
 bool is_unicode_white_space(char32_t c);
 

@@ -6,12 +6,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,33 +24,18 @@
 #include "git_process.hpp"
 #include "git_text.hpp"
 #include "native_engine_state.hpp"
+#include "test_support.hpp"
 
 namespace kelvorin::engine {
 namespace {
 
 namespace fs = std::filesystem;
+using test::names_in;
+using test::read_file;
+using test::write_file;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes, bool executable = false) {
-  std::ofstream(path, std::ios::binary) << bytes;
-  if (executable) fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& entry : fs::directory_iterator(dir)) out.push_back(entry.path().filename());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 // Two commits (the second with a signature header), a staged and an unstaged
 // change, and a file whose timestamp alone differs from the index, so that a
@@ -99,9 +86,12 @@ cp "$evil/hook" .git/hooks/post-index-change
 )sh";
 
 struct GitCommandsTest : ::testing::Test {
-  fs::path root;
+  test::TempDir temp{"kelvorin-git-commands"};
+  fs::path root = temp.path();
   std::string real_git;
   std::string search_path;  // where the commands look for git; tests change it
+  std::vector<std::string> locale = {"LC_ALL=C"};  // tests change it too
+  std::chrono::milliseconds time_limit = kGitTimeLimit;
   NativeEngineState state;
   NoDialogs dialogs;
   NoEvents events;
@@ -109,9 +99,6 @@ struct GitCommandsTest : ::testing::Test {
   CommandTable table;
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kelvorin-git-commands-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
     fs::create_directories(root / "home");
     const char* path = std::getenv("PATH");
     auto git = find_on_search_path("git", path ? path : "/usr/bin:/bin");
@@ -120,31 +107,21 @@ struct GitCommandsTest : ::testing::Test {
     search_path = fs::path(real_git).parent_path().string() + ":/usr/bin:/bin";
     register_git_commands(table, [this] { return environment(); });
   }
-  void TearDown() override { fs::remove_all(root); }
 
   // No system or user configuration: only what the tests write.
   GitEnvironment environment() const {
-    return GitEnvironment{{"PATH=" + search_path, "HOME=" + (root / "home").string(),
-                           "GIT_CONFIG_NOSYSTEM=1", "LC_ALL=C"}};
+    GitEnvironment env{
+        {"PATH=" + search_path, "HOME=" + (root / "home").string(), "GIT_CONFIG_NOSYSTEM=1"},
+        time_limit};
+    env.variables.insert(env.variables.end(), locale.begin(), locale.end());
+    return env;
   }
 
   // Runs a shell script in `root` with fixed identities and dates.
   bool sh(const std::string& script, const std::vector<std::string>& args = {}) {
-    std::vector<std::string> argv = {"-c", "set -e\n" + script, "sh"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env = environment().variables;
-    for (const char* v : {"GIT_AUTHOR_NAME=Tester", "GIT_AUTHOR_EMAIL=tester@example.com",
-                          "GIT_COMMITTER_NAME=Tester", "GIT_COMMITTER_EMAIL=tester@example.com",
-                          "GIT_AUTHOR_DATE=2020-01-02T03:04:05+00:00",
-                          "GIT_COMMITTER_DATE=2020-01-02T03:04:05+00:00"}) {
-      env.emplace_back(v);
-    }
-    auto run = run_process({"/bin/sh", argv, root.string(), env});
-    if (!run.ok() || run->exit_code != 0) {
-      ADD_FAILURE() << (run.ok() ? run->err : run.error()) << "\nin script:\n" << script;
-      return false;
-    }
-    return true;
+    auto run = test::run_script(script, args, root, environment().variables);
+    EXPECT_TRUE(run);
+    return bool(run);
   }
 
   std::string make_repository(const std::string& name) {
@@ -201,8 +178,8 @@ TEST_F(GitCommandsTest, AHostileRepositoryRunsNoProgramAndAnswersLikeAPlainOne) 
   // The same repository does start them when git runs without the runner's
   // settings, so the silence above is not for want of a trigger. (A pager
   // needs a terminal and cannot be shown here.) b.dat gets a new timestamp
-  // before each diff, as the queries refreshed the index; the failing process
-  // filter stops git, so the first diff runs without it.
+  // before each diff, as the first one refreshes the index; the failing
+  // process filter stops git, so the first diff runs without it.
   ASSERT_TRUE(sh(R"sh(
 cd "$1"
 touch -d '2002-02-02 00:00:00' b.dat; git -c filter.pr.process= diff >/dev/null 2>&1 || true
@@ -251,6 +228,155 @@ TEST_F(GitCommandsTest, AFilterNameHoldingAnEqualsSignStopsEveryQuery) {
     ASSERT_FALSE(out.ok()) << args.dump();
     EXPECT_EQ(out.error(), "git のフィルタ設定名を安全に上書きできません") << args.dump();
   }
+}
+
+// Under a UTF-8 locale, as on every Japanese desktop, git's regular
+// expression skips a filter name holding a byte that is not UTF-8, so a
+// lookup that trusted it would let the filter run. The marker shows that the
+// filter is live, and that no query starts it.
+TEST_F(GitCommandsTest, FilterNamesThatAreNotUtf8AreRefusedUnderAUtf8Locale) {
+  locale = {"LANG=C.UTF-8"};
+  const fs::path marks = root / "marks";
+  fs::create_directories(marks);
+  struct Case {
+    std::string name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"caf\xE9", "git のフィルタ設定名を安全に読み取れません"},
+      {"caf\xE9=x", "git のフィルタ設定名を安全に読み取れません"},
+      {"a=b", "git のフィルタ設定名を安全に上書きできません"},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    const std::string folder = "repo" + std::to_string(++number);
+    const std::string repo = make_repository(folder);
+    const fs::path mark = marks / folder;
+    ASSERT_TRUE(sh(R"sh(
+cd "$1"; printf 'x\n' > a.x; git add a.x; git commit -qm x
+printf '*.x filter=%s\n' "$2" > .gitattributes
+printf '[filter "%s"]\n\tclean = touch %s; cat\n' "$2" "$3" >> .git/config
+printf 'y\n' > a.x
+)sh",
+                   {repo, c.name, mark.string()}));
+    for (const auto& [command, args] : every_query(repo)) {
+      auto out = call(command, args);
+      ASSERT_FALSE(out.ok()) << c.name << " " << args.dump();
+      EXPECT_EQ(out.error(), c.message) << c.name << " " << args.dump();
+    }
+    EXPECT_FALSE(fs::exists(mark)) << c.name;
+  }
+  // The two names with a byte that is not UTF-8 are not listed by the
+  // lookup in this locale, and a plain diff runs their filters.
+  for (int k = 1; k <= 2; ++k) {
+    const std::string repo = (root / ("repo" + std::to_string(k))).string();
+    ASSERT_TRUE(sh(R"sh(
+cd "$1"; rc=0
+git config --null --name-only --get-regexp '^filter\..*\.(clean|smudge|process|required)$' || rc=$?
+test "$rc" = 1
+git diff > /dev/null
+)sh",
+                   {repo}));
+    EXPECT_TRUE(fs::exists(marks / ("repo" + std::to_string(k)))) << k;
+  }
+}
+
+// A diff finds a file whose timestamp alone changed (b.dat) and would write
+// the refreshed index back, taking index.lock while it does.
+TEST_F(GitCommandsTest, NoQueryRewritesTheIndex) {
+  const std::string repo = make_repository("repo");
+  ASSERT_TRUE(sh("cd \"$1\"; git config diff.autoRefreshIndex true\n", {repo}));
+  const fs::path index = fs::path(repo) / ".git" / "index";
+  const std::string bytes = read_file(index);
+  const auto written = fs::last_write_time(index);
+  for (const auto& [name, args] : every_query(repo)) {
+    auto out = call(name, args);
+    ASSERT_TRUE(out.ok()) << args.dump() << ": " << out.error();
+    EXPECT_EQ(fs::last_write_time(index), written) << args.dump();
+    EXPECT_TRUE(read_file(index) == bytes) << args.dump();
+  }
+  // Plain git does rewrite it, so the check above had something to catch.
+  ASSERT_TRUE(sh("cd \"$1\"; git diff > /dev/null\n", {repo}));
+  EXPECT_FALSE(read_file(index) == bytes);
+}
+
+TEST_F(GitCommandsTest, AFolderNameEndingInWhiteSpaceComesBackAsItIs) {
+  for (const std::string name : {"ends in space ", "ends in ideographic space\xE3\x80\x80",
+                                 "ends in line break\n", "\n starts with two\t"}) {
+    ASSERT_TRUE(sh(R"sh(
+git init -q -b main "$1"; cd "$1"; printf 'one\n' > a.txt; git add a.txt; git commit -qm first
+)sh",
+                   {name}));
+    auto info = call("git_open_repository", {{"path", (root / name).string()}});
+    ASSERT_TRUE(info.ok()) << testing::PrintToString(name) << ": " << info.error();
+    const std::string path = (*info)["path"].get<std::string>();
+    EXPECT_EQ(path, fs::canonical(root / name).string()) << testing::PrintToString(name);
+    auto log = call("git_log", {{"path", path}});
+    ASSERT_TRUE(log.ok()) << testing::PrintToString(name) << ": " << log.error();
+    EXPECT_EQ(log->size(), 1u);
+  }
+}
+
+// Revisions are resolved to commits: a tag stands for its commit, but a
+// file, a tree or a path never reaches the diff.
+TEST_F(GitCommandsTest, OnlyRevisionsThatNameACommitAreDiffed) {
+  const std::string repo = make_repository("repo");
+  ASSERT_TRUE(sh(R"sh(
+cd "$1"; git tag -a -m release v1 HEAD; git tag blob-tag HEAD:a.txt; git tag tree-tag 'HEAD^{tree}'
+git rev-parse --short HEAD > ../short
+)sh",
+                 {repo}));
+  const std::string short_sha(trim_unicode_white_space(read_file(root / "short")));
+  auto commit = [&](const std::string& sha) {
+    return call("git_diff", {{"path", repo}, {"target", {{"kind", "commit"}, {"sha", sha}}}});
+  };
+  auto head = commit("HEAD");
+  ASSERT_TRUE(head.ok()) << head.error();
+  for (const std::string& same :
+       std::vector<std::string>{"main", "v1", short_sha, "HEAD~0", "v1^{}"}) {
+    auto out = commit(same);
+    ASSERT_TRUE(out.ok()) << same << ": " << out.error();
+    EXPECT_EQ(*out, *head) << same;
+  }
+  for (const std::string refused : {"HEAD:a.txt", "HEAD^{tree}", "blob-tag", "tree-tag", "nope",
+                                    "/etc/hostname", "a.txt", "HEAD~9"}) {
+    auto out = commit(refused);
+    ASSERT_FALSE(out.ok()) << refused;
+    EXPECT_EQ(out.error(), "コミットを指すリビジョンではありません: " + refused);
+  }
+  // Equal files outside the repository would otherwise answer "" (no change).
+  auto same_file =
+      call("git_diff",
+           {{"path", repo},
+            {"target", {{"kind", "range"}, {"from", "/etc/hostname"}, {"to", "/etc/hostname"}}}});
+  ASSERT_FALSE(same_file.ok());
+  EXPECT_EQ(same_file.error(), "コミットを指すリビジョンではありません: /etc/hostname");
+}
+
+// A FIFO as .git/HEAD blocks every git that opens the repository. Each run
+// ends at its time limit, with the message, and leaves no git behind.
+TEST_F(GitCommandsTest, ARepositoryThatBlocksGitIsAnsweredWithinTheTimeLimit) {
+  const std::string repo = make_repository("repo");
+  ASSERT_TRUE(sh("cd \"$1\"; rm .git/HEAD; mkfifo .git/HEAD\n", {repo}));
+  fs::create_directories(root / "rec");
+  const fs::path pids = root / "pids";
+  write_file(root / "rec" / "git",
+             "#!/bin/sh\necho $$ >> '" + pids.string() + "'\nexec '" + real_git + "' \"$@\"\n",
+             true);
+  search_path = (root / "rec").string() + ":" + search_path;
+  time_limit = std::chrono::milliseconds(500);
+  for (const auto& [name, args] : every_query(repo)) {
+    auto out = call(name, args);
+    ASSERT_FALSE(out.ok()) << args.dump();
+    EXPECT_EQ(out.error(), "git の実行が時間切れになりました（0.5 秒以内に終わりませんでした）")
+        << args.dump();
+  }
+  std::istringstream started(read_file(pids));
+  int count = 0;
+  for (pid_t pid; started >> pid; ++count) {
+    EXPECT_TRUE(::kill(pid, 0) != 0 && errno == ESRCH) << pid;
+  }
+  EXPECT_EQ(count, static_cast<int>(every_query(repo).size()));  // the first run of each
 }
 
 TEST_F(GitCommandsTest, AMissingOrFailingGitGivesItsMessageForEveryQuery) {
@@ -387,9 +513,11 @@ TEST_F(GitCommandsTest, EveryCallRunsExactlyItsArgumentsOrNothing) {
   fs::create_directories(root / "rec");
   const fs::path log = root / "calls";
   write_file(root / "rec" / "git",
-             "#!/bin/sh\nprintf '%s\\0' \"$@\" >> '" + log.string() + "'; echo >> '" +
-                 log.string() + "'\nexec '" + real_git + "' \"$@\"\n",
-             true);
+             "#!/bin/sh\n" + test::log_call_line(log) + "exec '" + real_git + "' \"$@\"\n", true);
+  ASSERT_TRUE(
+      sh("cd \"$1\"; git rev-parse HEAD~1 > ../parent; git rev-parse main > ../main\n", {repo}));
+  const std::string parent(trim_unicode_white_space(read_file(root / "parent")));
+  const std::string main(trim_unicode_white_space(read_file(root / "main")));
   search_path = (root / "rec").string() + ":" + search_path;
 
   const std::vector<std::string> fixed = {
@@ -414,7 +542,11 @@ TEST_F(GitCommandsTest, EveryCallRunsExactlyItsArgumentsOrNothing) {
     return head;
   };
   auto diff = [&](Json target) { return Json{{"path", repo}, {"target", std::move(target)}}; };
+  auto resolve = [](const std::string& revision) {
+    return Args{"rev-parse", "--verify", "--quiet", "--end-of-options", revision + "^{commit}"};
+  };
   const std::string shape = "コマンド git_diff の引数 target の形式が正しくありません";
+  const std::string not_commit = "コミットを指すリビジョンではありません: ";
   struct Case {
     std::string command;
     Json args;
@@ -442,14 +574,29 @@ TEST_F(GitCommandsTest, EveryCallRunsExactlyItsArgumentsOrNothing) {
       {"git_diff", diff({{"kind", "unstaged"}}), {with_options({"diff"}, {})}, ""},
       {"git_diff", diff({{"kind", "staged"}}), {with_options({"diff", "--staged"}, {})}, ""},
       {"git_diff", diff({{"kind", "working"}}), {with_options({"diff", "HEAD"}, {})}, ""},
+      // Revisions reach the diff only as the full names of their commits.
       {"git_diff",
        diff({{"kind", "commit"}, {"sha", "HEAD~1"}}),
-       {with_options({"show", "--format=", "--patch"}, {"HEAD~1"})},
+       {resolve("HEAD~1"), with_options({"show", "--format=", "--patch"}, {parent})},
        ""},
       {"git_diff",
        diff({{"kind", "range"}, {"from", "HEAD~1"}, {"to", "main"}}),
-       {with_options({"diff"}, {"HEAD~1", "main"})},
+       {resolve("HEAD~1"), resolve("main"), with_options({"diff"}, {parent, main})},
        ""},
+      // Paths outside the repository would make git compare the two files.
+      {"git_diff",
+       diff({{"kind", "range"}, {"from", "/etc/hostname"}, {"to", "/etc/passwd"}}),
+       {resolve("/etc/hostname")},
+       not_commit + "/etc/hostname"},
+      {"git_diff",
+       diff({{"kind", "range"}, {"from", "HEAD"}, {"to", "/etc/passwd"}}),
+       {resolve("HEAD"), resolve("/etc/passwd")},
+       not_commit + "/etc/passwd"},
+      // A file's content instead of a patch.
+      {"git_diff",
+       diff({{"kind", "commit"}, {"sha", "HEAD:a.txt"}}),
+       {resolve("HEAD:a.txt")},
+       not_commit + "HEAD:a.txt"},
       {"git_diff", diff({{"kind", "commit"}, {"sha", "-p"}}), {}, "リビジョンとして扱えません: -p"},
       {"git_diff",
        diff({{"kind", "range"}, {"from", "--output=x"}, {"to", "HEAD"}}),
@@ -494,24 +641,15 @@ TEST_F(GitCommandsTest, EveryCallRunsExactlyItsArgumentsOrNothing) {
       ASSERT_FALSE(out.ok()) << label;
       EXPECT_EQ(out.error(), c.message) << label;
     }
+    // One filter lookup leads the runs of each call.
     std::vector<Args> expected;
+    if (!c.runs.empty()) expected.push_back(discovery);
     for (const Args& run : c.runs) {
-      expected.push_back(discovery);
       Args full = lead;
       full.insert(full.end(), run.begin(), run.end());
       expected.push_back(full);
     }
-    std::vector<Args> seen;
-    std::istringstream lines(fs::exists(log) ? read_file(log) : "");
-    for (std::string line; std::getline(lines, line);) {
-      Args args;
-      std::size_t start = 0;
-      for (std::size_t nul; (nul = line.find('\0', start)) != std::string::npos; start = nul + 1) {
-        args.push_back(line.substr(start, nul - start));
-      }
-      seen.push_back(args);
-    }
-    EXPECT_EQ(seen, expected) << label;
+    EXPECT_EQ(test::read_call_log(log), expected) << label;
   }
 }
 

@@ -7,24 +7,30 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "git_process.hpp"
+#include "test_support.hpp"
 
 namespace kelvorin::engine {
 namespace {
 
 namespace fs = std::filesystem;
+using test::write_file;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -33,33 +39,16 @@ using ::testing::Not;
 using ::testing::StartsWith;
 using namespace std::string_literals;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes, bool executable = false) {
-  std::ofstream(path, std::ios::binary) << bytes;
-  if (executable) fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
-}
-
 struct GitRunnerTest : ::testing::Test {
-  fs::path root;
-  fs::path bin;   // holds the stand-in git
-  fs::path repo;  // working directory of the runs
+  test::TempDir temp{"kelvorin-git-runner"};
+  fs::path root = temp.path();
+  fs::path bin = root / "bin";    // holds the stand-in git
+  fs::path repo = root / "repo";  // working directory of the runs
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kelvorin-git-runner-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    bin = root / "bin";
-    repo = root / "repo";
     fs::create_directories(bin);
     fs::create_directories(repo);
   }
-  void TearDown() override { fs::remove_all(root); }
 
   GitEnvironment environment(const std::string& path) const {
     return GitEnvironment{{"PATH=" + path, "LC_ALL=C"}};
@@ -94,17 +83,7 @@ struct GitRunnerTest : ::testing::Test {
   }
 
   std::vector<std::vector<std::string>> calls() const {
-    std::vector<std::vector<std::string>> out;
-    std::istringstream lines(read_file(root / "calls"));
-    for (std::string line; std::getline(lines, line);) {
-      std::vector<std::string> args;
-      std::size_t start = 0;
-      for (std::size_t nul; (nul = line.find('\0', start)) != std::string::npos; start = nul + 1) {
-        args.push_back(line.substr(start, nul - start));
-      }
-      out.push_back(args);
-    }
-    return out;
+    return test::read_call_log(root / "calls");
   }
 
   Result<std::string> run(const std::vector<std::string>& args) {
@@ -254,7 +233,7 @@ TEST_F(GitRunnerTest, TheChildGetsNoInputTheRepositoryFolderAndACleanedEnvironme
   for (const char* v : {"GIT_DIR=/elsewhere", "GIT_WORK_TREE=/elsewhere", "GIT_INDEX_FILE=/x",
                         "GIT_CONFIG_PARAMETERS='core.pager'='evil'", "GIT_CONFIG_COUNT=1",
                         "GIT_CONFIG_KEY_0=core.pager", "GIT_CONFIG_VALUE_0=evil",
-                        "GIT_ALLOW_PROTOCOL=ssh", "GIT_AUTHOR_NAME=kept"}) {
+                        "GIT_ALLOW_PROTOCOL=ssh", "GIT_OPTIONAL_LOCKS=1", "GIT_AUTHOR_NAME=kept"}) {
     env.variables.emplace_back(v);
   }
   auto out = run_git(env, repo.string(), {"log"});
@@ -268,16 +247,21 @@ TEST_F(GitRunnerTest, TheChildGetsNoInputTheRepositoryFolderAndACleanedEnvironme
   EXPECT_EQ(seen[1], "cwd=" + fs::canonical(repo).string());
   EXPECT_THAT(seen[2], Not(HasSubstr(" " + std::to_string(leaked) + " ")));
   std::vector<std::string> variables(seen.begin() + 3, seen.end());
-  EXPECT_THAT(variables, IsSupersetOf({"PATH=" + bin.string(), "LC_ALL=C"s, "GIT_AUTHOR_NAME=kept"s,
-                                       "GIT_CONFIG_COUNT=1"s, "GIT_CONFIG_KEY_0=core.hooksPath"s,
-                                       "GIT_CONFIG_VALUE_0=/dev/null"s, "GIT_ALLOW_PROTOCOL="s,
-                                       "GIT_NO_LAZY_FETCH=1"s, "GIT_TERMINAL_PROMPT=0"s}));
+  EXPECT_THAT(
+      variables,
+      IsSupersetOf({"PATH=" + bin.string(), "LC_ALL=C"s, "GIT_AUTHOR_NAME=kept"s,
+                    "GIT_CONFIG_COUNT=2"s, "GIT_CONFIG_KEY_0=core.hooksPath"s,
+                    "GIT_CONFIG_VALUE_0=/dev/null"s, "GIT_CONFIG_KEY_1=diff.autoRefreshIndex"s,
+                    "GIT_CONFIG_VALUE_1=false"s, "GIT_ALLOW_PROTOCOL="s, "GIT_NO_LAZY_FETCH=1"s,
+                    "GIT_TERMINAL_PROMPT=0"s, "GIT_OPTIONAL_LOCKS=0"s}));
   for (const char* gone :
        {"GIT_DIR=", "GIT_WORK_TREE=", "GIT_INDEX_FILE=", "GIT_CONFIG_PARAMETERS=",
-        "GIT_CONFIG_KEY_0=core.pager", "GIT_ALLOW_PROTOCOL=ssh"}) {
+        "GIT_CONFIG_KEY_0=core.pager", "GIT_ALLOW_PROTOCOL=ssh", "GIT_OPTIONAL_LOCKS=1"}) {
     EXPECT_THAT(variables, Not(Contains(StartsWith(gone))));
   }
-  EXPECT_EQ(std::count(variables.begin(), variables.end(), "GIT_CONFIG_COUNT=1"), 1);
+  EXPECT_EQ(std::count_if(variables.begin(), variables.end(),
+                          [](const std::string& v) { return v.starts_with("GIT_CONFIG_COUNT="); }),
+            1);
 }
 
 TEST_F(GitRunnerTest, LargeOutputOnBothStreamsIsReadWithoutStalling) {
@@ -310,6 +294,144 @@ TEST_F(GitRunnerTest, RunsFromManyThreadsAtOnceKeepTheirOwnOutput) {
   for (auto& t : threads) t.join();
   for (std::size_t i = 0; i < answers.size(); ++i) {
     EXPECT_EQ(answers[i], "rev" + std::to_string(i) + "\n");
+  }
+}
+
+TEST_F(GitRunnerTest, OnlyTheFilterLookupRunsInTheCLocale) {
+  // What each call saw of the locale, one line per call.
+  write_file(bin / "git",
+             "#!/bin/sh\n"
+             "echo \"${LC_ALL-unset} ${LANG-unset}\" >> '" +
+                 (root / "locale").string() +
+                 "'\n"
+                 "case \"$*\" in *--get-regexp*) exit 1;; esac\n",
+             true);
+  GitEnvironment env{{"PATH=" + bin.string(), "LANG=C.UTF-8", "LC_ALL=ja_JP.UTF-8"}};
+  ASSERT_TRUE(run_git(env, repo.string(), {"log"}).ok());
+  EXPECT_EQ(test::read_file(root / "locale"), "C C.UTF-8\nja_JP.UTF-8 C.UTF-8\n");
+}
+
+TEST_F(GitRunnerTest, AQuestionsNoIsNullAndOtherFailuresStayFailures) {
+  struct Case {
+    int exit_code;
+    std::string err;
+    std::optional<std::string> answer;  // set when the question was answered
+    std::string message;                // set when it failed
+  };
+  const Case cases[] = {
+      {0, "", "yes\n", ""},
+      {1, "", std::nullopt, ""},
+      {1, "error: not that type\n", std::nullopt, ""},
+      {128, "fatal: not a git repository\n", std::nullopt, "fatal: not a git repository"},
+      {3, "", std::nullopt, "git がエラーを返しました"},
+  };
+  for (const auto& c : cases) {
+    fake_git(1, "", c.exit_code, c.answer.value_or(""), c.err);
+    auto out = ask_git(environment(), repo.string(), {"rev-parse", "--verify", "--quiet", "x"});
+    if (!c.message.empty()) {
+      ASSERT_FALSE(out.ok()) << c.exit_code;
+      EXPECT_EQ(out.error(), c.message);
+    } else {
+      ASSERT_TRUE(out.ok()) << c.exit_code << ": " << out.error();
+      EXPECT_EQ(*out, c.answer) << c.exit_code;
+    }
+  }
+}
+
+// Whether a process is gone; a zombie counts, as only its parent can reap it.
+bool has_ended(pid_t pid) {
+  if (::kill(pid, 0) != 0) return errno == ESRCH;
+  std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+}
+
+bool ends_soon(pid_t pid) {
+  for (int k = 0; k < 500 && !has_ended(pid); ++k) ::usleep(10'000);
+  return has_ended(pid);
+}
+
+// The pids a stand-in wrote, one per line.
+std::vector<pid_t> pids_in(const fs::path& file) {
+  std::vector<pid_t> out;
+  std::istringstream lines(test::read_file(file));
+  for (pid_t pid; lines >> pid;) out.push_back(pid);
+  return out;
+}
+
+TEST_F(GitRunnerTest, ARunPastItsTimeLimitIsKilledWithWhatItStartedAndReported) {
+  const std::string pids = (root / "pids").string();
+  // Each git writes its own pid and that of a child it leaves running, then
+  // hangs in the way of each case.
+  const std::pair<std::string, std::string> hangs[] = {
+      {"the lookup", "case \"$*\" in *--get-regexp*) exec /bin/sleep 600;; esac\n"},
+      {"the command", "case \"$*\" in *--get-regexp*) exit 1;; esac\nexec /bin/sleep 600\n"},
+      // Output closed, so only the exit can tell it is still running.
+      {"a closed output",
+       "case \"$*\" in *--get-regexp*) exit 1;; esac\nexec >&- 2>&- /bin/sleep 600\n"},
+  };
+  for (const auto& [label, body] : hangs) {
+    fs::remove(pids);
+    write_file(bin / "git", "#!/bin/sh\n/bin/sleep 600 & echo $$ $! >> '" + pids + "'\n" + body,
+               true);
+    GitEnvironment env = environment();
+    env.time_limit = std::chrono::milliseconds(300);
+    const auto start = std::chrono::steady_clock::now();
+    auto out = run_git(env, repo.string(), {"log"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(out.ok()) << label;
+    EXPECT_EQ(out.error(), "git の実行が時間切れになりました（0.3 秒以内に終わりませんでした）")
+        << label;
+    EXPECT_LT(took, std::chrono::seconds(30)) << label;
+    const std::vector<pid_t> started = pids_in(pids);
+    ASSERT_FALSE(started.empty()) << label;
+    for (pid_t pid : started) EXPECT_TRUE(ends_soon(pid)) << label << ": " << pid;
+  }
+  EXPECT_EQ(git_time_out_message(kGitTimeLimit),
+            "git の実行が時間切れになりました（60 秒以内に終わりませんでした）");
+}
+
+// A helper process stands in for the program: it starts a git that would
+// never end (with no time limit), writes the pids of git and of git's own
+// child, and then ends in one of two ways.
+TEST_F(GitRunnerTest, NoGitOutlivesTheProgramThatStartedIt) {
+  const std::string pids = (root / "pids").string();
+  write_file(bin / "git",
+             "#!/bin/sh\n"
+             "case \"$*\" in *--get-regexp*) exit 1;; esac\n"
+             "/bin/sleep 600 & echo $$ $! > '" +
+                 pids + ".tmp'; /bin/mv '" + pids + ".tmp' '" + pids +
+                 "'\n"
+                 "exec /bin/sleep 600\n",
+             true);
+  for (bool killed : {true, false}) {
+    fs::remove(pids);
+    GitEnvironment env = environment();
+    env.time_limit = std::chrono::milliseconds(0);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+      std::thread command([&] { (void)run_git(env, repo.string(), {"log"}); });
+      command.detach();
+      for (int k = 0; k < 1000 && !fs::exists(pids); ++k) ::usleep(10'000);
+      if (killed) ::pause();  // until the test kills it
+      std::exit(0);           // a normal end while the command still waits
+    }
+    for (int k = 0; k < 1000 && !fs::exists(pids); ++k) ::usleep(10'000);
+    const std::vector<pid_t> started = pids_in(pids);
+    if (killed) ::kill(program, SIGKILL);
+    int status = 0;
+    ::waitpid(program, &status, 0);
+    ASSERT_EQ(started.size(), 2u) << (killed ? "killed" : "exited");
+    EXPECT_TRUE(ends_soon(started[0]))
+        << "git, after the program was " << (killed ? "killed" : "exited");
+    if (killed) {
+      // Only git itself is told when a program is killed outright; its own
+      // children are for git to end.
+      ::kill(started[1], SIGKILL);
+    } else {
+      EXPECT_TRUE(ends_soon(started[1])) << "git's child, after the program exited";
+    }
   }
 }
 

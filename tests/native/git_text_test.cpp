@@ -131,6 +131,43 @@ TEST(GitText, DecodingAgreesWithABruteForceReferenceOnRandomBytes) {
   }
 }
 
+// The scan takes eight ASCII bytes at a time: ill-formed bytes are placed at
+// every offset around and inside such runs, and each answer is checked
+// against the brute-force reference.
+TEST(GitText, LongTextsDecodeLikeTheReferenceWhereverTheBadBytesFall) {
+  const std::string pieces[] = {"abcdefgh", "abc",
+                                "x",        "\xE6\x97\xA5",
+                                "\xC3",     "\xE3\x81",
+                                "\xFF",     "\xF0\x9F\x98\x80",
+                                "\x80",     "0123456789abcdef"};
+  std::mt19937 rng(20261230);
+  std::uniform_int_distribution<std::size_t> count(0, 14);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  for (int round = 0; round < 5000; ++round) {
+    std::string bytes;
+    for (std::size_t n = count(rng); n > 0; --n) bytes += pieces[pick(rng)];
+    const std::string expected = reference_decode(bytes);
+    ASSERT_EQ(decode_utf8_lossy(bytes), expected) << testing::PrintToString(bytes);
+    ASSERT_EQ(ensure_utf8(bytes), expected) << testing::PrintToString(bytes);
+    ASSERT_EQ(is_valid_utf8(bytes), expected == bytes) << testing::PrintToString(bytes);
+    const std::size_t prefix = well_formed_prefix(bytes);
+    ASSERT_TRUE(is_valid_utf8(std::string_view(bytes).substr(0, prefix)));
+    if (prefix < bytes.size()) {
+      ASSERT_EQ(expected.compare(0, prefix + 3, bytes.substr(0, prefix) + "\xEF\xBF\xBD"), 0)
+          << testing::PrintToString(bytes);
+    }
+  }
+}
+
+TEST(GitText, WellFormedTextKeepsItsStorage) {
+  std::string text(1 << 20, 'a');
+  text += "日本語";
+  const char* storage = text.data();
+  std::string same = ensure_utf8(std::move(text));
+  EXPECT_EQ(same.data(), storage);
+  EXPECT_EQ(same.size(), (1u << 20) + 9);
+}
+
 TEST(GitText, TrimmingRemovesUnicodeWhiteSpaceOnly) {
   struct Case {
     std::string text;
