@@ -13,6 +13,7 @@
 #include "asset_table.hpp"
 #include "bridge.hpp"
 #include "gtk_dialogs.hpp"
+#include "navigation_rules.hpp"
 #include "relaunch.hpp"
 
 namespace kelvorin::host {
@@ -77,10 +78,6 @@ WebKitWebContext* make_web_context(const AppContext& app, const Options& options
   return context;
 }
 
-bool starts_with(const std::string& text, const std::string& prefix) {
-  return text.rfind(prefix, 0) == 0;
-}
-
 // The web engine does not apply `frame-ancestors` to documents of the
 // program's own scheme, so the window refuses framing itself: no document is
 // ever shown inside a frame (the page has no frames of its own, and the policy
@@ -91,7 +88,7 @@ bool is_framed_document(WebKitPolicyDecision* decision) {
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer) {
+                          WebKitPolicyDecisionType type, gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     if (!is_framed_document(decision)) return FALSE;
     webkit_policy_decision_ignore(decision);
@@ -105,15 +102,19 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   WebKitURIRequest* request = webkit_navigation_action_get_request(
       webkit_navigation_policy_decision_get_navigation_action(nav));
   const char* uri = webkit_uri_request_get_uri(request);
-  const std::string text = uri ? uri : "";
-  // The window only ever shows the program's own pages.
-  if (starts_with(text, std::string(kOrigin) + "/")) return FALSE;
-  // What the page made itself (its blob: and data: URLs) is saved, never
-  // shown: a link without a download attribute would otherwise replace the
-  // application's document with the blob's bare content.
-  if (starts_with(text, "blob:" + std::string(kOrigin) + "/") || starts_with(text, "data:")) {
-    webkit_policy_decision_download(decision);
-    return TRUE;
+  const bool automation = static_cast<const Options*>(data)->automation;
+  switch (window_navigation(uri ? uri : "", automation)) {
+    case Navigation::kShow:
+      // The window has no second one: a request for a new window is not shown.
+      if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) break;
+      return FALSE;
+    case Navigation::kDownload:
+      // A blob: link without a download attribute would otherwise replace the
+      // application's document with the blob's bare content.
+      webkit_policy_decision_download(decision);
+      return TRUE;
+    case Navigation::kRefuse:
+      break;
   }
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -206,7 +207,7 @@ int run(int argc, char** argv) {
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
 
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), new Options(options));
   g_signal_connect(view, "print", G_CALLBACK(on_print), window);
   connect_script_dialogs(view, GTK_WINDOW(window));
   connect_downloads(context, GTK_WINDOW(window));

@@ -7,6 +7,7 @@
 #include "asset_table.hpp"
 #include "content_policy.hpp"
 #include "event_script.hpp"
+#include "navigation_rules.hpp"
 #include "served_asset.hpp"
 
 namespace kelvorin::host {
@@ -99,6 +100,37 @@ TEST(ServedAsset, EveryHtmlDocumentCarriesThePolicyAndTestPagesNeedAutomation) {
   EXPECT_FALSE(serve_asset("localhost", "/diagnostics/workerRuntime.html", release));
   for (const char* host : {"", "127.0.0.1", "localhost.", "evil"}) {
     EXPECT_FALSE(serve_asset(host, "/index.html", automation)) << host;
+  }
+}
+
+TEST(WindowNavigation, ShowsOnlyTheApplicationsDocumentAndSavesWhatThePageMade) {
+  struct Case {
+    const char* uri;
+    Navigation release;
+    Navigation automation;
+  };
+  using enum Navigation;
+  const Case cases[] = {
+      {"kelvorin://localhost/index.html", kShow, kShow},
+      {"kelvorin://localhost/", kShow, kShow},
+      {"kelvorin://localhost", kShow, kShow},
+      {"kelvorin://localhost/index.html?tab=2#top", kShow, kShow},
+      {"kelvorin://localhost/diagnostics/workerRuntime.html", kRefuse, kShow},
+      {"kelvorin://localhost/brand/logo.svg", kRefuse, kRefuse},
+      {"kelvorin://localhost/assets/index.js", kRefuse, kRefuse},
+      {"kelvorin://localhostile/index.html", kRefuse, kRefuse},
+      {"kelvorin://other/index.html", kRefuse, kRefuse},
+      {"blob:kelvorin://localhost/0b8c5e2a-1111-4a1a-9c1c-3f1e2d3c4b5a", kDownload, kDownload},
+      {"data:text/html,<script>1</script>", kDownload, kDownload},
+      {"blob:https://example.com/x", kRefuse, kRefuse},
+      {"https://example.com/", kRefuse, kRefuse},
+      {"file:///etc/passwd", kRefuse, kRefuse},
+      {"about:blank", kRefuse, kRefuse},
+      {"", kRefuse, kRefuse},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(window_navigation(c.uri, false), c.release) << c.uri;
+    EXPECT_EQ(window_navigation(c.uri, true), c.automation) << c.uri;
   }
 }
 
