@@ -29,10 +29,15 @@ test: native
 test-native:
 	cd $(NATIVE) && ctest --output-on-failure -j$(JOBS)
 
-test-asan:
+# The engine and the host's display-free part (with the embedded view layer)
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: $(BUILD)/view/index.html
 	cmake -S . -B $(ASAN) -DKELVORIN_HOST=OFF -DKELVORIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug > /dev/null
 	cmake --build $(ASAN) -j$(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS)
+
+$(BUILD)/view/index.html:
+	$(MAKE) --no-print-directory view
 
 test-view:
 	npx tsc -p tsconfig.json --noEmit

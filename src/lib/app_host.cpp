@@ -13,6 +13,7 @@
 #include "asset_table.hpp"
 #include "bridge.hpp"
 #include "gtk_dialogs.hpp"
+#include "navigation_rules.hpp"
 #include "relaunch.hpp"
 
 namespace kelvorin::host {
@@ -61,7 +62,7 @@ void set_window_icons(GtkWindow* window) {
   g_list_free_full(icons, g_object_unref);
 }
 
-WebKitWebContext* make_web_context(const AppContext& app) {
+WebKitWebContext* make_web_context(const AppContext& app, const Options& options) {
   // Per-user folders named by the application identifier, so the page's storage
   // survives restarts and is not shared with other programs.
   gchar* data_dir = g_build_filename(g_get_user_data_dir(), app.application_id.c_str(), nullptr);
@@ -73,12 +74,26 @@ WebKitWebContext* make_web_context(const AppContext& app) {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  register_asset_scheme(context);
+  register_asset_scheme(context, ServeOptions{options.automation});
   return context;
 }
 
+// The web engine does not apply `frame-ancestors` to documents of the
+// program's own scheme, so the window refuses framing itself: no document is
+// ever shown inside a frame (the page has no frames of its own, and the policy
+// already keeps every other origin out of them).
+bool is_framed_document(WebKitPolicyDecision* decision) {
+  auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  return !webkit_response_policy_decision_is_main_frame_main_resource(response_decision);
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer) {
+                          WebKitPolicyDecisionType type, gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    if (!is_framed_document(decision)) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
@@ -87,17 +102,22 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   WebKitURIRequest* request = webkit_navigation_action_get_request(
       webkit_navigation_policy_decision_get_navigation_action(nav));
   const char* uri = webkit_uri_request_get_uri(request);
-  const std::string text = uri ? uri : "";
-  const std::string own = std::string(kOrigin) + "/";
-  // The window only ever shows the program's own pages; links the page makes
-  // for downloads (its own blob URLs and data URLs) go on to become downloads.
-  const bool allowed =
-      text.rfind(own, 0) == 0 || text.rfind("blob:" + own, 0) == 0 || text.rfind("data:", 0) == 0;
-  if (!allowed) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+  const bool automation = static_cast<const Options*>(data)->automation;
+  switch (window_navigation(uri ? uri : "", automation)) {
+    case Navigation::kShow:
+      // The window has no second one: a request for a new window is not shown.
+      if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) break;
+      return FALSE;
+    case Navigation::kDownload:
+      // A blob: link without a download attribute would otherwise replace the
+      // application's document with the blob's bare content.
+      webkit_policy_decision_download(decision);
+      return TRUE;
+    case Navigation::kRefuse:
+      break;
   }
-  return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer window) {
@@ -160,11 +180,12 @@ int run(int argc, char** argv) {
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   set_window_icons(GTK_WINDOW(window));
 
-  WebKitWebContext* context = make_web_context(*app);
+  WebKitWebContext* context = make_web_context(*app, options);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   auto* dialogs = new GtkFileDialogs(GTK_WINDOW(window));
   auto* events = new WebViewEvents();
   auto* bridge = new Bridge(*table, *state, *dialogs, *events);
+  dialogs->continue_on([bridge](std::function<void()> task) { bridge->post(std::move(task)); });
   bridge->attach(content);
 
   auto* automation = new Automation();
@@ -186,7 +207,7 @@ int run(int argc, char** argv) {
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
 
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), new Options(options));
   g_signal_connect(view, "print", G_CALLBACK(on_print), window);
   connect_script_dialogs(view, GTK_WINDOW(window));
   connect_downloads(context, GTK_WINDOW(window));

@@ -3,8 +3,7 @@
 #include <string>
 
 #include "app_identity.hpp"
-#include "asset_table.hpp"
-#include "content_policy.hpp"
+#include "served_asset.hpp"
 
 namespace kelvorin::host {
 namespace {
@@ -15,15 +14,13 @@ void fail(WebKitURISchemeRequest* request) {
   g_error_free(err);
 }
 
-void on_request(WebKitURISchemeRequest* request, gpointer) {
-  // Only our own host is served; the path alone picks the asset.
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* options = static_cast<const ServeOptions*>(data);
   GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
   if (uri == nullptr) return fail(request);
   const char* host = g_uri_get_host(uri);
-  bool own_host = host != nullptr && std::string(host) == "localhost";
-  std::string path = g_uri_get_path(uri);
+  auto asset = serve_asset(host ? host : "", g_uri_get_path(uri), *options);
   g_uri_unref(uri);
-  auto asset = own_host ? find_asset(path) : std::nullopt;
   if (!asset) return fail(request);
 
   auto* bytes = new std::string(std::move(asset->bytes));
@@ -35,11 +32,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_response_set_content_type(response, asset->mime_type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", asset->mime_type.c_str());
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  if (path == "/" || path == "/index.html") {
-    soup_message_headers_append(headers, "Content-Security-Policy",
-                                content_security_policy().c_str());
+  for (const auto& [name, value] : asset->headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -50,8 +44,9 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
 
 }  // namespace
 
-void register_asset_scheme(WebKitWebContext* context) {
-  webkit_web_context_register_uri_scheme(context, kScheme, on_request, nullptr, nullptr);
+void register_asset_scheme(WebKitWebContext* context, ServeOptions options) {
+  webkit_web_context_register_uri_scheme(context, kScheme, on_request, new ServeOptions(options),
+                                         [](gpointer p) { delete static_cast<ServeOptions*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);

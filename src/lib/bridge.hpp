@@ -1,14 +1,14 @@
 #pragma once
-// Glue between the page's script messages and the command table. Each call
-// runs on a worker of the command pool; its answer goes back on the main thread.
+// Glue between the page's script messages and the command dispatcher. Each
+// call runs on a worker of the command pool; its answer goes back on the main
+// thread, as JSON text in a string so that the keys keep the order the
+// command wrote them in.
 
 #include <webkit2/webkit2.h>
 
-#include <memory>
-
+#include "command_dispatch.hpp"
 #include "command_table.hpp"
 #include "native_engine_state.hpp"
-#include "thread_pool.hpp"
 
 namespace kelvorin::host {
 
@@ -30,20 +30,15 @@ class Bridge {
   // Registers the "kelvorin" message handler with reply.
   void attach(WebKitUserContentManager* manager);
 
+  // Runs work on a quick worker of the command pool.
+  void post(std::function<void()> task) { dispatcher_.post(std::move(task)); }
+
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
   void dispatch(JSCValue* value, WebKitScriptMessageReply* reply);
 
-  const engine::CommandTable& table_;
-  engine::CommandContext context_;
-  // A pick waits for its dialog and an abandon for its job, each holding a
-  // worker, so the pool is sized for those to never starve quick commands.
-  engine::ThreadPool pool_{6};
+  CommandDispatcher dispatcher_;
 };
-
-// Builds the script that hands `payload` to the page. The payload is written
-// as ASCII-only JSON, which is a valid script literal for any content.
-std::string event_script(std::string_view event, const engine::Json& payload);
 
 }  // namespace kelvorin::host

@@ -7,38 +7,40 @@
 namespace kelvorin::host {
 namespace {
 
-using PickResult = engine::Result<std::optional<std::string>>;
-
 struct PickState {
-  std::shared_ptr<std::promise<PickResult>> promise;
-  GtkFileChooserNative* dialog;
+  std::function<void(engine::PickedFile)> done;
+  GtkFileDialogs::Continuation post;
 };
+
+engine::PickedFile chosen_file(GtkFileChooser* chooser, gint response) {
+  if (response != GTK_RESPONSE_ACCEPT) return std::optional<std::string>();
+  if (gchar* path = gtk_file_chooser_get_filename(chooser)) {
+    std::optional<std::string> out{std::string(path)};
+    g_free(path);
+    return out;
+  }
+  // Items outside the local file system (a network location) have no path.
+  gchar* uri = gtk_file_chooser_get_uri(chooser);
+  std::string reason = uri ? std::string(uri) + " はローカルファイルではありません"
+                           : std::string("選択された項目がありません");
+  g_free(uri);
+  return engine::error(reason);
+}
 
 void on_pick_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<PickState> state(static_cast<PickState*>(data));
-  if (response != GTK_RESPONSE_ACCEPT) {
-    state->promise->set_value(std::optional<std::string>());
-  } else {
-    gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-    if (path != nullptr) {
-      state->promise->set_value(std::optional<std::string>(std::string(path)));
-      g_free(path);
-    } else {
-      // Items outside the local file system (a network location) have no path.
-      gchar* uri = gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog));
-      std::string reason = uri ? std::string(uri) + " はローカルファイルではありません"
-                               : std::string("選択された項目がありません");
-      g_free(uri);
-      state->promise->set_value(engine::error(reason));
-    }
-  }
+  engine::PickedFile chosen = chosen_file(GTK_FILE_CHOOSER(dialog), response);
   g_object_unref(dialog);
+  // Registering the file opens it: that is work for a worker, not for the UI thread.
+  state->post([done = std::move(state->done), chosen = std::move(chosen)] { done(chosen); });
 }
 
 }  // namespace
 
-PickResult GtkFileDialogs::pick_file(const engine::OpenFileRequest& request) {
-  return wait_on_main<PickResult>([this, request](std::shared_ptr<std::promise<PickResult>> p) {
+void GtkFileDialogs::request_file(const engine::OpenFileRequest& request,
+                                  std::function<void(engine::PickedFile)> done) {
+  auto* state = new PickState{std::move(done), post_};
+  run_on_main([this, request, state] {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         request.title.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_OPEN, "開く", "キャンセル");
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), FALSE);
@@ -50,7 +52,6 @@ PickResult GtkFileDialogs::pick_file(const engine::OpenFileRequest& request) {
       gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
     }
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    auto* state = new PickState{std::move(p), dialog};
     g_signal_connect(dialog, "response", G_CALLBACK(on_pick_response), state);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
   });

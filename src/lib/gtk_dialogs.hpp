@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,14 +13,21 @@
 
 namespace kelvorin::host {
 
+// The engine's file chooser. The dialog runs on the main thread and the
+// caller does not wait for it; the answer is handed to `continue_on` (a worker
+// of the command pool), as the engine expects.
 class GtkFileDialogs final : public engine::FileDialogs {
  public:
+  using Continuation = std::function<void(std::function<void()>)>;
   explicit GtkFileDialogs(GtkWindow* parent) : parent_(parent) {}
-  engine::Result<std::optional<std::string>> pick_file(
-      const engine::OpenFileRequest& request) override;
+  // Set once, before the first request.
+  void continue_on(Continuation post) { post_ = std::move(post); }
+  void request_file(const engine::OpenFileRequest& request,
+                    std::function<void(engine::PickedFile)> done) override;
 
  private:
   GtkWindow* parent_;
+  Continuation post_;
 };
 
 // Main thread only. Shows a save dialog; returns the chosen path.

@@ -4,20 +4,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <future>
 #include <limits>
 
 namespace kelvorin::engine {
 namespace {
 
+constexpr const char* kInternalError = "内部エラーが発生しました";
+
 const Json& null_json() {
   static const Json null_value;
   return null_value;
-}
-
-const Json& lookup(const Json& object, const std::string& key) {
-  if (!object.is_object()) return null_json();
-  auto it = object.find(key);
-  return it == object.end() ? null_json() : *it;
 }
 
 bool is_non_negative_integer(const Json& v) {
@@ -53,76 +50,99 @@ std::string argument_prefix(const std::string& command, const std::string& key) 
 
 }  // namespace
 
-bool Args::has(const std::string& key) const { return !lookup(object_, key).is_null(); }
-
-const std::string& Args::string(const std::string& key) const {
-  return lookup(object_, key).get_ref<const std::string&>();
-}
-
-bool Args::boolean(const std::string& key) const { return lookup(object_, key).get<bool>(); }
-
-std::uint64_t Args::integer(const std::string& key) const {
-  const Json& v = lookup(object_, key);
+namespace detail {
+std::uint64_t integer_of(const Json& v) {
   if (v.is_number_float()) return static_cast<std::uint64_t>(v.get<double>());
   return v.get<std::uint64_t>();
 }
+}  // namespace detail
 
-std::optional<std::uint64_t> Args::optional_integer(const std::string& key) const {
-  if (!has(key)) return std::nullopt;
-  return integer(key);
+struct Reply::State {
+  std::mutex mutex;
+  std::function<void(Result<Json>)> deliver;
+  bool answered = false;
+
+  ~State() {
+    if (!answered && deliver) deliver(error(kInternalError));
+  }
+};
+
+Reply::Reply(std::function<void(Result<Json>)> deliver) : state_(std::make_shared<State>()) {
+  state_->deliver = std::move(deliver);
 }
 
-const Json& Args::raw(const std::string& key) const { return lookup(object_, key); }
+void Reply::operator()(Result<Json> result) const {
+  std::function<void(Result<Json>)> deliver;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->answered) return;
+    state_->answered = true;
+    deliver = std::move(state_->deliver);
+  }
+  deliver(std::move(result));
+}
+
+bool Reply::answered() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->answered;
+}
+
+const Json& argument_value(const Json& args, const std::string& key) {
+  if (!args.is_object()) return null_json();
+  auto it = args.find(key);
+  return it == args.end() ? null_json() : *it;
+}
 
 std::string unknown_command_message(const std::string& name) {
   return "コマンド " + name + " は許可されていません";
 }
 
-std::optional<std::string> check_arguments(const CommandSpec& command, const Json& args) {
+std::optional<std::string> check_argument_object(const std::string& command, const Json& args) {
   if (!args.is_null() && !args.is_object()) {
-    return "コマンド " + command.name + " の引数はオブジェクトで渡してください";
+    return "コマンド " + command + " の引数はオブジェクトで渡してください";
   }
-  for (const ArgSpec& arg : command.args) {
-    const Json& v = lookup(args, arg.key);
-    if (v.is_null()) {
-      if (arg.required) return argument_prefix(command.name, arg.key) + " がありません";
-      continue;
+  return std::nullopt;
+}
+
+std::string shape_error(const std::string& command, const std::string& key) {
+  return argument_prefix(command, key) + " の形式が正しくありません";
+}
+
+std::optional<std::string> check_argument(const std::string& command, const ArgSpec& arg,
+                                          const Json& v) {
+  if (v.is_null()) {
+    if (arg.required) return argument_prefix(command, arg.key) + " がありません";
+    return std::nullopt;
+  }
+  bool fits = false;
+  switch (arg.type) {
+    case ArgType::kString:
+    case ArgType::kEnum:
+      fits = v.is_string();
+      break;
+    case ArgType::kBoolean:
+      fits = v.is_boolean();
+      break;
+    case ArgType::kInteger:
+      fits = is_non_negative_integer(v);
+      break;
+    case ArgType::kObject:
+      fits = v.is_object();
+      break;
+  }
+  if (!fits) {
+    return argument_prefix(command, arg.key) + " は" + type_word(arg.type) + "で指定してください";
+  }
+  if (arg.type == ArgType::kEnum) {
+    const auto& s = v.get_ref<const std::string&>();
+    bool listed = false;
+    std::string list;
+    for (const auto& choice : arg.choices) {
+      listed = listed || choice == s;
+      list += (list.empty() ? "" : ", ") + ("\"" + choice + "\"");
     }
-    bool fits = false;
-    switch (arg.type) {
-      case ArgType::kString:
-      case ArgType::kEnum:
-        fits = v.is_string();
-        break;
-      case ArgType::kBoolean:
-        fits = v.is_boolean();
-        break;
-      case ArgType::kInteger:
-        fits = is_non_negative_integer(v);
-        break;
-      case ArgType::kObject:
-        fits = v.is_object();
-        break;
-    }
-    if (!fits) {
-      return argument_prefix(command.name, arg.key) + " は" + type_word(arg.type) +
-             "で指定してください";
-    }
-    if (arg.type == ArgType::kEnum) {
-      const auto& s = v.get_ref<const std::string&>();
-      bool listed = false;
-      std::string list;
-      for (const auto& choice : arg.choices) {
-        listed = listed || choice == s;
-        list += (list.empty() ? "" : ", ") + ("\"" + choice + "\"");
-      }
-      if (!listed) {
-        return argument_prefix(command.name, arg.key) + " は " + list +
-               " のいずれかで指定してください";
-      }
-    }
-    if (arg.type == ArgType::kObject && arg.object_fits && !arg.object_fits(v)) {
-      return argument_prefix(command.name, arg.key) + " の形式が正しくありません";
+    if (!listed) {
+      return argument_prefix(command, arg.key) + " は " + list + " のいずれかで指定してください";
     }
   }
   return std::nullopt;
@@ -145,19 +165,31 @@ std::vector<std::string> CommandTable::names() const {
   return out;
 }
 
+CommandClass CommandTable::command_class(const std::string& name) const {
+  auto it = commands_.find(name);
+  return it == commands_.end() ? CommandClass::kQuick : it->second.command_class;
+}
+
+void CommandTable::start(const std::string& name, const Json& args, CommandContext& context,
+                         Reply reply) const {
+  auto it = commands_.find(name);
+  if (it == commands_.end()) return reply(error(unknown_command_message(name)));
+  try {
+    it->second.run(context, args, reply);
+  } catch (const std::exception& e) {
+    reply(error(std::string(kInternalError) + ": " + e.what()));
+  } catch (...) {
+    reply(error(kInternalError));
+  }
+}
+
 Result<Json> CommandTable::call(const std::string& name, const Json& args,
                                 CommandContext& context) const {
-  auto it = commands_.find(name);
-  if (it == commands_.end()) return error(unknown_command_message(name));
-  if (auto problem = check_arguments(it->second, args)) return error(*problem);
-  static const Json empty_object = Json::object();
-  try {
-    return it->second.handler(context, Args(args.is_object() ? args : empty_object));
-  } catch (const std::exception& e) {
-    return error(std::string("内部エラーが発生しました: ") + e.what());
-  } catch (...) {
-    return error("内部エラーが発生しました");
-  }
+  auto answer = std::make_shared<std::promise<Result<Json>>>();
+  auto future = answer->get_future();
+  start(name, args, context,
+        Reply([answer](Result<Json> result) { answer->set_value(std::move(result)); }));
+  return future.get();
 }
 
 }  // namespace kelvorin::engine

@@ -16,6 +16,20 @@ Json optional_string(const std::optional<std::string>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
+struct OpenArgs {
+  std::string path;
+};
+
+struct LogArgs {
+  std::string path;
+  std::optional<std::uint64_t> limit;
+};
+
+struct DiffArgs {
+  std::string path;
+  DiffTarget target;
+};
+
 }  // namespace
 
 std::optional<DiffTarget> diff_target_from_json(const Json& value) {
@@ -66,38 +80,35 @@ Json log_json(const std::vector<LogEntry>& entries) {
 }
 
 void register_git_commands(CommandTable& table, GitEnvironmentSource environment) {
-  table.add({"git_open_repository",
-             {{"path", ArgType::kString}},
-             [environment](CommandContext&, const Args& args) -> Result<Json> {
-               auto info = open_repository(environment(), args.string("path"));
-               if (!info) return error(info.error());
-               return repository_json(*info);
-             }});
+  table.add(command<OpenArgs>(
+      "git_open_repository", {arg("path", &OpenArgs::path)},
+      [environment](CommandContext&, OpenArgs& args) -> Result<Json> {
+        auto info = open_repository(environment(), args.path);
+        if (!info) return error(info.error());
+        return repository_json(*info);
+      },
+      CommandClass::kProcess));
 
-  table.add({"git_log",
-             {{"path", ArgType::kString}, {"limit", ArgType::kInteger, false}},
-             [environment](CommandContext&, const Args& args) -> Result<Json> {
-               auto entries =
-                   list_commits(environment(), args.string("path"), args.optional_integer("limit"));
-               if (!entries) return error(entries.error());
-               return log_json(*entries);
-             }});
+  table.add(command<LogArgs>(
+      "git_log", {arg("path", &LogArgs::path), arg("limit", &LogArgs::limit)},
+      [environment](CommandContext&, LogArgs& args) -> Result<Json> {
+        auto entries = list_commits(environment(), args.path, args.limit);
+        if (!entries) return error(entries.error());
+        return log_json(*entries);
+      },
+      CommandClass::kProcess));
 
-  table.add({"git_diff",
-             {{"path", ArgType::kString},
-              {"target",
-               ArgType::kObject,
-               true,
-               {},
-               [](const Json& v) { return diff_target_from_json(v).has_value(); }}},
-             [environment](CommandContext&, const Args& args) -> Result<Json> {
-               // The argument check above already proved the shape.
-               auto target = diff_target_from_json(args.raw("target"));
-               if (!target) return error("git_diff: target was not checked");
-               auto patch = diff(environment(), args.string("path"), *target);
-               if (!patch) return error(patch.error());
-               return Json(std::move(*patch));
-             }});
+  // The target is read once, by the argument check itself.
+  table.add(command<DiffArgs>(
+      "git_diff",
+      {arg("path", &DiffArgs::path),
+       object_arg("target", &DiffArgs::target, diff_target_from_json)},
+      [environment](CommandContext&, DiffArgs& args) -> Result<Json> {
+        auto patch = diff(environment(), args.path, args.target);
+        if (!patch) return error(patch.error());
+        return Json(std::move(*patch));
+      },
+      CommandClass::kProcess));
 }
 
 void register_git_commands(CommandTable& table) {

@@ -2,6 +2,7 @@
 // What the engine needs from its host: a native file chooser and a way to send
 // events to the page. The GTK shell implements these; tests replace them.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,13 +23,24 @@ struct OpenFileRequest {
   std::vector<FileFilter> filters;
 };
 
+// What a file chooser answers: the chosen path, nullopt when the dialog was
+// cancelled, or an error holding only the reason when the chosen item has no
+// local path.
+using PickedFile = Result<std::optional<std::string>>;
+
 class FileDialogs {
  public:
   virtual ~FileDialogs() = default;
-  // Blocks the calling (non-UI) thread until the user chose a file or cancelled.
-  // Returns the chosen path, nullopt when the dialog was cancelled, or an error
-  // holding only the reason when the chosen item has no local path.
-  virtual Result<std::optional<std::string>> pick_file(const OpenFileRequest& request) = 0;
+  // Asks for one file and returns at once; `done` receives the answer exactly
+  // once, on a thread that may do blocking work (never the UI thread). The
+  // default answers with `pick_file` on the calling thread.
+  virtual void request_file(const OpenFileRequest& request, std::function<void(PickedFile)> done) {
+    done(pick_file(request));
+  }
+
+  // For hosts that have the answer at hand (tests, benchmarks): blocks the
+  // calling thread until the user chose or cancelled. Cancels by default.
+  virtual PickedFile pick_file(const OpenFileRequest&) { return std::optional<std::string>(); }
 };
 
 class EventSink {
@@ -39,12 +51,7 @@ class EventSink {
 };
 
 // Implementations for hosts that have neither (tests, headless use).
-class NoDialogs final : public FileDialogs {
- public:
-  Result<std::optional<std::string>> pick_file(const OpenFileRequest&) override {
-    return std::optional<std::string>();
-  }
-};
+class NoDialogs final : public FileDialogs {};
 
 class NoEvents final : public EventSink {
  public:

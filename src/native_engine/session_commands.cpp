@@ -20,47 +20,60 @@ Result<std::shared_ptr<const ResultSession>> find_session(CommandContext& ctx,
   return session;
 }
 
-Layout layout_of(const Args& args) {
-  return args.string("layout") == "unified" ? Layout::kUnified : Layout::kSplit;
-}
+const std::vector<std::pair<std::string, Layout>> kLayouts = {{"split", Layout::kSplit},
+                                                              {"unified", Layout::kUnified}};
+
+struct SessionArgs {
+  std::string session_id;
+};
+
+struct PageArgs {
+  std::string session_id;
+  Layout layout = Layout::kSplit;
+  std::uint64_t start = 0;
+  std::optional<std::uint64_t> limit;
+};
+
+struct FindArgs {
+  std::string session_id;
+  Layout layout = Layout::kSplit;
+  std::optional<std::uint64_t> from_index;
+  Direction direction = Direction::kNext;
+};
 
 }  // namespace
 
 void register_session_commands(CommandTable& table) {
-  table.add({"native_get_comparison_summary",
-             {{"sessionId", ArgType::kString}},
-             [](CommandContext& ctx, const Args& args) -> Result<Json> {
-               auto session = find_session(ctx, args.string("sessionId"));
-               if (!session) return error(session.error());
-               return summary_json(**session);
-             }});
+  table.add(command<SessionArgs>("native_get_comparison_summary",
+                                 {arg("sessionId", &SessionArgs::session_id)},
+                                 [](CommandContext& ctx, SessionArgs& args) -> Result<Json> {
+                                   auto session = find_session(ctx, args.session_id);
+                                   if (!session) return error(session.error());
+                                   return summary_json(**session);
+                                 }));
 
-  table.add({"native_get_diff_page",
-             {{"sessionId", ArgType::kString},
-              {"layout", ArgType::kEnum, true, {"split", "unified"}},
-              {"start", ArgType::kInteger},
-              {"limit", ArgType::kInteger, false}},
-             [](CommandContext& ctx, const Args& args) -> Result<Json> {
-               auto session = find_session(ctx, args.string("sessionId"));
-               if (!session) return error(session.error());
-               return page_json(**session, layout_of(args), args.integer("start"),
-                                args.optional_integer("limit"));
-             }});
+  table.add(command<PageArgs>(
+      "native_get_diff_page",
+      {arg("sessionId", &PageArgs::session_id), enum_arg("layout", &PageArgs::layout, kLayouts),
+       arg("start", &PageArgs::start), arg("limit", &PageArgs::limit)},
+      [](CommandContext& ctx, PageArgs& args) -> Result<Json> {
+        auto session = find_session(ctx, args.session_id);
+        if (!session) return error(session.error());
+        return page_json(**session, args.layout, args.start, args.limit);
+      }));
 
-  table.add({"native_find_change",
-             {{"sessionId", ArgType::kString},
-              {"layout", ArgType::kEnum, true, {"split", "unified"}},
-              {"fromIndex", ArgType::kInteger, false},
-              {"direction", ArgType::kEnum, true, {"previous", "next"}}},
-             [](CommandContext& ctx, const Args& args) -> Result<Json> {
-               auto session = find_session(ctx, args.string("sessionId"));
-               if (!session) return error(session.error());
-               const Direction direction =
-                   args.string("direction") == "previous" ? Direction::kPrevious : Direction::kNext;
-               auto found = find_change((*session)->rows, layout_of(args),
-                                        args.optional_integer("fromIndex"), direction);
-               return found ? Json(*found) : Json(nullptr);
-             }});
+  table.add(command<FindArgs>(
+      "native_find_change",
+      {arg("sessionId", &FindArgs::session_id), enum_arg("layout", &FindArgs::layout, kLayouts),
+       arg("fromIndex", &FindArgs::from_index),
+       enum_arg("direction", &FindArgs::direction,
+                {{"previous", Direction::kPrevious}, {"next", Direction::kNext}})},
+      [](CommandContext& ctx, FindArgs& args) -> Result<Json> {
+        auto session = find_session(ctx, args.session_id);
+        if (!session) return error(session.error());
+        auto found = find_change((*session)->rows, args.layout, args.from_index, args.direction);
+        return found ? Json(*found) : Json(nullptr);
+      }));
 }
 
 }  // namespace kelvorin::engine

@@ -60,8 +60,7 @@ std::optional<std::string> file_name_of(const std::string& path) {
   }
 }
 
-Result<Json> pick_source(NativeEngineState& state, FileDialogs& dialogs, const std::string& side) {
-  auto chosen = dialogs.pick_file(pick_request(side));
+Result<Json> register_picked_source(NativeEngineState& state, const PickedFile& chosen) {
   if (!chosen) return error("選択したファイルのパスを取得できませんでした: " + chosen.error());
   if (!chosen->has_value()) return Json(nullptr);
   std::string path = **chosen;

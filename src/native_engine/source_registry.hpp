@@ -17,7 +17,8 @@ OpenFileRequest pick_request(const std::string& side);
 // The last path component, for display; none for paths such as "/" or "a/..".
 std::optional<std::string> file_name_of(const std::string& path);
 
-// The source descriptor, or null when the dialog was cancelled.
-Result<Json> pick_source(NativeEngineState& state, FileDialogs& dialogs, const std::string& side);
+// Registers what the file chooser answered: the source descriptor, or null
+// when the dialog was cancelled.
+Result<Json> register_picked_source(NativeEngineState& state, const PickedFile& chosen);
 
 }  // namespace kelvorin::engine

@@ -4,7 +4,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { PROGRAM, runProgramForFile } from './webdriver';
-import { saveAs } from './desktop';
+import { keys, saveAs, waitForWindow, windowGone } from './desktop';
 
 const app = runProgramForFile();
 
@@ -23,6 +23,61 @@ describe('native facilities of the window', () => {
       async () => existsSync(target) && readFileSync(target, 'utf8') !== '',
     );
     expect(readFileSync(target, 'utf8')).toBe('比較結果\n');
+  });
+});
+
+describe('the window keeps its document', () => {
+  it('saves a page-made blob link without a download attribute instead of showing it', async () => {
+    const target = join(app.home, 'opened-blob.txt');
+    await app.session.execute(
+      `const a = document.createElement('a');
+       a.href = URL.createObjectURL(new Blob(['生のテキスト\\n'], { type: 'text/plain' }));
+       document.body.append(a);
+       setTimeout(() => { a.click(); a.remove(); }, 0);`,
+    );
+    await saveAs('名前を付けて保存', target);
+    await app.session.waitFor(
+      async () => existsSync(target) && readFileSync(target, 'utf8') !== '',
+    );
+    expect(readFileSync(target, 'utf8')).toBe('生のテキスト\n');
+    expect(await app.session.execute('return location.href')).toBe(
+      'kelvorin://localhost/index.html',
+    );
+    expect(await app.session.execute(`return !!document.querySelector('.app-name')`)).toBe(true);
+  });
+});
+
+describe('the file chooser behind native_pick_source', () => {
+  it('shows one dialog at a time and keeps other commands answering while it is open', async () => {
+    await app.session.execute(
+      `window.__picks = [];
+       const pick = () => window.webkit.messageHandlers.kelvorin
+         .postMessage({ command: 'native_pick_source', args: { side: 'left' } })
+         .then((v) => window.__picks.push({ ok: JSON.parse(v) }),
+               (e) => window.__picks.push({ error: e.message }));
+       pick();
+       pick();`,
+    );
+    const dialog = await waitForWindow('左の大容量テキストを選択');
+    // The second request was refused at once; the open dialog holds no worker.
+    await app.session.waitFor(
+      async () => ((await app.session.execute('return window.__picks.length')) as number) >= 1,
+    );
+    expect(await app.session.execute('return window.__picks')).toEqual([
+      { error: 'ファイルを選択するダイアログがすでに開いています。先に閉じてください' },
+    ]);
+    const quick = await Promise.all(
+      Array.from({ length: 12 }, (_, i) =>
+        app.session.invoke('native_release_session', { sessionId: `session-${i}` }),
+      ),
+    );
+    expect(quick.every((r) => r.ok === null)).toBe(true);
+    await keys(dialog, 'Escape');
+    await windowGone('左の大容量テキストを選択');
+    await app.session.waitFor(
+      async () => ((await app.session.execute('return window.__picks.length')) as number) >= 2,
+    );
+    expect(await app.session.execute('return window.__picks[1]')).toEqual({ ok: null });
   });
 });
 

@@ -21,7 +21,7 @@ async function startPick(side: string): Promise<void> {
     `window.__picked = 'pending';
      window.webkit.messageHandlers.kelvorin
        .postMessage({ command: 'native_pick_source', args: { side: arguments[0] } })
-       .then((v) => { window.__picked = { ok: v }; }, (e) => { window.__picked = { error: e.message }; });`,
+       .then((v) => { window.__picked = { ok: JSON.parse(v) }; }, (e) => { window.__picked = { error: e.message }; });`,
     [side],
   );
 }

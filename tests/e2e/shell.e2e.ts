@@ -33,24 +33,51 @@ describe('the program window', () => {
     expect(result.violations.some((v) => v.includes('11434'))).toBe(false);
   });
 
-  it('sends the content policy with the entry document only, and nothing for unknown paths', async () => {
+  it('sends the content policy with every document, and nothing for unknown paths', async () => {
     const r = await app.session.executeAsync<{
-      policy: string | null;
+      policies: (string | null)[];
       missing: string;
       asset: string;
+      assetPolicy: string | null;
     }>(
       `const done = arguments[arguments.length - 1];
        (async () => {
-         const page = await fetch('/index.html');
+         const policy = (path) => fetch(path).then((x) => x.headers.get('content-security-policy'));
+         const policies = await Promise.all(
+           ['/', '/index.html', '/diagnostics/workerRuntime.html'].map(policy));
          const missing = await fetch('/no-such-file.js').then(() => 'content', () => 'none');
-         const asset = await fetch('/brand/logo.svg').then((x) => x.headers.get('content-type'));
-         done({ policy: page.headers.get('content-security-policy'), missing, asset });
+         const logo = await fetch('/brand/logo.svg');
+         done({ policies, missing, asset: logo.headers.get('content-type'),
+                assetPolicy: logo.headers.get('content-security-policy') });
        })();`,
     );
     expect(r.missing).toBe('none');
     expect(r.asset).toBe('image/svg+xml');
-    expect(r.policy).toContain("script-src 'self'");
-    expect(r.policy).toContain("object-src 'none'");
+    expect(r.assetPolicy).toBeNull();
+    for (const policy of r.policies) {
+      expect(policy).toContain("script-src 'self'");
+      expect(policy).toContain("frame-ancestors 'none'");
+    }
+  });
+
+  it('refuses to show the application inside a frame of itself', async () => {
+    const r = await app.session.executeAsync<{ loaded: boolean; framed: boolean }>(
+      `const done = arguments[arguments.length - 1];
+       const frame = document.createElement('iframe');
+       let loaded = false;
+       const check = () => {
+         let framed = false;
+         try { framed = !!frame.contentDocument?.querySelector('#root, .app-name'); } catch { framed = false; }
+         frame.remove();
+         done({ loaded, framed });
+       };
+       frame.addEventListener('load', () => { loaded = true; });
+       frame.src = '/index.html';
+       document.body.append(frame);
+       setTimeout(check, 1500);`,
+    );
+    expect(r.framed).toBe(false);
+    expect(await app.session.execute('return location.pathname')).toBe('/index.html');
   });
 
   it('answers a real native command and refuses unknown ones by name', async () => {
@@ -63,6 +90,21 @@ describe('the program window', () => {
     expect(await app.session.invoke('native_release_job', {})).toEqual({
       error: 'コマンド native_release_job の引数 jobId がありません',
     });
+  });
+
+  it('answers with JSON text and keeps a NUL in a refused name visible', async () => {
+    const r = await app.session.executeAsync<{ reply: unknown; refusal: string }>(
+      `const done = arguments[arguments.length - 1];
+       const post = (m) => window.webkit.messageHandlers.kelvorin.postMessage(m);
+       (async () => {
+         const reply = await post({ command: 'native_release_session', args: { sessionId: 's' } });
+         const refusal = await post({ command: 'native_release_source\u0000x', args: {} })
+           .then(() => 'answered', (e) => e.message);
+         done({ reply, refusal });
+       })();`,
+    );
+    expect(r.reply).toBe('null');
+    expect(r.refusal).toBe('コマンド native_release_source\\u0000x は許可されていません');
   });
 });
 

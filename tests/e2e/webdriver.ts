@@ -152,11 +152,12 @@ export class Session {
   }
 
   /** Calls a native command from the page and returns {ok} or {error}. */
+  /** Calls a native command directly; the host answers with the result's JSON text. */
   async invoke(command: string, args: unknown): Promise<{ ok?: unknown; error?: string }> {
     return this.executeAsync(
       `const done = arguments[arguments.length - 1];
        window.webkit.messageHandlers.kelvorin.postMessage({ command: arguments[0], args: arguments[1] })
-         .then((v) => done({ ok: v }), (e) => done({ error: e.message }));`,
+         .then((v) => done({ ok: JSON.parse(v) }), (e) => done({ error: e.message }));`,
       [command, args],
     );
   }

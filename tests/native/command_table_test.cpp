@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "diff_rows.hpp"
 #include "native_engine_state.hpp"
 
 namespace kelvorin::engine {
@@ -14,23 +19,30 @@ struct CommandTableTest : ::testing::Test {
   CommandContext ctx{state, dialogs, events};
   CommandTable table;
 
+  struct EchoArgs {
+    std::string text;
+    std::optional<bool> flag;
+    std::optional<std::uint64_t> count;
+    std::string layout;
+    std::optional<Json> target;
+  };
+
   void SetUp() override {
-    table.add({"echo",
-               {{"text", ArgType::kString},
-                {"flag", ArgType::kBoolean, false},
-                {"count", ArgType::kInteger, false},
-                {"layout", ArgType::kEnum, true, {"split", "unified"}},
-                {"target",
-                 ArgType::kObject,
-                 false,
-                 {},
-                 [](const Json& v) { return v.contains("kind"); }}},
-               [](CommandContext&, const Args& args) -> Result<Json> {
-                 Json out = Json::object();
-                 out["text"] = args.string("text");
-                 out["count"] = args.optional_integer("count").value_or(400);
-                 return out;
-               }});
+    table.add(command<EchoArgs>(
+        "echo",
+        {arg("text", &EchoArgs::text), arg("flag", &EchoArgs::flag), arg("count", &EchoArgs::count),
+         enum_arg("layout", &EchoArgs::layout, {{"split", "split"}, {"unified", "unified"}}),
+         object_arg("target", &EchoArgs::target,
+                    [](const Json& v) -> std::optional<Json> {
+                      if (!v.contains("kind")) return std::nullopt;
+                      return v;
+                    })},
+        [](CommandContext&, EchoArgs& args) -> Result<Json> {
+          Json out = Json::object();
+          out["text"] = args.text;
+          out["count"] = args.count.value_or(400);
+          return out;
+        }));
   }
 };
 
@@ -78,10 +90,10 @@ TEST_F(CommandTableTest, OptionalNullIsAbsentAndIntegralDoublesAreIntegers) {
 }
 
 TEST_F(CommandTableTest, HandlerExceptionsBecomeErrorsAndPoisonTheLockWhenHeld) {
-  table.add({"boom", {}, [](CommandContext& c, const Args&) -> Result<Json> {
-               auto guard = c.state.lock();
-               throw std::runtime_error("bad");
-             }});
+  table.add(command<NoArgs>("boom", {}, [](CommandContext& c, NoArgs&) -> Result<Json> {
+    auto guard = c.state.lock();
+    throw std::runtime_error("bad");
+  }));
   auto r = table.call("boom", Json(), ctx);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "内部エラーが発生しました: bad");
@@ -89,6 +101,133 @@ TEST_F(CommandTableTest, HandlerExceptionsBecomeErrorsAndPoisonTheLockWhenHeld) 
   auto lock = state.lock();
   ASSERT_FALSE(lock.ok());
   EXPECT_EQ(lock.error(), kStateUnavailableMessage);
+}
+
+TEST_F(CommandTableTest, ArgumentsArriveTypedAndAnObjectIsParsedOnce) {
+  struct Typed {
+    std::uint64_t start = 0;
+    bool flag = false;
+    Direction direction = Direction::kNext;
+    std::vector<int> target;
+  };
+  int parses = 0;
+  Typed seen;
+  table.add(
+      command<Typed>("typed",
+                     {arg("start", &Typed::start), arg("flag", &Typed::flag),
+                      enum_arg("direction", &Typed::direction,
+                               {{"previous", Direction::kPrevious}, {"next", Direction::kNext}}),
+                      object_arg("target", &Typed::target,
+                                 [&parses](const Json& v) -> std::optional<std::vector<int>> {
+                                   ++parses;
+                                   if (!v.contains("n") || !v["n"].is_number_integer())
+                                     return std::nullopt;
+                                   return std::vector<int>(v["n"].get<int>(), 7);
+                                 })},
+                     [&seen](CommandContext&, Typed& args) -> Result<Json> {
+                       seen = args;
+                       return Json(nullptr);
+                     }));
+  auto r = table.call(
+      "typed", Json::parse(R"({"start":12.0,"flag":true,"direction":"previous","target":{"n":2}})"),
+      ctx);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(parses, 1);
+  EXPECT_EQ(seen.start, 12u);
+  EXPECT_TRUE(seen.flag);
+  EXPECT_EQ(seen.direction, Direction::kPrevious);
+  EXPECT_EQ(seen.target, (std::vector<int>{7, 7}));
+  r = table.call("typed", Json::parse(R"({"start":1,"flag":false,"direction":"next","target":{}})"),
+                 ctx);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "コマンド typed の引数 target の形式が正しくありません");
+  EXPECT_EQ(parses, 2);
+}
+
+TEST_F(CommandTableTest, DeferredAnswersComeOnceAndADroppedReplyStillSettlesTheCall) {
+  std::optional<Reply> held;
+  table.add(deferred_command<NoArgs>("later", {}, [&held](CommandContext&, NoArgs&, Reply reply) {
+    held.emplace(std::move(reply));
+  }));
+  table.add(deferred_command<NoArgs>("forgets", {}, [](CommandContext&, NoArgs&, Reply) {}));
+  table.add(deferred_command<NoArgs>("throws_after", {}, [](CommandContext&, NoArgs&, Reply reply) {
+    reply(Json("first"));
+    throw std::runtime_error("late");
+  }));
+
+  std::vector<Result<Json>> answers;
+  table.start("later", Json::object(), ctx,
+              Reply([&answers](Result<Json> r) { answers.push_back(std::move(r)); }));
+  ASSERT_TRUE(held.has_value());
+  EXPECT_TRUE(answers.empty());  // still waiting, and nothing is blocked meanwhile
+  (*held)(Json(3));
+  (*held)(Json(4));
+  held.reset();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(*answers[0], Json(3));
+
+  auto dropped = table.call("forgets", Json::object(), ctx);
+  ASSERT_FALSE(dropped.ok());
+  EXPECT_EQ(dropped.error(), "内部エラーが発生しました");
+  auto thrown = table.call("throws_after", Json::object(), ctx);
+  ASSERT_TRUE(thrown.ok());
+  EXPECT_EQ(*thrown, Json("first"));
+}
+
+// Holds every file chooser open until the test answers it.
+class HeldDialogs final : public FileDialogs {
+ public:
+  std::vector<std::function<void(PickedFile)>> open;
+  void request_file(const OpenFileRequest&, std::function<void(PickedFile)> done) override {
+    open.push_back(std::move(done));
+  }
+};
+
+TEST(PickSource, ShowsOneDialogAtATimeAndRefusesASecondWhileItIsOpen) {
+  NativeEngineState state;
+  HeldDialogs dialogs;
+  NoEvents events;
+  CommandContext ctx{state, dialogs, events};
+  CommandTable table;
+  register_all_commands(table);
+  std::vector<Result<Json>> answers;
+  auto pick = [&] {
+    table.start("native_pick_source", Json{{"side", "left"}}, ctx,
+                Reply([&answers](Result<Json> r) { answers.push_back(std::move(r)); }));
+  };
+  pick();
+  pick();
+  ASSERT_EQ(dialogs.open.size(), 1u);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].error(),
+            "ファイルを選択するダイアログがすでに開いています。先に閉じてください");
+  // Other commands answer while the dialog is open.
+  EXPECT_TRUE(table.call("native_release_source", Json{{"sourceId", "source-x"}}, ctx).ok());
+  dialogs.open[0](std::optional<std::string>());  // cancelled
+  ASSERT_EQ(answers.size(), 2u);
+  ASSERT_TRUE(answers[1].ok());
+  EXPECT_TRUE(answers[1]->is_null());
+  pick();  // the next pick opens a dialog again
+  EXPECT_EQ(dialogs.open.size(), 2u);
+  EXPECT_EQ(answers.size(), 2u);
+  dialogs.open[1](error("smb://host/a.txt はローカルファイルではありません"));
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[2].error(),
+            "選択したファイルのパスを取得できませんでした: smb://host/a.txt "
+            "はローカルファイルではありません");
+}
+
+TEST(CommandClasses, BlockingCommandsAreMarkedSoTheBridgeCanCapThem) {
+  CommandTable table;
+  register_all_commands(table);
+  for (const char* name : {"git_open_repository", "git_log", "git_diff"}) {
+    EXPECT_EQ(table.command_class(name), CommandClass::kProcess) << name;
+  }
+  EXPECT_EQ(table.command_class("native_abandon_job"), CommandClass::kJobWait);
+  for (const char* name :
+       {"native_pick_source", "native_get_diff_page", "native_start_comparison"}) {
+    EXPECT_EQ(table.command_class(name), CommandClass::kQuick) << name;
+  }
 }
 
 TEST(ReleaseCommands, SucceedWithNullForUnknownIdsAndReportAnUnusableLock) {

@@ -1,0 +1,148 @@
+// The bridge's display-free side with fake commands: refusals, the answer's
+// text, and a pool no blocking command can fill.
+
+#include "command_dispatch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <string>
+
+#include "native_engine_state.hpp"
+
+namespace kelvorin::host {
+namespace {
+
+using engine::ArgField;
+using engine::CommandClass;
+using engine::CommandContext;
+using engine::Json;
+using engine::Result;
+
+// Blocks every command that passes it until opened (a hung git, a job that will not stop).
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  int waiting = 0;
+  void pass() {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++waiting;
+    changed.notify_all();
+    changed.wait(lock, [this] { return open; });
+  }
+  void wait_for(int n) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return waiting >= n; });
+  }
+  int count() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return waiting;
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+};
+
+struct DispatchTest : ::testing::Test {
+  engine::NativeEngineState state;
+  engine::NoDialogs dialogs;
+  engine::NoEvents events;
+  engine::CommandTable table;
+  Gate gate;
+  std::unique_ptr<CommandDispatcher> dispatcher;
+
+  void SetUp() override {
+    engine::register_all_commands(table);
+    auto blocking = [this](const char* name, CommandClass c) {
+      table.add(engine::command<engine::NoArgs>(
+          name, {},
+          [this](CommandContext&, engine::NoArgs&) -> Result<Json> {
+            gate.pass();
+            return Json(nullptr);
+          },
+          c));
+    };
+    blocking("fake_git", CommandClass::kProcess);
+    blocking("fake_abandon", CommandClass::kJobWait);
+    dispatcher = std::make_unique<CommandDispatcher>(table, CommandContext{state, dialogs, events},
+                                                     PoolShape{6, 3, 2});
+  }
+  void TearDown() override {
+    gate.release();
+    dispatcher.reset();
+  }
+
+  // Dispatches and waits for the answer.
+  BridgeAnswer call(const std::string& message) {
+    auto answer = std::make_shared<std::promise<BridgeAnswer>>();
+    auto future = answer->get_future();
+    dispatcher->dispatch(message, [answer](BridgeAnswer a) { answer->set_value(std::move(a)); });
+    return future.get();
+  }
+};
+
+TEST_F(DispatchTest, BlockingCommandsNeverHoldEveryWorker) {
+  // Twenty hung git runs and ten hung job waits: more than the pool has workers.
+  for (int i = 0; i < 20; ++i) dispatcher->dispatch(R"({"command":"fake_git"})", [](auto) {});
+  for (int i = 0; i < 10; ++i) dispatcher->dispatch(R"({"command":"fake_abandon"})", [](auto) {});
+  gate.wait_for(5);
+  // Quick commands still answer, one after another, while those wait.
+  for (int i = 0; i < 20; ++i) {
+    BridgeAnswer a = call(R"({"command":"native_release_session","args":{"sessionId":"s"}})");
+    ASSERT_TRUE(a.ok);
+    EXPECT_EQ(a.text, "null");
+  }
+  EXPECT_EQ(gate.count(), 5);  // three git runs and two job waits, no more
+  gate.release();
+}
+
+TEST_F(DispatchTest, RefusalsKeepEveryByteOfTheNameAndNoNulReachesTheEngine) {
+  struct Case {
+    std::string message;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"({"command":"native_release_source\u0000x","args":{}})",
+       "コマンド native_release_source\\u0000x は許可されていません"},
+      {R"({"command":"rm\u0000\u0000"})", "コマンド rm\\u0000\\u0000 は許可されていません"},
+      {R"({"command":"native_delete_everything"})",
+       "コマンド native_delete_everything は許可されていません"},
+      {R"({"command":3})", "ネイティブコマンドの呼び出し形式が正しくありません"},
+      {R"([1])", "ネイティブコマンドの呼び出し形式が正しくありません"},
+      {"not json", "ネイティブコマンドの呼び出し形式が正しくありません"},
+      {R"({"command":"native_release_job","args":{}})",
+       "コマンド native_release_job の引数 jobId がありません"},
+  };
+  for (const auto& c : cases) {
+    BridgeAnswer a = call(c.message);
+    EXPECT_FALSE(a.ok) << c.message;
+    EXPECT_EQ(a.text, c.error) << c.message;
+    EXPECT_EQ(a.text.find('\0'), std::string::npos) << c.message;
+  }
+}
+
+TEST(BridgeAnswerText, IsJsonInTheOrderWrittenAndErrorsHaveNoNul) {
+  Json value = Json::object();
+  value["zeta"] = 1;
+  value["alpha"] = {{"b", nullptr}, {"a", "日本"}};
+  value["mid"] = Json::array({true});
+  BridgeAnswer ok = answer_for(value);
+  EXPECT_TRUE(ok.ok);
+  EXPECT_EQ(ok.text, R"({"zeta":1,"alpha":{"b":null,"a":"日本"},"mid":[true]})");
+  BridgeAnswer text = answer_for(Json(std::string("a\0b\xff", 4)));
+  EXPECT_EQ(text.text, "\"a\\u0000b\xEF\xBF\xBD\"");
+  BridgeAnswer failed = answer_for(engine::error(std::string("git: \0bad\0", 10)));
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.text, "git: \\u0000bad\\u0000");
+  EXPECT_EQ(without_nul(std::string("\0", 1)), "\\u0000");
+  EXPECT_EQ(without_nul("plain"), "plain");
+}
+
+}  // namespace
+}  // namespace kelvorin::host
