@@ -50,12 +50,15 @@ export async function invoke(
 ): Promise<unknown> {
   const h = handler();
   if (!h) throw new NativeCommandError(command, NATIVE_UNAVAILABLE_MESSAGE);
+  let reply: unknown;
   try {
-    return await h.postMessage({ command, args });
+    reply = await h.postMessage({ command, args });
   } catch (e) {
     const message = e instanceof Error ? e.message : String(e);
     throw new NativeCommandError(command, message);
   }
+  // The host answers with JSON text, so that keys keep the order it wrote them in.
+  return typeof reply === 'string' ? (JSON.parse(reply) as unknown) : reply;
 }
 
 type Listener = (payload: unknown) => void;
