@@ -3,6 +3,8 @@ import { cellName, columnName } from './cellNames';
 import type { SheetData } from './workbookDocument';
 import { diffWorkbooks } from './workbookDiff';
 import { readWorkbookDiffResult } from './workbookDiffEngine';
+import { unpackWorkbookDiff, WorkbookUnpackError } from './workbookDiffPacking';
+import { readWorkbookDocument } from './workbookDocument';
 import { workbookDiffJob } from './workbookDiffJob';
 import { workbookOutline } from './workbookOutline';
 import { cellTooltip, sheetBadge, sheetTooltip, workbookSummary } from './workbookTexts';
@@ -175,6 +177,14 @@ describe('the excel-diff job and its result at the boundary', () => {
     });
     const result = await workbookDiffJob.run(payload, context as never);
     expect(readWorkbookDiffResult(result)).toBe(result);
+    expect(workbookDiffJob.transferResult!(result)).toHaveLength(1);
+    // The page puts the cells back from its own documents.
+    const left = readWorkbookDocument(doc([['a']]))!;
+    const right = readWorkbookDocument(doc([['b']]))!;
+    expect(unpackWorkbookDiff(result!, left, right)).toEqual(
+      diffWorkbooks(left.sheets, right.sheets),
+    );
+    expect(() => unpackWorkbookDiff(result!, left, left)).toThrow(WorkbookUnpackError);
     expect(readWorkbookDiffResult(null)).toBeNull();
     expect(() => readWorkbookDiffResult({ ...result, totalMismatched: 5 })).toThrow(
       'excel diff result is malformed',

@@ -3,14 +3,13 @@
 
 import type { TabJobEngine } from '../../contract';
 import type { WorkbookDiffPayload } from './workbookDiffJob';
-import type { CellDiff, SheetDiff, WorkbookDiff } from './workbookDiffTypes';
+import type { PackedSheetDiff, PackedWorkbookDiff } from './workbookDiffPacking';
 
 export const EXCEL_DIFF_TIMEOUT_MS = 120000;
 export const MALFORMED_RESULT = 'excel diff result is malformed';
 
 export type WorkbookDiffRequest = Required<WorkbookDiffPayload>;
 
-const CELL_STATUSES = new Set(['same', 'added', 'removed', 'modified']);
 const SHEET_STATUSES = new Set(['same', 'different', 'left-only', 'right-only', 'too-large']);
 const isCount = (n: unknown): n is number => Number.isInteger(n) && (n as number) >= 0;
 const isSizeList = (list: unknown, length: number) =>
@@ -18,33 +17,28 @@ const isSizeList = (list: unknown, length: number) =>
   list.length === length &&
   list.every((x) => x === null || (typeof x === 'number' && Number.isFinite(x)));
 
-function isCell(value: unknown): value is CellDiff {
-  if (typeof value !== 'object' || value === null) return false;
-  const { left, right, status } = value as Record<string, unknown>;
-  return (
-    typeof left === 'string' && typeof right === 'string' && CELL_STATUSES.has(status as string)
-  );
-}
-
 function checkSheet(value: unknown): boolean {
   if (typeof value !== 'object' || value === null) return false;
-  const s = value as Record<string, unknown> & Partial<SheetDiff>;
+  const s = value as Record<string, unknown> & Partial<PackedSheetDiff>;
   if (typeof s.name !== 'string' || !SHEET_STATUSES.has(s.status as string)) return false;
   if (!isCount(s.numRows) || !isCount(s.numCols) || !isCount(s.mismatched)) return false;
-  if (typeof s.mergesDiffer !== 'boolean' || !Array.isArray(s.rows)) return false;
+  if (typeof s.mergesDiffer !== 'boolean' || !(s.statuses instanceof Uint8Array)) return false;
   const merges = s.merges as Record<string, unknown> | undefined;
   if (typeof merges?.mergeHeads !== 'object' || merges.mergeHeads === null) return false;
   if (!Array.isArray(merges.covered)) return false;
-  if (s.status === 'too-large') return s.rows.length === 0 && s.mismatched === 0;
-  if (s.rows.length !== s.numRows) return false;
+  if (
+    s.rowSources !== undefined &&
+    (!Array.isArray(s.rowSources) || s.rowSources.length !== s.numRows)
+  ) {
+    return false;
+  }
+  if (s.status === 'too-large') return s.statuses.length === 0 && s.mismatched === 0;
+  if (s.statuses.length !== s.numRows * s.numCols) return false;
   if (!isSizeList(s.cols, s.numCols) || !isSizeList(s.rowHeights, s.numRows)) return false;
   let changed = 0;
-  for (const row of s.rows) {
-    if (!Array.isArray(row) || row.length !== s.numCols) return false;
-    for (const cell of row) {
-      if (!isCell(cell)) return false;
-      if (cell.status !== 'same') changed++;
-    }
+  for (const code of s.statuses) {
+    if (code > 3) return false;
+    if (code !== 0) changed++;
   }
   // One-sided sheets count only their non-empty cells.
   return s.status === 'left-only' || s.status === 'right-only'
@@ -52,8 +46,8 @@ function checkSheet(value: unknown): boolean {
     : changed === s.mismatched;
 }
 
-/** Checks the whole result: null (documents not readable) or a workbook comparison. */
-export function readWorkbookDiffResult(value: unknown): WorkbookDiff | null {
+/** Checks the whole result: null (documents not readable) or a packed workbook comparison. */
+export function readWorkbookDiffResult(value: unknown): PackedWorkbookDiff | null {
   if (value === null) return null;
   const fail = () => {
     throw new TypeError(MALFORMED_RESULT);
@@ -64,12 +58,12 @@ export function readWorkbookDiffResult(value: unknown): WorkbookDiff | null {
   if (typeof d.totalCells !== 'number') fail();
   const sheets = d.sheets as unknown[];
   if (!sheets.every(checkSheet)) fail();
-  const total = (sheets as SheetDiff[]).reduce((sum, s) => sum + s.mismatched, 0);
+  const total = (sheets as PackedSheetDiff[]).reduce((sum, s) => sum + s.mismatched, 0);
   if (total !== d.totalMismatched) fail();
-  return value as WorkbookDiff;
+  return value as PackedWorkbookDiff;
 }
 
-export const workbookDiffEngine: TabJobEngine<WorkbookDiffRequest, WorkbookDiff | null> = {
+export const workbookDiffEngine: TabJobEngine<WorkbookDiffRequest, PackedWorkbookDiff | null> = {
   kind: 'excel-diff',
   createWorker: () =>
     new Worker(new URL('../../workers/excelDiffWorker.ts', import.meta.url), { type: 'module' }),
