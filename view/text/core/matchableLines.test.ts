@@ -102,4 +102,33 @@ describe('alignMatchable', () => {
     expect(outcome.editLength).toBe(n);
     expect(outcome.runs.length).toBe(3 * (n / 2));
   });
+
+  it('stays minimal on reordered lines, where the pairs of equal lines give the script', () => {
+    const rnd = random(71);
+    for (let t = 0; t < 12; t++) {
+      // 1500 mostly distinct lines, shuffled in part, some repeated, some new.
+      const n = 1500;
+      const a = Int32Array.from({ length: n }, (_, i) =>
+        rnd() < 0.05 ? Math.floor(rnd() * 20) : i,
+      );
+      const b = Int32Array.from(a);
+      for (let k = 0; k < n * (0.2 + rnd() * 0.8); k++) {
+        const i = Math.floor(rnd() * n);
+        const j = Math.floor(rnd() * n);
+        [b[i], b[j]] = [b[j]!, b[i]!];
+      }
+      for (let k = 0; k < 40; k++) b[Math.floor(rnd() * n)] = n + k;
+      const outcome = done(alignMatchable(a, b));
+      expect(outcome.editLength).toBe(a.length + b.length - 2 * lcsLength(a, b));
+      expect(scriptProblems(a, b, outcome.runs)).toEqual([]);
+    }
+  });
+
+  it('counts the pairs of equal lines against the work budget', () => {
+    const n = 20000;
+    const a = Int32Array.from({ length: n }, (_, i) => i);
+    const b = Int32Array.from({ length: n }, (_, i) => (i * 7919) % n);
+    expect(alignMatchable(a, b, { workBudget: 2 * n }).kind).toBe('workBudget');
+    expect(alignMatchable(a, b, { workBudget: 4 * n }).kind).toBe('done');
+  });
 });

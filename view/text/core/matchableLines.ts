@@ -1,4 +1,11 @@
-import { myersDiff, type EditRun, type MyersOptions, type MyersOutcome } from './myers';
+import {
+  editLengthBound,
+  myersDiff,
+  type EditRun,
+  type MyersOptions,
+  type MyersOutcome,
+} from './myers';
+import { matchingPairs, sparseLcs } from './sparseLcs';
 
 // A line that occurs on one side only can never be matched, so it cannot be
 // part of any common subsequence: taking such lines out before the search
@@ -12,9 +19,19 @@ import { myersDiff, type EditRun, type MyersOptions, type MyersOutcome } from '.
 // every insertion, so a removed run is directly followed by its added run.
 // When no line is set aside, the search's own script is returned untouched.
 
+// Below this edit-length bound Myers' search is quick whatever the input.
+const SPARSE_MIN_BOUND = 1024;
+
 /**
  * Aligns interned sequences (small non-negative integers) minimally; see
  * `myersDiff` for the options, which apply to the reduced search.
+ *
+ * When the lines that can match are mostly distinct but the cheap bound of
+ * the edit length is large (lines moved far, a reordered list), Myers' search
+ * would cost the length times the edit distance; the longest common
+ * subsequence then comes from the pairs of equal lines instead, which are
+ * few. That script is as short, but where several are equally short it may
+ * pick another one than the search would: bounded time comes first there.
  */
 export function alignMatchable(
   a: Int32Array,
@@ -30,15 +47,55 @@ export function alignMatchable(
   for (let j = 0; j < b.length; j++) inRight[b[j] as number] = 1;
   const leftKept = keptIndexes(a, inRight);
   const rightKept = keptIndexes(b, inLeft);
-  if (leftKept.length === a.length && rightKept.length === b.length)
-    return myersDiff(a, b, options);
-  const reducedLeft = new Int32Array(leftKept.length);
-  for (let i = 0; i < leftKept.length; i++) reducedLeft[i] = a[leftKept[i] as number] as number;
-  const reducedRight = new Int32Array(rightKept.length);
-  for (let j = 0; j < rightKept.length; j++) reducedRight[j] = b[rightKept[j] as number] as number;
-  const outcome = myersDiff(reducedLeft, reducedRight, options);
+  const reduced = leftKept.length < a.length || rightKept.length < b.length;
+  const left = reduced ? pick(a, leftKept) : a;
+  const right = reduced ? pick(b, rightKept) : b;
+  const sparse = sparseAlignment(left, right, max + 1, options);
+  if (sparse !== null) {
+    if (sparse.kind !== 'done') return sparse;
+    const leftAt = reduced ? pick(leftKept, sparse.left) : sparse.left;
+    const rightAt = reduced ? pick(rightKept, sparse.right) : sparse.right;
+    return runsOfPairs(leftAt, rightAt, a.length, b.length);
+  }
+  if (!reduced) return myersDiff(a, b, options);
+  const outcome = myersDiff(left, right, options);
   if (outcome.kind !== 'done') return outcome;
-  return restore(outcome.runs, leftKept, rightKept, a.length, b.length);
+  const [leftAt, rightAt] = pairsOfRuns(outcome.runs, leftKept, rightKept);
+  return runsOfPairs(leftAt, rightAt, a.length, b.length);
+}
+
+type Sparse =
+  | { readonly kind: 'done'; readonly left: Int32Array; readonly right: Int32Array }
+  | { readonly kind: 'editLimit' }
+  | { readonly kind: 'workBudget' };
+
+/** The pairs of a longest common subsequence when that is the cheaper way, else null. */
+function sparseAlignment(
+  a: Int32Array,
+  b: Int32Array,
+  valueCount: number,
+  options: MyersOptions,
+): Sparse | null {
+  const bound = editLengthBound(a, b);
+  if (bound <= SPARSE_MIN_BOUND) return null;
+  const pairs = matchingPairs(a, b, valueCount);
+  const work = pairs + a.length + b.length;
+  // The search visits at least about bound² / 4 diagonals before it ends.
+  if (work * Math.log2(b.length + 2) >= (bound * bound) / 4) return null;
+  if (options.workBudget !== undefined && work > options.workBudget) return { kind: 'workBudget' };
+  const lcs = sparseLcs(a, b, valueCount);
+  const editLength = a.length + b.length - 2 * lcs.left.length;
+  if (options.maxEditLength !== undefined && editLength > options.maxEditLength) {
+    return { kind: 'editLimit' };
+  }
+  options.onComparisons?.(pairs);
+  return { kind: 'done', left: lcs.left, right: lcs.right };
+}
+
+function pick(values: Int32Array, indexes: Int32Array): Int32Array {
+  const out = new Int32Array(indexes.length);
+  for (let i = 0; i < indexes.length; i++) out[i] = values[indexes[i] as number] as number;
+  return out;
 }
 
 /** Indexes of the elements whose value occurs on the other side. */
@@ -51,14 +108,29 @@ function keptIndexes(values: Int32Array, other: Uint8Array): Int32Array {
   return kept;
 }
 
-/** The reduced script's matches in full positions, with every other line in its gap. */
-function restore(
+/** Matched positions of the reduced script's equal runs, in full positions. */
+function pairsOfRuns(
   runs: readonly EditRun[],
   leftKept: Int32Array,
   rightKept: Int32Array,
-  n: number,
-  m: number,
-): MyersOutcome {
+): [Int32Array, Int32Array] {
+  let count = 0;
+  for (const run of runs) if (run.op === 'equal') count += run.length;
+  const left = new Int32Array(count);
+  const right = new Int32Array(count);
+  let k = 0;
+  for (const run of runs) {
+    if (run.op !== 'equal') continue;
+    for (let t = 0; t < run.length; t++, k++) {
+      left[k] = leftKept[run.leftStart + t] as number;
+      right[k] = rightKept[run.rightStart + t] as number;
+    }
+  }
+  return [left, right];
+}
+
+/** The script of ordered matches, every other line in the gap between them, deletions first. */
+function runsOfPairs(leftAt: Int32Array, rightAt: Int32Array, n: number, m: number): MyersOutcome {
   const out: EditRun[] = [];
   // Next unplaced line of each side, and the equal run being grown.
   let x = 0;
@@ -66,7 +138,6 @@ function restore(
   let equalLeft = 0;
   let equalRight = 0;
   let equalLength = 0;
-  let matched = 0;
   const flushEqual = () => {
     if (equalLength > 0) {
       out.push({ op: 'equal', leftStart: equalLeft, rightStart: equalRight, length: equalLength });
@@ -79,23 +150,19 @@ function restore(
     if (left > x) out.push({ op: 'delete', leftStart: x, rightStart: y, length: left - x });
     if (right > y) out.push({ op: 'insert', leftStart: left, rightStart: y, length: right - y });
   };
-  for (const run of runs) {
-    if (run.op !== 'equal') continue;
-    matched += run.length;
-    for (let t = 0; t < run.length; t++) {
-      const left = leftKept[run.leftStart + t] as number;
-      const right = rightKept[run.rightStart + t] as number;
-      gapTo(left, right);
-      if (equalLength === 0) {
-        equalLeft = left;
-        equalRight = right;
-      }
-      equalLength++;
-      x = left + 1;
-      y = right + 1;
+  for (let t = 0; t < leftAt.length; t++) {
+    const left = leftAt[t] as number;
+    const right = rightAt[t] as number;
+    gapTo(left, right);
+    if (equalLength === 0) {
+      equalLeft = left;
+      equalRight = right;
     }
+    equalLength++;
+    x = left + 1;
+    y = right + 1;
   }
   gapTo(n, m);
   flushEqual();
-  return { kind: 'done', editLength: n + m - 2 * matched, runs: out };
+  return { kind: 'done', editLength: n + m - 2 * leftAt.length, runs: out };
 }

@@ -205,7 +205,7 @@ const BOUND_WINDOW = 64;
  * re-synchronisation within a short window, else both are skipped). Any
  * common subsequence gives a valid bound; a close one prunes more.
  */
-function editLengthBound(a: Int32Array, b: Int32Array): number {
+export function editLengthBound(a: Int32Array, b: Int32Array): number {
   const n = a.length;
   const m = b.length;
   let i = 0;
