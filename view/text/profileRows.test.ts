@@ -189,4 +189,23 @@ describe('profileRows', () => {
     expect(blanks.lines.map((row) => row.type)).toEqual(['equal', 'removed', 'equal', 'added']);
     expect(blanks.stats).toEqual({ added: 1, removed: 1, modified: 0, unchanged: 2, total: 4 });
   });
+
+  it('gives no rows for empty inputs even when a rule writes text into them', () => {
+    const base = textSettings('word');
+    const settings: ComparisonSettings = {
+      ...base,
+      normalizationRules: [
+        {
+          kind: 'regexReplace',
+          id: 'start',
+          name: 'start',
+          enabled: true,
+          pattern: '^',
+          flags: '',
+          replacement: 'X',
+        },
+      ],
+    };
+    expect(run('', '', settings).rows.lines).toEqual([]);
+  });
 });

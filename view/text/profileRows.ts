@@ -267,6 +267,8 @@ function zipStretches(leftKept: readonly number[], rightKept: readonly number[])
 /** Pairs of line indexes that kept text joins, in order and without repeats. */
 function lineLinks(left: Side, right: Side, matches: Matches): number[] {
   const links: number[] = [];
+  // A rule can project text out of an empty input; no line owns it.
+  if (left.marked.length === 0 || right.marked.length === 0) return links;
   let l = 0;
   let r = 0;
   for (let m = 0; m < matches.length; m += 3) {
