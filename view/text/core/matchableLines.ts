@@ -21,6 +21,9 @@ import { matchingPairs, sparseLcs } from './sparseLcs';
 
 // Below this edit-length bound Myers' search is quick whatever the input.
 const SPARSE_MIN_BOUND = 1024;
+// Pairs of equal lines per line beyond which the pairs themselves cost too
+// much memory (each may leave a node behind).
+const SPARSE_MAX_PAIRS_PER_LINE = 8;
 
 /**
  * Aligns interned sequences (small non-negative integers) minimally; see
@@ -79,6 +82,7 @@ function sparseAlignment(
   const bound = editLengthBound(a, b);
   if (bound <= SPARSE_MIN_BOUND) return null;
   const pairs = matchingPairs(a, b, valueCount);
+  if (pairs > SPARSE_MAX_PAIRS_PER_LINE * (a.length + b.length)) return null;
   const work = pairs + a.length + b.length;
   // The search visits at least about bound² / 4 diagonals before it ends.
   if (work * Math.log2(b.length + 2) >= (bound * bound) / 4) return null;
