@@ -60,10 +60,14 @@ function pairs(): [string, string, string][] {
   );
   const flipped = repeats.map((line) => (rnd() < 0.03 ? `${line}x` : line));
   const mixed = Array.from({ length: 3000 }, () =>
-    rnd() < 0.3 ? `unique ${Math.floor(rnd() * 1e9)}` : ['a', 'b', 'c', ''][Math.floor(rnd() * 4)],
+    rnd() < 0.3
+      ? `unique ${Math.floor(rnd() * 1e9)}`
+      : (['a', 'b', 'c', ''][Math.floor(rnd() * 4)] as string),
   );
   const mixedOther = Array.from({ length: 3000 }, () =>
-    rnd() < 0.3 ? `unique ${Math.floor(rnd() * 1e9)}` : ['a', 'b', 'c', ''][Math.floor(rnd() * 4)],
+    rnd() < 0.3
+      ? `unique ${Math.floor(rnd() * 1e9)}`
+      : (['a', 'b', 'c', ''][Math.floor(rnd() * 4)] as string),
   );
   return [
     ['half changed', text(base), text(half)],
