@@ -7,7 +7,8 @@ import { diffTextPlain } from './plainDiff';
 
 // GNU diff --minimal as the reference for how many lines a minimal line diff
 // removes and adds, on the inputs that take the shortcuts: lines found on one
-// side only, reordered distinct lines, long runs of one repeated line.
+// side only, reordered distinct lines, long runs of one repeated line, lines
+// drawn from two distinct ones.
 
 const dir = mkdtempSync(join(tmpdir(), 'kelvorin-plain-'));
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
@@ -69,7 +70,10 @@ function pairs(): [string, string, string][] {
       ? `unique ${Math.floor(rnd() * 1e9)}`
       : (['a', 'b', 'c', ''][Math.floor(rnd() * 4)] as string),
   );
+  const fewLeft = Array.from({ length: 3000 }, () => (rnd() < 0.9 ? 'a' : 'b'));
+  const fewRight = Array.from({ length: 3000 }, () => (rnd() < 0.1 ? 'a' : 'b'));
   return [
+    ['two distinct lines spread differently', text(fewLeft), text(fewRight)],
     ['half changed', text(base), text(half)],
     ['reordered, some changed', text(base), text(movedAndNew)],
     ['runs of repeats', text(repeats), text(flipped)],

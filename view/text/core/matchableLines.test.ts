@@ -131,4 +131,21 @@ describe('alignMatchable', () => {
     expect(alignMatchable(a, b, { workBudget: 2 * n }).kind).toBe('workBudget');
     expect(alignMatchable(a, b, { workBudget: 4 * n }).kind).toBe('done');
   });
+
+  it('stays minimal when lines from a few distinct ones are far apart (the bit table)', () => {
+    const rnd = random(83);
+    for (let t = 0; t < 6; t++) {
+      const n = 1500 + Math.floor(rnd() * 1000);
+      const share = 0.8 + rnd() * 0.15;
+      const a = Int32Array.from({ length: n }, () =>
+        rnd() < share ? 0 : 1 + Math.floor(rnd() * 2),
+      );
+      const b = Int32Array.from({ length: n }, () => (rnd() < share ? 1 : 0));
+      const outcome = done(alignMatchable(a, b));
+      expect(outcome.editLength).toBe(a.length + b.length - 2 * lcsLength(a, b));
+      expect(scriptProblems(a, b, outcome.runs)).toEqual([]);
+      // The main thread's budget gives up instead of building the table.
+      expect(alignMatchable(a, b, { workBudget: 1_000_000 }).kind).toBe('workBudget');
+    }
+  });
 });

@@ -5,6 +5,7 @@ import {
   type MyersOptions,
   type MyersOutcome,
 } from './myers';
+import { bitLcs, bitLcsFits, bitLcsWork } from './bitLcs';
 import { matchingPairs, sparseLcs } from './sparseLcs';
 
 // A line that occurs on one side only can never be matched, so it cannot be
@@ -18,23 +19,28 @@ import { matchingPairs, sparseLcs } from './sparseLcs';
 // between the matches around them; within a gap every deletion comes before
 // every insertion, so a removed run is directly followed by its added run.
 // When no line is set aside, the search's own script is returned untouched.
+//
+// What remains goes one of three ways, each exact: Myers' search (cost: the
+// length times the edit distance, quick for nearly equal texts), the pairs
+// of equal lines (cost: their number, for distinct lines moved far), or the
+// bit-parallel table (cost: the product of the lengths over 32, for many
+// lines drawn from a few distinct ones, far apart). Where several scripts
+// are equally short, the last two may pick another one than the search
+// would: bounded time comes first there.
 
 // Below this edit-length bound Myers' search is quick whatever the input.
 const SPARSE_MIN_BOUND = 1024;
+// Work Myers' search may always spend before the table is considered, so
+// that small inputs keep the search's own script.
+const MIN_SEARCH_WORK = 1_000_000;
 // Pairs of equal lines per line beyond which the pairs themselves cost too
 // much memory (each may leave a node behind).
 const SPARSE_MAX_PAIRS_PER_LINE = 8;
 
 /**
  * Aligns interned sequences (small non-negative integers) minimally; see
- * `myersDiff` for the options, which apply to the reduced search.
- *
- * When the lines that can match are mostly distinct but the cheap bound of
- * the edit length is large (lines moved far, a reordered list), Myers' search
- * would cost the length times the edit distance; the longest common
- * subsequence then comes from the pairs of equal lines instead, which are
- * few. That script is as short, but where several are equally short it may
- * pick another one than the search would: bounded time comes first there.
+ * `myersDiff` for the options. `workBudget` bounds the whole alignment:
+ * search steps, pairs of equal lines or table word steps, whichever run.
  */
 export function alignMatchable(
   a: Int32Array,
@@ -60,11 +66,42 @@ export function alignMatchable(
     const rightAt = reduced ? pick(rightKept, sparse.right) : sparse.right;
     return runsOfPairs(leftAt, rightAt, a.length, b.length);
   }
-  if (!reduced) return myersDiff(a, b, options);
-  const outcome = myersDiff(left, right, options);
-  if (outcome.kind !== 'done') return outcome;
+  const outcome = searchOrTable(left, right, max + 1, options);
+  if (outcome.kind === 'pairs') {
+    const leftAt = reduced ? pick(leftKept, outcome.left) : outcome.left;
+    const rightAt = reduced ? pick(rightKept, outcome.right) : outcome.right;
+    return runsOfPairs(leftAt, rightAt, a.length, b.length);
+  }
+  if (!reduced || outcome.kind !== 'done') return outcome;
   const [leftAt, rightAt] = pairsOfRuns(outcome.runs, leftKept, rightKept);
   return runsOfPairs(leftAt, rightAt, a.length, b.length);
+}
+
+/**
+ * Myers' search while it stays within what the bit-parallel
+ * table would cost, then the table. The search's cost follows the edit
+ * distance and the table's does not, so the search is kept where it is
+ * quick (and its script with it) and the worst case stays a table's.
+ */
+function searchOrTable(
+  a: Int32Array,
+  b: Int32Array,
+  valueCount: number,
+  options: MyersOptions,
+):
+  MyersOutcome | { readonly kind: 'pairs'; readonly left: Int32Array; readonly right: Int32Array } {
+  const tableWork = bitLcsWork(a.length, b.length);
+  if (!bitLcsFits(b, valueCount)) return myersDiff(a, b, options);
+  const callerBudget = options.workBudget ?? Infinity;
+  const searchBudget = Math.min(callerBudget, Math.max(MIN_SEARCH_WORK, tableWork));
+  const outcome = myersDiff(a, b, { ...options, workBudget: searchBudget });
+  if (outcome.kind !== 'workBudget' || searchBudget + tableWork > callerBudget) return outcome;
+  const lcs = bitLcs(a, b, valueCount);
+  const editLength = a.length + b.length - 2 * lcs.left.length;
+  if (options.maxEditLength !== undefined && editLength > options.maxEditLength) {
+    return { kind: 'editLimit' };
+  }
+  return { kind: 'pairs', left: lcs.left, right: lcs.right };
 }
 
 type Sparse =

@@ -14,7 +14,7 @@ import type { TextDiffPayload } from './textDiffJob';
  * 50–90 ms on a desktop machine. Lines that occur on one side only cost the
  * search nothing, and an 8,000-line source file with a tenth of its lines
  * replaced by lines found elsewhere in it needs about 1.2 million; 50,000
- * lines drawn from two distinct lines can need billions.
+ * lines drawn from two distinct lines need hundreds of millions.
  */
 export const MAIN_THREAD_WORK_BUDGET = 10_000_000;
 
