@@ -1,6 +1,8 @@
 // Text diff benchmark: plain mode against the `diff` package's diffLines on the
-// same two 50,000-line texts, then each precision strategy on a 5,000-line pair
-// and on Japanese prose. Run with `npx tsx bench/view/textDiff.bench.ts`.
+// same texts (50,000 lines with 1 % and with half of them changed, 200,000
+// lines with half changed, and inputs that are hard for a line search), then
+// each precision strategy on a 5,000-line pair and on Japanese prose. Run with
+// `npx tsx bench/view/textDiff.bench.ts`.
 import { diffLines } from 'diff';
 import { diffTextPlain } from '../../view/text/plainDiff';
 import { characterStrategy } from '../../view/text/precision/characterStrategy';
@@ -97,34 +99,77 @@ function medians(rounds: number, sides: readonly (() => unknown)[]): number[] {
   });
 }
 
-const [left, right] = linePair(50000, 0.01, 42);
-// Warm both sides up before measuring.
-for (let i = 0; i < 3; i++) {
+/** Removed and added line counts of both sides; two minimal diffs must agree. */
+function sameCounts(a: string, b: string): string {
+  const { stats } = diffTextPlain(a, b, false);
+  let peerRemoved = 0;
+  let peerAdded = 0;
+  for (const part of diffLines(a, b)) {
+    if (part.removed) peerRemoved += part.count ?? 0;
+    if (part.added) peerAdded += part.count ?? 0;
+  }
+  const oursRemoved = stats.removed + stats.modified;
+  const oursAdded = stats.added + stats.modified;
+  return oursRemoved === peerRemoved && oursAdded === peerAdded
+    ? `both remove ${peerRemoved} and add ${peerAdded} lines`
+    : `MISMATCH ours -${oursRemoved} +${oursAdded}, peer -${peerRemoved} +${peerAdded}`;
+}
+
+const lines = (values: readonly string[]) => `${values.join('\n')}\n`;
+
+/** `count` distinct lines against the same lines shuffled. */
+function shuffledPair(count: number, seed: number): [string, string] {
+  const rnd = random(seed);
+  const left = Array.from({ length: count }, (_, i) => `item ${i}: ${(i * 7919) % 104729}`);
+  const right = [...left];
+  for (let i = count - 1; i > 0; i--) {
+    const j = Math.floor(rnd() * (i + 1));
+    [right[i], right[j]] = [right[j] as string, right[i] as string];
+  }
+  return [lines(left), lines(right)];
+}
+
+/** Blocks of one repeated line (blank lines, closing braces) with a few lines flipped. */
+function repeatsPair(count: number, seed: number): [string, string] {
+  const rnd = random(seed);
+  const left: string[] = [];
+  const right: string[] = [];
+  for (let i = 0; i < count; i++) {
+    const line = Math.floor(i / 1000) % 2 === 0 ? '}' : '';
+    left.push(line);
+    right.push(rnd() < 0.02 ? (line === '' ? '}' : '') : line);
+  }
+  return [lines(left), lines(right)];
+}
+
+/** Lines drawn from two distinct lines, spread differently on each side. */
+function twoLinePair(count: number, seed: number): [string, string] {
+  const rnd = random(seed);
+  const left = Array.from({ length: count }, () => (rnd() < 0.9 ? 'a' : 'b'));
+  const right = Array.from({ length: count }, () => (rnd() < 0.1 ? 'a' : 'b'));
+  return [lines(left), lines(right)];
+}
+
+const plainCases: [name: string, pair: [string, string], rounds: number][] = [
+  ['plain 50k, 1 % changed', linePair(50000, 0.01, 42), 21],
+  ['plain 50k, half changed', linePair(50000, 0.5, 43), 11],
+  ['plain 200k, half changed', linePair(200000, 0.5, 44), 5],
+  ['plain 5k shuffled lines', shuffledPair(5000, 45), 5],
+  ['plain 50k runs of repeats', repeatsPair(50000, 46), 5],
+  ['plain 10k from two lines', twoLinePair(10000, 47), 3],
+];
+for (const [name, [left, right], rounds] of plainCases) {
+  // Warm both sides up before measuring.
   diffTextPlain(left, right, false);
   diffLines(left, right);
+  const [ours, peer] = medians(rounds, [
+    () => diffTextPlain(left, right, false),
+    () => diffLines(left, right),
+  ]) as [number, number];
+  console.log(
+    `${name}: ours ${ours.toFixed(3)} s, peer ${peer.toFixed(3)} s, speed-up ${(peer / ours).toFixed(1)}; ${sameCounts(left, right)}`,
+  );
 }
-const [ours, peer] = medians(21, [
-  () => diffTextPlain(left, right, false),
-  () => diffLines(left, right),
-]) as [number, number];
-console.log(
-  `plain 50k: ours ${ours.toFixed(3)} s, peer ${peer.toFixed(3)} s, speed-up ${(peer / ours).toFixed(1)}`,
-);
-// Both are minimal line diffs, so they must agree on how many lines go and come.
-const { stats } = diffTextPlain(left, right, false);
-let peerRemoved = 0;
-let peerAdded = 0;
-for (const part of diffLines(left, right)) {
-  if (part.removed) peerRemoved += part.count ?? 0;
-  if (part.added) peerAdded += part.count ?? 0;
-}
-const oursRemoved = stats.removed + stats.modified;
-const oursAdded = stats.added + stats.modified;
-console.log(
-  oursRemoved === peerRemoved && oursAdded === peerAdded
-    ? `plain 50k: both remove ${peerRemoved} and add ${peerAdded} lines`
-    : `plain 50k: MISMATCH ours -${oursRemoved} +${oursAdded}, peer -${peerRemoved} +${peerAdded}`,
-);
 
 // The precision strategies have no peer here: their figures are absolute.
 const fixtures: [string, [string, string]][] = [

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { diffTextPlain } from './plainDiff';
+import { diffTextPlain, diffTextPlainWithinBudget } from './plainDiff';
 
 const brief = (text: string, other: string, ignoreWhitespace = false) =>
   diffTextPlain(text, other, ignoreWhitespace).lines.map(
@@ -105,5 +105,75 @@ describe('diffTextPlain', () => {
       expect(leftRows.map((row) => row.leftContent)).toEqual(a);
       expect(result.lines.filter((row) => row.rightLineNo !== null).length).toBe(b.length);
     }
+  });
+
+  it('changes the fewest lines when many lines occur on one side only', () => {
+    let state = 23;
+    const rnd = () => (state = (state * 1103515245 + 12345) & 0x7fffffff) / 0x80000000;
+    let fresh = 0;
+    const text = () =>
+      Array.from({ length: Math.floor(rnd() * 12) }, () =>
+        rnd() < 0.4 ? `new ${fresh++}` : 'abc'[Math.floor(rnd() * 3)],
+      ).join('\n');
+    for (let t = 0; t < 500; t++) {
+      const left = text();
+      const right = text();
+      const a = left === '' ? [] : left.split('\n');
+      const b = right === '' ? [] : right.split('\n');
+      let previous = new Array<number>(b.length + 1).fill(0);
+      for (let i = 1; i <= a.length; i++) {
+        const row = new Array<number>(b.length + 1).fill(0);
+        for (let j = 1; j <= b.length; j++)
+          row[j] =
+            a[i - 1] === b[j - 1] ? previous[j - 1]! + 1 : Math.max(previous[j]!, row[j - 1]!);
+        previous = row;
+      }
+      const result = diffTextPlain(left, right, false);
+      expect(result.stats.unchanged).toBe(previous[b.length]!);
+      expect(
+        result.lines.filter((row) => row.leftLineNo !== null).map((row) => row.leftContent),
+      ).toEqual(a);
+      expect(
+        result.lines.filter((row) => row.rightLineNo !== null).map((row) => row.rightContent),
+      ).toEqual(b);
+      for (const row of result.lines) {
+        if (row.type === 'equal') expect(row.leftContent).toBe(row.rightContent);
+      }
+      // Removed lines pair with the added lines of their gap: no removed row follows an added one.
+      const types = result.lines.map((row) => row.type).join(' ');
+      expect(types).not.toMatch(/added removed/);
+    }
+  });
+
+  it('pairs changed lines that were set aside with the lines around them', () => {
+    expect(brief('keep\nold 1\nold 2\nend\n', 'keep\nnew 1\nend\nnew 2\n')).toEqual([
+      'equal:keep|keep',
+      'modified:old 1|new 1',
+      'removed:old 2|-',
+      'equal:end|end',
+      'added:-|new 2',
+    ]);
+  });
+
+  it('gives up past the work budget and only there', () => {
+    const lines = (pick: (i: number) => boolean) =>
+      Array.from({ length: 20000 }, (_, i) => (pick(i) ? 'a' : 'b')).join('\n');
+    // Two lines, spread differently: a long search.
+    const left = lines((i) => i % 10 !== 0);
+    const right = lines((i) => i % 10 === 0);
+    expect(diffTextPlainWithinBudget(left, right, false, 1_000_000)).toBeNull();
+    const small = diffTextPlainWithinBudget('a\nb\nc\n', 'a\nc\n', false, 1_000_000);
+    expect(small).toEqual(diffTextPlain('a\nb\nc\n', 'a\nc\n', false));
+    // Half the lines changed into new ones costs the search nothing.
+    const base = Array.from({ length: 50000 }, (_, i) => `line ${i}`);
+    const changed = base.map((line, i) => (i % 2 === 0 ? line : `${line} changed`));
+    const half = diffTextPlainWithinBudget(base.join('\n'), changed.join('\n'), false, 1000);
+    expect(half?.stats).toEqual({
+      added: 0,
+      removed: 0,
+      modified: 25000,
+      unchanged: 25000,
+      total: 50000,
+    });
   });
 });

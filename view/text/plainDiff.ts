@@ -1,13 +1,14 @@
 import { internGuidedPair, internPair, type InternedPair } from './core/intern';
 import { lacksFinalBreak, splitHashedLines, splitLineContents } from './core/lines';
-import { myersDiff } from './core/myers';
+import { alignMatchable } from './core/matchableLines';
 import { countRows, forEachPair } from './core/rows';
 import type { DiffRow, DiffRowType, LineEndingKind, TextDiffResult } from './textDiffTypes';
 
 // Plain mode: whole lines aligned by Myers' algorithm, optionally comparing
 // lines with their whitespace runs collapsed, removed and added runs paired
-// into modified rows. No edit-length or time limit: the worker's time-out is
-// the only bound.
+// into modified rows. No edit-length or time limit in the worker: its time-out
+// is the only bound there. Lines found on one side only are set aside before
+// the search (they can never match), so its cost follows the lines that can.
 
 const WHITESPACE_RUN = /\s+/g;
 
@@ -93,10 +94,30 @@ export function diffTextPlain(
   rightText: string,
   ignoreWhitespace: boolean,
 ): TextDiffResult {
+  const result = diffTextPlainWithinBudget(leftText, rightText, ignoreWhitespace, Infinity);
+  // Without a budget the search always finishes.
+  if (result === null) throw new Error('unbounded line alignment stopped early');
+  return result;
+}
+
+/**
+ * The plain diff, or null when the line alignment would take more than
+ * `workBudget` units (diagonals visited plus line comparisons). Splitting and
+ * row building are linear and not counted.
+ */
+export function diffTextPlainWithinBudget(
+  leftText: string,
+  rightText: string,
+  ignoreWhitespace: boolean,
+  workBudget: number,
+): TextDiffResult | null {
   const { left, right, ids } = prepare(leftText, rightText, ignoreWhitespace);
-  const outcome = myersDiff(ids.left, ids.right);
-  // Without limits the search always finishes.
-  if (outcome.kind !== 'done') throw new Error('unbounded line alignment stopped early');
+  const outcome = alignMatchable(
+    ids.left,
+    ids.right,
+    Number.isFinite(workBudget) ? { workBudget } : {},
+  );
+  if (outcome.kind !== 'done') return null;
   const rows: DiffRow[] = [];
   forEachPair(outcome.runs, (l, r, aligned) => {
     const type = aligned ? 'equal' : l === null ? 'added' : r === null ? 'removed' : 'modified';

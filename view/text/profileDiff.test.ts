@@ -1,9 +1,11 @@
+import { graphemeSegments } from 'unicode-segmenter/grapheme';
 import { describe, expect, it } from 'vitest';
 import type { ComparisonProfile, NormalizationRule } from '../contract';
 import { diffTextWithProfile } from './profileDiff';
 import { TextProfileRejectedError } from './profileAcceptance';
 import { InvalidTextPrecisionStrategyResultError } from './precision/precisionErrors';
 import { builtInProfile, BUILT_IN_WORD_ID, builtInProfiles } from './profiles/builtInProfiles';
+import { runTextPrecision } from './precision/textPrecisionEngine';
 
 const fixed = { now: () => new Date('2026-09-01T00:00:00.000Z'), randomUuid: () => 'run-1' };
 
@@ -165,5 +167,77 @@ describe('diffTextWithProfile', () => {
     expect(() => diffTextWithProfile('a', 'b', profile('smart', twice), fixed)).toThrow(
       '正規化ルールの入力・置換内容を確認してください。',
     );
+  });
+
+  it.each(['smart', 'word', 'character'] as const)(
+    'widens a range that would start inside a character to the whole character (%s)',
+    (precision) => {
+      const ignoring = profile(precision, (p) => ({
+        ...p,
+        settings: { ...p.settings, ignore: { ...p.settings.ignore, whitespace: 'all' } },
+      }));
+      // The ideographic space is ignored, the voiced mark on it is not.
+      const result = diffTextWithProfile('\u3000\u3099', '', ignoring, fixed);
+      expect(result.lines.map((row) => [row.type, row.inlineRanges])).toEqual([
+        ['removed', { left: [[0, 2]], right: [] }],
+      ]);
+    },
+  );
+
+  it('keeps every change bound on a character bound of the input', () => {
+    let state = 29;
+    const rnd = () => (state = (state * 1103515245 + 12345) & 0x7fffffff) / 0x80000000;
+    const pool = ['a', ' ', '\u3000', '\u0301', '\u3099', 'が', '\r', '\n', 'A', '\u{1F1EF}'];
+    const text = () =>
+      Array.from(
+        { length: Math.floor(rnd() * 9) },
+        () => pool[Math.floor(rnd() * pool.length)],
+      ).join('');
+    const bounds = (value: string) => {
+      const set = new Set([0]);
+      for (const { index, segment } of graphemeSegments(value)) set.add(index + segment.length);
+      return set;
+    };
+    for (let t = 0; t < 600; t++) {
+      const precision = (['smart', 'word', 'character'] as const)[t % 3]!;
+      const base = profile(precision).settings;
+      const settings = {
+        ...base,
+        ignore: {
+          ...base.ignore,
+          whitespace: rnd() < 0.5 ? ('all' as const) : ('changes' as const),
+          ignoreCase: rnd() < 0.5,
+          ignoreLineEndings: rnd() < 0.5,
+        },
+      };
+      const [leftText, rightText] = [text(), text()];
+      const { result } = runTextPrecision({
+        schemaVersion: 1,
+        leftText,
+        rightText,
+        settings,
+        context: {
+          sessionId: 'profile-run-bounds',
+          leftArtifactId: 'left',
+          rightArtifactId: 'right',
+          detectedAt: '2026-09-01T00:00:00.000Z',
+        },
+      });
+      for (const [side, value] of [
+        ['left', leftText],
+        ['right', rightText],
+      ] as const) {
+        const allowed = bounds(value);
+        for (const change of result.changes) {
+          for (const location of change.locations[side]) {
+            if (location.kind !== 'textRange') continue;
+            expect(
+              allowed.has(location.startOffset) && allowed.has(location.endOffset),
+              JSON.stringify([leftText, rightText, side, location.startOffset, location.endOffset]),
+            ).toBe(true);
+          }
+        }
+      }
+    }
   });
 });

@@ -50,7 +50,7 @@ export function diffTextWithProfile(
   if (request.context.leftArtifactId === request.context.rightArtifactId) {
     throw new TextDiffRequestError('左右のartifact IDは異なる必要があります');
   }
-  const { result, projections } = runTextPrecision(
+  const { result, projections, projectedChanges } = runTextPrecision(
     request,
     options.registry ?? defaultTextPrecisionRegistry,
   );
@@ -60,7 +60,7 @@ export function diffTextWithProfile(
     engine: textPrecisionEngine(result.componentVersion, PROJECTION_POLICY_VERSION),
     changes: result.changes,
   });
-  const rows = profileRows(leftText, rightText, projections, result.changes);
+  const rows = profileRows(leftText, rightText, projections, result.changes, projectedChanges);
   return {
     ...rows,
     profileEvidence: {

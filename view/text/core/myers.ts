@@ -43,12 +43,18 @@ export interface MyersOptions {
   readonly onComparisons?: (count: number) => void;
   /** Frontier entries kept before thinning to checkpoints (default 2^24). */
   readonly traceBudget?: number;
+  /**
+   * Largest work the caller accepts, in diagonals visited plus element
+   * comparisons of the search; a deterministic stand-in for time.
+   */
+  readonly workBudget?: number;
 }
 
 export type MyersOutcome =
   | { readonly kind: 'done'; readonly editLength: number; readonly runs: EditRun[] }
   | { readonly kind: 'editLimit' }
-  | { readonly kind: 'deadline' };
+  | { readonly kind: 'deadline' }
+  | { readonly kind: 'workBudget' };
 
 /**
  * Frontier of one edit step: the furthest x on diagonals lo, lo + 2, …, hi at
@@ -199,7 +205,7 @@ const BOUND_WINDOW = 64;
  * re-synchronisation within a short window, else both are skipped). Any
  * common subsequence gives a valid bound; a close one prunes more.
  */
-function editLengthBound(a: Int32Array, b: Int32Array): number {
+export function editLengthBound(a: Int32Array, b: Int32Array): number {
   const n = a.length;
   const m = b.length;
   let i = 0;
@@ -269,7 +275,8 @@ type Search =
       readonly interval: number;
     }
   | { readonly kind: 'editLimit' }
-  | { readonly kind: 'deadline' };
+  | { readonly kind: 'deadline' }
+  | { readonly kind: 'workBudget' };
 
 function forwardSearch(g: Grid, options: MyersOptions): Search {
   const now = options.now ?? Date.now;
@@ -279,6 +286,7 @@ function forwardSearch(g: Grid, options: MyersOptions): Search {
   let interval = 1;
   let kept = 0;
   let prev: Frontier | null = null;
+  let work = 0;
   for (let d = 0; ; d++) {
     if (options.maxEditLength !== undefined && d > options.maxEditLength) {
       return { kind: 'editLimit' };
@@ -286,6 +294,10 @@ function forwardSearch(g: Grid, options: MyersOptions): Search {
     if (options.deadline !== undefined && now() > options.deadline) return { kind: 'deadline' };
     const current = stepFrontier(prev, d, g, counter);
     options.onComparisons?.(counter.n);
+    work += current.size + counter.n;
+    if (options.workBudget !== undefined && work > options.workBudget) {
+      return { kind: 'workBudget' };
+    }
     if (d % interval === 0) {
       frontiers[d] = current;
       kept += current.x.length;

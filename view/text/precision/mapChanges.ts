@@ -1,5 +1,6 @@
 import type { JsonObject } from '../../contract';
 import type { TextProjection } from '../projection/projectText';
+import { graphemeEnds } from './graphemeBounds';
 import type { TextChangeDraft, TextChangeKind, TextRange } from './strategyTypes';
 import { boundSummary } from './summaries';
 
@@ -7,6 +8,11 @@ import { boundSummary } from './summaries';
 // A range start maps through the projection's start map and an end through
 // its end map; ranges of one side that overlap or touch merge, and a change
 // that runs into the previous one on either side merges with it.
+//
+// A mapped range can begin or end inside a grapheme cluster of the input when
+// a rule removed the cluster's first part (a whitespace with a combining mark
+// on it); such bounds move outward to the cluster's own bounds, so a change
+// never shows or cuts half a character.
 
 export interface MappedChange {
   readonly kind: TextChangeKind;
@@ -51,13 +57,65 @@ function mergeTouching(ranges: readonly TextRange[]): TextRange[] {
   return out;
 }
 
-function mapRanges(ranges: readonly TextRange[], projection: TextProjection): TextRange[] {
+// Below this code unit no character extends, joins or prepends.
+const SIMPLE_LIMIT = 0x300;
+
+/** Grapheme cluster bounds of an input text, segmented only when first needed. */
+class ClusterBounds {
+  private ends: Int32Array | null = null;
+
+  constructor(private readonly text: string) {}
+
+  private plainBoundary(offset: number): boolean {
+    const { text } = this;
+    if (offset <= 0 || offset >= text.length) return true;
+    const before = text.charCodeAt(offset - 1);
+    const after = text.charCodeAt(offset);
+    return before < SIMPLE_LIMIT && after < SIMPLE_LIMIT && !(before === 13 && after === 10);
+  }
+
+  /** Index of the first cluster end at or after `offset`. */
+  private search(offset: number): number {
+    this.ends ??= graphemeEnds(this.text);
+    const ends = this.ends;
+    let lo = 0;
+    let hi = ends.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if ((ends[mid] as number) < offset) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
+
+  /** The last cluster bound at or before `offset`. */
+  floor(offset: number): number {
+    if (this.plainBoundary(offset)) return offset;
+    const index = this.search(offset);
+    const ends = this.ends as Int32Array;
+    if (ends[index] === offset) return offset;
+    return index === 0 ? 0 : (ends[index - 1] as number);
+  }
+
+  /** The first cluster bound at or after `offset`. */
+  ceil(offset: number): number {
+    if (this.plainBoundary(offset)) return offset;
+    const index = this.search(offset);
+    return (this.ends as Int32Array)[index] ?? this.text.length;
+  }
+}
+
+function mapRanges(
+  ranges: readonly TextRange[],
+  projection: TextProjection,
+  bounds: ClusterBounds,
+): TextRange[] {
   return mergeTouching(
     ranges.map((range) => {
       const start = projection.mapStart(range.startOffset);
       const end = projection.mapEnd(range.endOffset);
       if (end <= start) throw new EmptyMappedRangeError('a change maps to an empty input range');
-      return { kind: 'textRange', startOffset: start, endOffset: end };
+      return { kind: 'textRange', startOffset: bounds.floor(start), endOffset: bounds.ceil(end) };
     }),
   );
 }
@@ -94,11 +152,13 @@ export function mapChanges(
   rightText: string,
 ): MappedChange[] {
   const merged: Working[] = [];
+  const leftBounds = new ClusterBounds(leftText);
+  const rightBounds = new ClusterBounds(rightText);
   for (const draft of drafts) {
     const next: Working = {
       kind: draft.kind,
-      left: mapRanges(draft.locations.left, left),
-      right: mapRanges(draft.locations.right, right),
+      left: mapRanges(draft.locations.left, left, leftBounds),
+      right: mapRanges(draft.locations.right, right, rightBounds),
       summary: draft.summary,
       confidence: draft.confidence,
       details: draft.details,

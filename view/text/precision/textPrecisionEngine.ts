@@ -24,7 +24,7 @@ import {
   type TextPrecisionStrategyRegistry,
 } from './registry';
 import { strategyOutputProblems } from './strategyOutput';
-import type { TextRange } from './strategyTypes';
+import type { TextChangeDraft, TextRange } from './strategyTypes';
 
 // One run of the text precision engine: copy the request, project both
 // texts, let the strategy compare the projections, check what it returned,
@@ -99,6 +99,8 @@ function toChange(
 export interface TextPrecisionRun {
   readonly result: TextPrecisionResult;
   readonly projections: ProjectedPair;
+  /** The strategy's changes on the projected texts, as checked. */
+  readonly projectedChanges: readonly TextChangeDraft[];
 }
 
 export function runTextPrecision(
@@ -160,5 +162,5 @@ export function runTextPrecision(
   };
   const problems = textPrecisionResultProblems(result, request);
   if (problems.length > 0) throw invalid(problems);
-  return { result, projections };
+  return { result, projections, projectedChanges: drafts };
 }
