@@ -12,7 +12,7 @@ import {
   TriangleAlert,
   type LucideIcon,
 } from 'lucide-react';
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { DiffView } from '../presentation/DiffView';
 import { DEFAULT_DIFF_VIEW_OPTIONS, type DiffViewOptions } from '../presentation/viewOptions';
 import type { Side } from '../presentation/diffSides';
@@ -100,10 +100,10 @@ export function PatchView(props: PatchViewProps) {
   const inner = useInnerDiffView(results);
 
   // A hunk chosen in the outline waits for its file's rows to be on screen.
-  const [pendingReveal, setPendingReveal] = useState<{ side: Side; line: number } | null>(null);
+  const pendingReveal = useRef<{ side: Side; line: number } | null>(null);
   useEffect(() => {
-    if (pendingReveal === null) return;
-    if (inner.reveal(pendingReveal.side, pendingReveal.line)) setPendingReveal(null);
+    const pending = pendingReveal.current;
+    if (pending !== null && inner.reveal(pending.side, pending.line)) pendingReveal.current = null;
   });
 
   const activeId =
@@ -136,7 +136,7 @@ export function PatchView(props: PatchViewProps) {
     if (target === null) return;
     select(target.fileIndex);
     if (target.hunk !== null) {
-      setPendingReveal({ side: target.hunk.location.side, line: target.hunk.location.line });
+      pendingReveal.current = { side: target.hunk.location.side, line: target.hunk.location.line };
     }
   });
 
