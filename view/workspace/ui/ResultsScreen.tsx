@@ -5,6 +5,7 @@ import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { contextLine } from '../model/tabLabels';
 import { showsBadgeInResults } from '../intake/encodingTexts';
 import { kindOf } from '../kinds/registry';
+import { ReportExport } from '../kinds/reportExport';
 import { EncodingBadge } from './EncodingBadge';
 import { useController, usePanel } from './workspaceContext';
 
@@ -41,6 +42,7 @@ export function ResultsScreen({ workspace }: { workspace: ComparisonWorkspace })
           );
         })}
         {HeaderOptions && <HeaderOptions workspace={workspace} />}
+        {workspace.mainTab === 'diff' && <ReportExport workspace={workspace} />}
       </div>
       <View key={kind.id} workspace={workspace} />
     </div>
