@@ -7,6 +7,7 @@ import { threeWayMergeEngine, type ThreeWayMergeRequest } from '../../text/merge
 import { ThreeWayMergeView } from '../../text/merge/ThreeWayMergeView';
 import { TwoWayMergeView } from '../../text/merge/TwoWayMergeView';
 import { hasInput, type ComparisonWorkspace } from '../model/comparisonWorkspace';
+import { canToggleMerge, toggleMerge } from '../model/workspaceModes';
 import { useTabJob } from '../ui/useTabJob';
 import { useController, usePanel } from '../ui/workspaceContext';
 import type { ComparisonKindEntry, KindViewProps } from './comparisonKind';
@@ -134,3 +135,21 @@ export const mergeKind: ComparisonKindEntry = {
   applies: () => true,
   View: MergeResults,
 };
+
+/** The results header's switch between the diff and the merge of a text pair. */
+export function MergeToggle({ workspace }: KindViewProps) {
+  const controller = useController();
+  const { tabId } = usePanel();
+  if (!canToggleMerge(workspace)) return null;
+  const label = workspace.mainTab === 'merge' ? 'マージを終了' : 'マージを開始';
+  return (
+    <button
+      type="button"
+      className="kv-merge-button"
+      title={`${label} (Alt+M)`}
+      onClick={() => controller.tabs.updateTab(tabId, toggleMerge)}
+    >
+      {label}
+    </button>
+  );
+}

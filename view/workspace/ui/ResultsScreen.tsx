@@ -6,6 +6,7 @@ import { contextLine } from '../model/tabLabels';
 import { showsBadgeInResults } from '../intake/encodingTexts';
 import { kindOf } from '../kinds/registry';
 import { ReportExport } from '../kinds/reportExport';
+import { MergeToggle } from '../kinds/mergeKind';
 import { EncodingBadge } from './EncodingBadge';
 import { useController, usePanel } from './workspaceContext';
 
@@ -43,6 +44,7 @@ export function ResultsScreen({ workspace }: { workspace: ComparisonWorkspace })
         })}
         {HeaderOptions && <HeaderOptions workspace={workspace} />}
         {workspace.mainTab === 'diff' && <ReportExport workspace={workspace} />}
+        <MergeToggle workspace={workspace} />
       </div>
       <View key={kind.id} workspace={workspace} />
     </div>
