@@ -11,6 +11,7 @@ import { isViewTextPair } from './pairFacts';
 import { hasStructuredSide, structuredPairOf } from './structuredTexts';
 import { textDiffJob } from './textDiffJob';
 import { WhitespaceOption } from './textKind';
+import '../../text/structured/structuredOptions.css';
 
 export const STRUCTURED_OPTION = 'JSON / YAML のキー順を無視';
 
@@ -66,10 +67,10 @@ function StructuredOption({ workspace }: KindViewProps) {
 
 function StructuredHeader({ workspace }: KindViewProps) {
   return (
-    <>
+    <span className="kv-structured-options">
       <StructuredOption workspace={workspace} />
       <WhitespaceOption workspace={workspace} />
-    </>
+    </span>
   );
 }
 
