@@ -18,10 +18,12 @@ import { DEFAULT_DIFF_VIEW_OPTIONS, type DiffViewOptions } from '../presentation
 import type { Side } from '../presentation/diffSides';
 import {
   buildPatchOutline,
+  fileNode,
   findOutlineTarget,
   hunkNodeId,
   patchSummary,
   STATUS_LABELS,
+  type PatchFileNode,
 } from './patchOutline';
 import {
   usePatchPublishing,
@@ -112,18 +114,13 @@ export function PatchView(props: PatchViewProps) {
       : inner.activeHunkId !== null && !file.isBinary
         ? hunkNodeId(file.id, inner.activeHunkId)
         : file.id;
-  // The whole outline needs every file's rows: it follows the first paint.
-  const [outlineReady, setOutlineReady] = useState<ParsedPatch | null>(null);
-  useEffect(() => {
-    const id = setTimeout(() => setOutlineReady(patch), 0);
-    return () => clearTimeout(id);
-  }, [patch]);
+  const nodes = useOutlineNodes(patch);
   const baseOutline = useMemo(
     () =>
-      patch !== null && outlineReady === patch
-        ? buildPatchOutline(patch, revisionOf(patch), null)
+      patch !== null && nodes !== null && nodes.patch === patch
+        ? buildPatchOutline(patch, revisionOf(patch), null, nodes.nodes)
         : null,
-    [patch, outlineReady],
+    [patch, nodes],
   );
   const outline = useMemo(
     () => (baseOutline === null ? null : { ...baseOutline, activeId }),
@@ -210,6 +207,33 @@ export function PatchView(props: PatchViewProps) {
       </section>
     </div>
   );
+}
+
+// The whole outline needs every file's rows. It is built after the first
+// paint, a slice of files at a time, so that a large patch keeps the window
+// responsive while its file list is already on screen.
+const OUTLINE_SLICE_MS = 12;
+
+function useOutlineNodes(
+  patch: ParsedPatch | null,
+): { readonly patch: ParsedPatch; readonly nodes: readonly PatchFileNode[] } | null {
+  const [built, setBuilt] = useState<{ patch: ParsedPatch; nodes: PatchFileNode[] } | null>(null);
+  useEffect(() => {
+    if (patch === null) return;
+    const nodes: PatchFileNode[] = [];
+    let timer: ReturnType<typeof setTimeout>;
+    const step = () => {
+      const until = performance.now() + OUTLINE_SLICE_MS;
+      while (nodes.length < patch.files.length && performance.now() < until) {
+        nodes.push(fileNode(patch.files[nodes.length]!));
+      }
+      if (nodes.length < patch.files.length) timer = setTimeout(step, 0);
+      else setBuilt({ patch, nodes });
+    };
+    timer = setTimeout(step, 0);
+    return () => clearTimeout(timer);
+  }, [patch]);
+  return built;
 }
 
 function PatchFileEntry(props: { file: PatchFile; selected: boolean; onSelect: () => void }) {

@@ -101,10 +101,11 @@ export function buildPatchOutline(
   patch: ParsedPatch,
   revision: number,
   activeId: string | null,
+  nodes: readonly PatchFileNode[] = patch.files.map(fileNode),
 ): PatchOutline {
   return {
     unit: PATCH_OUTLINE_UNIT,
-    nodes: patch.files.map(fileNode),
+    nodes,
     revision,
     activeId,
     note: null,
