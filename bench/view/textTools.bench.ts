@@ -131,8 +131,19 @@ try {
   }
   const list = median(listTimes);
   const first = median(rowsTimes);
+  // The peer reads the same patch to its per-file counts.
+  writeFileSync(join(dir, 'big.patch'), patch);
+  const numstatTimes: number[] = [];
+  for (let round = 0; round < 7; round++) {
+    numstatTimes.push(
+      time(() =>
+        execFileSync('git', ['apply', '--numstat', 'big.patch'], { cwd: dir, maxBuffer: 1 << 24 }),
+      ),
+    );
+  }
+  const numstat = median(numstatTimes);
   console.log(
-    `patch of ${(patch.length / 1048576).toFixed(1)} MB, ${parts.length} files: file list in ${list.toFixed(1)} ms, first file's rows ${first.toFixed(1)} ms later (${(list + first).toFixed(1)} ms in all); the whole outline ${median(outlineTimes).toFixed(1)} ms after that`,
+    `patch of ${(patch.length / 1048576).toFixed(1)} MB, ${parts.length} files: file list in ${list.toFixed(1)} ms, first file's rows ${first.toFixed(1)} ms later (${(list + first).toFixed(1)} ms in all) vs git apply --numstat ${numstat.toFixed(1)} ms (process included) — ratio ${((list + first) / numstat).toFixed(2)}; the whole outline ${median(outlineTimes).toFixed(1)} ms more, built in slices after the first paint`,
   );
 } finally {
   rmSync(dir, { recursive: true, force: true });

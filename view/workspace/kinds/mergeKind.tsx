@@ -146,7 +146,6 @@ export function MergeToggle({ workspace }: KindViewProps) {
     <button
       type="button"
       className="kv-merge-button"
-      title={`${label} (Alt+M)`}
       onClick={() => controller.tabs.updateTab(tabId, toggleMerge)}
     >
       {label}
