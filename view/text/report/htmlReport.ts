@@ -20,17 +20,33 @@ function escapeHtml(text: string): string {
     .replace(/'/g, '&#39;');
 }
 
+// The highlighter colours a few milliseconds' worth of new lines per burst and
+// caches them; the body is rendered again after a pause until it no longer
+// changes, within a bound, so that a long report still comes out.
+const COLOUR_PAUSE_MS = 60;
+const COLOUR_PASSES = 40;
+
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
 /** The body as markup, syntax-coloured once the language's grammar is loaded. */
 export async function renderReportBody(input: ReportInput): Promise<string> {
   const language = languageForFileName(input.rightName) ?? languageForFileName(input.leftName);
-  if (language !== null) {
-    try {
-      await prepareLanguage(language);
-    } catch {
-      // Without its grammar the report is still complete, only uncoloured.
-    }
+  const render = () => renderToStaticMarkup(createElement(ReportBody, { input, language }));
+  if (language === null) return render();
+  try {
+    await prepareLanguage(language);
+  } catch {
+    // Without its grammar the report is still complete, only uncoloured.
+    return render();
   }
-  return renderToStaticMarkup(createElement(ReportBody, { input, language }));
+  let markup = render();
+  for (let pass = 0; pass < COLOUR_PASSES; pass++) {
+    await pause(COLOUR_PAUSE_MS);
+    const next = render();
+    if (next === markup) break;
+    markup = next;
+  }
+  return markup;
 }
 
 export async function buildHtmlReport(input: ReportInput): Promise<string> {
