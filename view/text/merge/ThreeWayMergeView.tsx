@@ -4,7 +4,7 @@
 // rebuilds the result from the choices.
 
 import { ChevronDown, ChevronUp } from 'lucide-react';
-import { useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { SyntaxLanguage } from '../presentation/languages';
 import { CodeLine } from './CodeLine';
 import { MergeOutputMenu } from './MergeOutputMenu';
@@ -191,6 +191,26 @@ export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
   );
 }
 
+// Panels far from view keep only their heading and buttons; their versions
+// are drawn once they come within a screen of the visible part of the list.
+const NEAR_MARGIN = '600px';
+
+function useNearView(element: HTMLElement | null): boolean {
+  const [near, setNear] = useState(typeof IntersectionObserver === 'undefined');
+  useEffect(() => {
+    if (near || element === null) return;
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((entry) => entry.isIntersecting)) setNear(true);
+      },
+      { rootMargin: NEAR_MARGIN },
+    );
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [near, element]);
+  return near;
+}
+
 function VersionBlock(props: {
   title: string;
   lines: readonly string[];
@@ -228,9 +248,21 @@ function ConflictPanel(props: {
   attach: (element: HTMLElement | null) => void;
 }) {
   const { hunk, choice, names, number, language, syntaxVersion, onChoose, attach, active } = props;
+  const [element, setElement] = useState<HTMLElement | null>(null);
+  const near = useNearView(element);
+  // One ref callback for the panel's life, so that React does not detach and attach it on every render.
+  const latestAttach = useRef(attach);
+  useLayoutEffect(() => {
+    latestAttach.current = attach;
+  });
+  const ref = useCallback((node: HTMLElement | null) => {
+    setElement(node);
+    latestAttach.current(node);
+  }, []);
+  const versionLines = Math.max(hunk.leftLines.length, hunk.rightLines.length, 1);
   return (
     <article
-      ref={attach}
+      ref={ref}
       className={`kv-merge-conflict${choice === undefined ? ' is-open' : ' is-resolved'}${active ? ' is-active' : ''}`}
       aria-label={`コンフリクト ${number}`}
     >
@@ -239,29 +271,38 @@ function ConflictPanel(props: {
         <span className="kv-merge-conflict-range">{baseRangeLabel(hunk)}</span>
         <span className="kv-merge-conflict-state">{conflictStateLabel(choice)}</span>
       </header>
-      <VersionBlock
-        title={`共通祖先 (${names.base || 'base'})`}
-        lines={hunk.baseLines}
-        tone="base"
-        language={language}
-        syntaxVersion={syntaxVersion}
-      />
-      <div className="kv-merge-conflict-sides">
-        <VersionBlock
-          title={`左 (${names.left || 'left'})`}
-          lines={hunk.leftLines}
-          tone="left"
-          language={language}
-          syntaxVersion={syntaxVersion}
+      {near ? (
+        <>
+          <VersionBlock
+            title={`共通祖先 (${names.base || 'base'})`}
+            lines={hunk.baseLines}
+            tone="base"
+            language={language}
+            syntaxVersion={syntaxVersion}
+          />
+          <div className="kv-merge-conflict-sides">
+            <VersionBlock
+              title={`左 (${names.left || 'left'})`}
+              lines={hunk.leftLines}
+              tone="left"
+              language={language}
+              syntaxVersion={syntaxVersion}
+            />
+            <VersionBlock
+              title={`右 (${names.right || 'right'})`}
+              lines={hunk.rightLines}
+              tone="right"
+              language={language}
+              syntaxVersion={syntaxVersion}
+            />
+          </div>
+        </>
+      ) : (
+        <div
+          className="kv-merge-conflict-pending"
+          style={{ height: (hunk.baseLines.length + versionLines) * 18 + 80 }}
         />
-        <VersionBlock
-          title={`右 (${names.right || 'right'})`}
-          lines={hunk.rightLines}
-          tone="right"
-          language={language}
-          syntaxVersion={syntaxVersion}
-        />
-      </div>
+      )}
       <div
         className="kv-merge-conflict-choices"
         role="group"
