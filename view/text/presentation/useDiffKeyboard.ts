@@ -33,6 +33,12 @@ export function diffShortcut(event: KeyboardEvent): 'next' | 'previous' | 'searc
   return null;
 }
 
+/** Alt+O: the option that compares JSON and YAML with their keys sorted. */
+export function isStructuredShortcut(event: KeyboardEvent): boolean {
+  if (!event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return false;
+  return event.code === 'KeyO' || event.key.toLowerCase() === 'o';
+}
+
 export function useDiffKeyboard(enabled: boolean, actions: DiffKeyboardActions): void {
   const latest = useRef(actions);
   useLayoutEffect(() => {

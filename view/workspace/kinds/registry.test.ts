@@ -41,6 +41,8 @@ describe('the kinds of comparison', () => {
       'media',
       'one-named',
       'mismatch',
+      'markdown',
+      'structured',
       'text',
     ]);
     expect(ids('merge')).toEqual(['merge-native', 'merge-non-text', 'merge']);

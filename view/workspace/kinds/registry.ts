@@ -7,6 +7,7 @@ import type { ComparisonKindEntry } from './comparisonKind';
 import { folderKind } from './folderKind';
 import { gitKind } from './gitKind';
 import { imageKind } from './imageKind';
+import { markdownKind } from './markdownKind';
 import { mediaKind } from './mediaKind';
 import { mergeKind } from './mergeKind';
 import { nativeTextKind } from './nativeTextKind';
@@ -19,6 +20,7 @@ import {
 } from './pairMessages';
 import { patchKind } from './patchKind';
 import { spreadsheetKind } from './spreadsheetKind';
+import { structuredKind } from './structuredKind';
 import { textKind } from './textKind';
 
 export const COMPARISON_KINDS: readonly ComparisonKindEntry[] = [
@@ -31,6 +33,8 @@ export const COMPARISON_KINDS: readonly ComparisonKindEntry[] = [
   mediaKind,
   oneSideNamed,
   kindMismatch,
+  markdownKind,
+  structuredKind,
   // Markdown and PDF page views sit over the text diff; until they exist the
   // text diff itself is shown, which is what they would be built on.
   textKind,

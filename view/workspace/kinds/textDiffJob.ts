@@ -4,13 +4,15 @@ import { textDiffEngine, type TextDiffRequest } from '../../text/worker/textDiff
 import type { TextDiffResult } from '../../text/textDiffTypes';
 import { hasInput, type ComparisonWorkspace } from '../model/comparisonWorkspace';
 import type { KindJob } from './comparisonKind';
+import { comparedTexts } from './structuredTexts';
 
 export function textDiffRequest(workspace: ComparisonWorkspace): TextDiffRequest | null {
   const { leftFile, rightFile } = workspace;
   if (!hasInput(leftFile) && !hasInput(rightFile)) return null;
+  const texts = comparedTexts(workspace);
   return {
-    leftText: leftFile.content,
-    rightText: rightFile.content,
+    leftText: texts.left,
+    rightText: texts.right,
     ignoreWhitespace: workspace.ignoreWhitespace,
     profile: workspace.appliedProfile,
     runCounter: workspace.profileRun,

@@ -5,7 +5,7 @@ import { useController, usePanel } from '../ui/workspaceContext';
 import type { ComparisonKindEntry, KindViewProps } from './comparisonKind';
 import { textDiffJob } from './textDiffJob';
 
-function WhitespaceOption({ workspace }: KindViewProps) {
+export function WhitespaceOption({ workspace }: KindViewProps) {
   const controller = useController();
   const { tabId } = usePanel();
   return (

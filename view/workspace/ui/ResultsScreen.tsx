@@ -5,6 +5,8 @@ import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { contextLine } from '../model/tabLabels';
 import { showsBadgeInResults } from '../intake/encodingTexts';
 import { kindOf } from '../kinds/registry';
+import { ReportExport } from '../kinds/reportExport';
+import { MergeToggle } from '../kinds/mergeKind';
 import { EncodingBadge } from './EncodingBadge';
 import { useController, usePanel } from './workspaceContext';
 
@@ -41,6 +43,8 @@ export function ResultsScreen({ workspace }: { workspace: ComparisonWorkspace })
           );
         })}
         {HeaderOptions && <HeaderOptions workspace={workspace} />}
+        {workspace.mainTab === 'diff' && <ReportExport workspace={workspace} />}
+        <MergeToggle workspace={workspace} />
       </div>
       <View key={kind.id} workspace={workspace} />
     </div>

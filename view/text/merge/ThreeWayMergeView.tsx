@@ -1,0 +1,326 @@
+// The three-way merge: what was taken automatically, the conflicts with
+// their three versions and a choice each, and the merged text. Choices can
+// change while the result is edited by hand; the edit stays until the user
+// rebuilds the result from the choices.
+
+import { ChevronDown, ChevronUp } from 'lucide-react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import type { SyntaxLanguage } from '../presentation/languages';
+import { CodeLine } from './CodeLine';
+import { MergeOutputMenu } from './MergeOutputMenu';
+import { copyMerged, downloadMerged, THREE_WAY_COPY, type MergeNotices } from './mergeOutput';
+import { ResultPane } from './ResultPane';
+import {
+  autoResolvedCount,
+  CONFLICT_CHOICE_LABELS,
+  mergedText,
+  type ConflictChoice,
+  type MergeHunk,
+  type MergeResult,
+} from './threeWayMerge';
+import { useSyntax } from './useSyntax';
+import './mergeView.css';
+
+const CHOICE_ORDER: readonly ConflictChoice[] = ['left', 'right', 'both', 'base'];
+
+/** Where a conflict sits in the base, for its heading. */
+export function baseRangeLabel(hunk: Pick<MergeHunk, 'baseStart' | 'baseEnd'>): string {
+  const { baseStart, baseEnd } = hunk;
+  if (baseStart === baseEnd) return `${baseStart + 1} 行目の前に挿入`;
+  if (baseEnd - baseStart === 1) return `元 ${baseStart + 1} 行目`;
+  return `元 ${baseStart + 1}–${baseEnd} 行目`;
+}
+
+export const conflictStateLabel = (choice: ConflictChoice | undefined) =>
+  choice === undefined ? '未解決' : `${CONFLICT_CHOICE_LABELS[choice]}を採用`;
+
+export const openConflictsReason = (open: number) => `未解決のコンフリクトが ${open} 件あります`;
+
+interface ThreeWayState {
+  readonly result: MergeResult;
+  readonly choices: ReadonlyMap<number, ConflictChoice>;
+  readonly text: string;
+  readonly dirty: boolean;
+}
+
+export interface ThreeWayMergeViewProps {
+  readonly result: MergeResult;
+  readonly baseName: string;
+  readonly leftName: string;
+  readonly rightName: string;
+  readonly notices: MergeNotices;
+}
+
+export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
+  const { result, baseName, leftName, rightName, notices } = props;
+  const [state, setState] = useState<ThreeWayState>(() => ({
+    result,
+    choices: new Map(),
+    text: mergedText(result, new Map()),
+    dirty: false,
+  }));
+  let current = state;
+  // A new merge starts with no choices and an untouched result.
+  if (state.result !== result) {
+    current = { result, choices: new Map(), text: mergedText(result, new Map()), dirty: false };
+    setState(current);
+  }
+  const { choices, text, dirty } = current;
+  const [editing, setEditing] = useState(false);
+  const [activeConflict, setActiveConflict] = useState(0);
+  const syntax = useSyntax(rightName || leftName || baseName);
+
+  const conflicts = useMemo(
+    () => result.hunks.flatMap((hunk, index) => (hunk.kind === 'conflict' ? [index] : [])),
+    [result],
+  );
+  const open = conflicts.filter((index) => !choices.has(index)).length;
+  const autoCount = autoResolvedCount(result);
+  const panels = useRef(new Map<number, HTMLElement>());
+
+  const choose = (hunkIndex: number, choice: ConflictChoice) => {
+    const next = new Map(choices);
+    next.set(hunkIndex, choice);
+    setState({ ...current, choices: next, text: dirty ? text : mergedText(result, next) });
+  };
+  const rebuild = () => setState({ ...current, text: mergedText(result, choices), dirty: false });
+  const goToConflict = (position: number) => {
+    const clamped = Math.max(0, Math.min(conflicts.length - 1, position));
+    setActiveConflict(clamped);
+    panels.current
+      .get(conflicts[clamped]!)
+      ?.scrollIntoView({ block: 'center', behavior: 'smooth' });
+  };
+  const activePosition = Math.min(activeConflict, Math.max(0, conflicts.length - 1));
+  const reason = open > 0 ? openConflictsReason(open) : null;
+
+  return (
+    <div className="kv-merge kv-merge--three-way">
+      <div className="kv-merge-toolbar">
+        <h2 className="kv-merge-title">3-way マージ</h2>
+        <span className="kv-merge-badge">共通祖先: {baseName || '(名称未設定)'}</span>
+        <span className="kv-merge-badge kv-merge-badge--ok">自動解決 {autoCount}</span>
+        <span className={`kv-merge-badge${open > 0 ? ' kv-merge-badge--warn' : ''}`}>
+          未解決 {open} / {conflicts.length}
+        </span>
+        <button
+          type="button"
+          className="kv-merge-button"
+          disabled={conflicts.length === 0 || activePosition === 0}
+          onClick={() => goToConflict(activePosition - 1)}
+        >
+          <ChevronUp size={14} aria-hidden="true" />
+          前のコンフリクト
+        </button>
+        <button
+          type="button"
+          className="kv-merge-button"
+          disabled={conflicts.length === 0 || activePosition >= conflicts.length - 1}
+          onClick={() => goToConflict(activePosition + 1)}
+        >
+          <ChevronDown size={14} aria-hidden="true" />
+          次のコンフリクト
+        </button>
+        <span className="kv-merge-spacer" />
+        <button
+          type="button"
+          className="kv-merge-button"
+          title="選択内容から組み立て直す"
+          disabled={!dirty}
+          onClick={rebuild}
+        >
+          手編集を破棄
+        </button>
+        <MergeOutputMenu
+          entries={[
+            {
+              label: 'クリップボードにコピー',
+              disabledReason: reason,
+              run: () => void copyMerged(text, THREE_WAY_COPY, notices),
+            },
+            {
+              label: '.txt をダウンロード',
+              disabledReason: reason,
+              run: () => downloadMerged(text, notices),
+            },
+          ]}
+        />
+      </div>
+      <div className="kv-merge-three-body">
+        <section className="kv-merge-conflicts" aria-label="コンフリクト一覧">
+          <h3 className="kv-merge-section-title">コンフリクト一覧</h3>
+          {conflicts.length === 0 ? (
+            <div className="kv-merge-no-conflicts" role="status">
+              <p>コンフリクトはありません。</p>
+              <p>{autoCount} 件の変更を共通祖先から自動で解決しました。</p>
+            </div>
+          ) : (
+            conflicts.map((hunkIndex, position) => (
+              <ConflictPanel
+                key={hunkIndex}
+                number={position + 1}
+                hunk={result.hunks[hunkIndex]!}
+                choice={choices.get(hunkIndex)}
+                active={position === activePosition}
+                names={{ base: baseName, left: leftName, right: rightName }}
+                language={syntax.language}
+                syntaxVersion={syntax.version}
+                onChoose={(choice) => {
+                  setActiveConflict(position);
+                  choose(hunkIndex, choice);
+                }}
+                attach={(element) => {
+                  if (element === null) panels.current.delete(hunkIndex);
+                  else panels.current.set(hunkIndex, element);
+                }}
+              />
+            ))
+          )}
+        </section>
+        <ResultPane
+          text={text}
+          dirty={dirty}
+          editing={editing}
+          onEditingChange={setEditing}
+          onEdit={(edited) => setState({ ...current, text: edited, dirty: true })}
+          language={syntax.language}
+          syntaxVersion={syntax.version}
+        />
+      </div>
+    </div>
+  );
+}
+
+// Panels far from view keep only their heading and buttons; their versions
+// are drawn once they come within a screen of the visible part of the list.
+const NEAR_MARGIN = '600px';
+
+function useNearView(element: HTMLElement | null): boolean {
+  const [near, setNear] = useState(typeof IntersectionObserver === 'undefined');
+  useEffect(() => {
+    if (near || element === null) return;
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((entry) => entry.isIntersecting)) setNear(true);
+      },
+      { rootMargin: NEAR_MARGIN },
+    );
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [near, element]);
+  return near;
+}
+
+function VersionBlock(props: {
+  title: string;
+  lines: readonly string[];
+  tone: 'base' | 'left' | 'right';
+  language: SyntaxLanguage | null;
+  syntaxVersion: number;
+}) {
+  return (
+    <div className={`kv-merge-version kv-merge-version--${props.tone}`}>
+      <p className="kv-merge-version-title">{props.title}</p>
+      {props.lines.length === 0 ? (
+        <p className="kv-merge-version-empty">（削除）</p>
+      ) : (
+        <pre className="kv-merge-version-code">
+          {props.lines.map((line, i) => (
+            <div key={i} className="kv-merge-version-line">
+              <CodeLine text={line} language={props.language} syntaxVersion={props.syntaxVersion} />
+            </div>
+          ))}
+        </pre>
+      )}
+    </div>
+  );
+}
+
+function ConflictPanel(props: {
+  number: number;
+  hunk: MergeHunk;
+  choice: ConflictChoice | undefined;
+  active: boolean;
+  names: { base: string; left: string; right: string };
+  language: SyntaxLanguage | null;
+  syntaxVersion: number;
+  onChoose: (choice: ConflictChoice) => void;
+  attach: (element: HTMLElement | null) => void;
+}) {
+  const { hunk, choice, names, number, language, syntaxVersion, onChoose, attach, active } = props;
+  const [element, setElement] = useState<HTMLElement | null>(null);
+  const near = useNearView(element);
+  // One ref callback for the panel's life, so that React does not detach and attach it on every render.
+  const latestAttach = useRef(attach);
+  useLayoutEffect(() => {
+    latestAttach.current = attach;
+  });
+  const ref = useCallback((node: HTMLElement | null) => {
+    setElement(node);
+    latestAttach.current(node);
+  }, []);
+  const versionLines = Math.max(hunk.leftLines.length, hunk.rightLines.length, 1);
+  return (
+    <article
+      ref={ref}
+      className={`kv-merge-conflict${choice === undefined ? ' is-open' : ' is-resolved'}${active ? ' is-active' : ''}`}
+      aria-label={`コンフリクト ${number}`}
+    >
+      <header className="kv-merge-conflict-header">
+        <span className="kv-merge-conflict-number">#{number}</span>
+        <span className="kv-merge-conflict-range">{baseRangeLabel(hunk)}</span>
+        <span className="kv-merge-conflict-state">{conflictStateLabel(choice)}</span>
+      </header>
+      {near ? (
+        <>
+          <VersionBlock
+            title={`共通祖先 (${names.base || 'base'})`}
+            lines={hunk.baseLines}
+            tone="base"
+            language={language}
+            syntaxVersion={syntaxVersion}
+          />
+          <div className="kv-merge-conflict-sides">
+            <VersionBlock
+              title={`左 (${names.left || 'left'})`}
+              lines={hunk.leftLines}
+              tone="left"
+              language={language}
+              syntaxVersion={syntaxVersion}
+            />
+            <VersionBlock
+              title={`右 (${names.right || 'right'})`}
+              lines={hunk.rightLines}
+              tone="right"
+              language={language}
+              syntaxVersion={syntaxVersion}
+            />
+          </div>
+        </>
+      ) : (
+        <div
+          className="kv-merge-conflict-pending"
+          style={{ height: (hunk.baseLines.length + versionLines) * 18 + 80 }}
+        />
+      )}
+      <div
+        className="kv-merge-conflict-choices"
+        role="group"
+        aria-label={`コンフリクト ${number} の採用元`}
+      >
+        {CHOICE_ORDER.map((option) => (
+          <button
+            key={option}
+            type="button"
+            className={`kv-merge-button${choice === option ? ' is-chosen' : ''}`}
+            aria-pressed={choice === option}
+            title={`コンフリクト ${number} で ${CONFLICT_CHOICE_LABELS[option]} を採用`}
+            onClick={() => onChoose(option)}
+          >
+            {CONFLICT_CHOICE_LABELS[option]}
+          </button>
+        ))}
+      </div>
+    </article>
+  );
+}
