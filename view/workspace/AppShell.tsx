@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 import { Toaster } from 'sonner';
 import { invoke, isNativeHost } from '../native/bridge';
 import { windowStorage } from './autosave/sessionAutosave';
+import { indexedDbDurabilityCheck } from './autosave/storageCheck';
 import { createConfirmations } from './confirmations';
 import { screenNotices } from './notices';
 import { BackControl } from './ui/BackControl';
@@ -17,6 +18,7 @@ function createWindowWorkspace() {
   const confirmations = createConfirmations();
   const controller = createWorkspaceController({
     storage: windowStorage(),
+    checkDurable: indexedDbDurabilityCheck(),
     notices: screenNotices,
     confirm: (message) => confirmations.ask(message),
     revokeUrl: (url) => URL.revokeObjectURL(url),
