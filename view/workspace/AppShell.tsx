@@ -4,11 +4,12 @@ import { invoke, isNativeHost } from '../native/bridge';
 import { windowStorage } from './autosave/sessionAutosave';
 import { indexedDbDurabilityCheck } from './autosave/storageCheck';
 import { createConfirmations } from './confirmations';
-import { screenNotices } from './notices';
+import { dismissNoticesOnEscape, screenNotices } from './notices';
 import { BackControl } from './ui/BackControl';
 import { ConfirmDialog } from './ui/ConfirmDialog';
 import { TabBar, panelElementId } from './ui/TabBar';
 import { TabPanels } from './ui/TabPanels';
+import { useProtectedStores } from './ui/useProtectedStores';
 import { WorkspaceProvider } from './ui/workspaceContext';
 import { createWorkspaceController, type WorkspaceController } from './workspaceController';
 import './shell.css';
@@ -55,6 +56,8 @@ export function AppShell() {
     return () => controller.tearDown();
   }, [controller]);
   useFocusRequests(controller);
+  useProtectedStores(controller.protectedData);
+  useEffect(() => dismissNoticesOnEscape(window), []);
 
   return (
     <WorkspaceProvider controller={controller}>
@@ -72,7 +75,14 @@ export function AppShell() {
         </main>
       </div>
       <ConfirmDialog confirmations={confirmations} />
-      <Toaster theme="dark" position="bottom-left" closeButton richColors />
+      {/* Bottom right, clear of the left pane, whose lines are read first. */}
+      <Toaster
+        theme="dark"
+        position="bottom-right"
+        offset={{ bottom: 16, right: 28 }}
+        closeButton
+        richColors
+      />
     </WorkspaceProvider>
   );
 }
