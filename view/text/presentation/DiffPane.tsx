@@ -52,7 +52,9 @@ export function DiffPane({
         key={
           item.kind === 'fold'
             ? `f${item.block.id}`
-            : `r${item.rowIndex}:${item.unified?.side ?? ''}`
+            : item.kind === 'gap'
+              ? `g${item.beforeRow}`
+              : `r${item.rowIndex}:${item.unified?.side ?? ''}`
         }
         item={item}
         index={i}
