@@ -63,6 +63,14 @@ async function timed(
   return { step, wallMs: Math.round(end - from), longestBlockMs: Math.round(longestBlockMs) };
 }
 
+/** The side shows the pasted text: in its text area, or as the opening lines of a long text. */
+const SIDE_READY = `
+  const slot = document.querySelector('.input-slot[data-side="' + arguments[0] + '"]');
+  const field = slot.querySelector('textarea');
+  if (field) return field.value.length === arguments[1].length;
+  return (slot.querySelector('.input-slot-large-summary')?.textContent ?? '')
+    .includes(arguments[1].length.toLocaleString('ja-JP') + ' 文字');`;
+
 const PASTE = `
   const field = document.querySelector('.input-slot[data-side="' + arguments[0] + '"] textarea');
   const setValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
@@ -85,6 +93,7 @@ async function main(): Promise<void> {
     await session.waitFor(() =>
       session.execute<boolean>('return document.querySelectorAll(".input-slot-text").length === 2'),
     );
+    await session.execute('localStorage.clear()');
     const left = pasteText('左');
     const right = pasteText('右').replace('右 の行', '右 の変更行');
     figures.push(
@@ -92,7 +101,7 @@ async function main(): Promise<void> {
         session,
         'paste 1,000,000 characters (left)',
         PASTE,
-        'return document.querySelector(".input-slot[data-side=left] textarea").value.length === arguments[1].length',
+        SIDE_READY,
         ['left', left],
       ),
     );
@@ -101,7 +110,7 @@ async function main(): Promise<void> {
         session,
         'paste 1,000,000 characters (right)',
         PASTE,
-        'return document.querySelector(".input-slot[data-side=right] textarea").value.length === arguments[1].length',
+        SIDE_READY,
         ['right', right],
       ),
     );
@@ -118,7 +127,7 @@ async function main(): Promise<void> {
         session,
         'back to editing',
         'document.querySelector(".back-control").click()',
-        'return document.querySelectorAll(".input-slot-text").length === 2',
+        'return document.querySelectorAll(".input-slot").length === 2 && !document.querySelector(".results")',
       ),
     );
     // A 25 MB text file dropped on the left, accepted at the size question.
