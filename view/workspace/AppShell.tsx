@@ -75,14 +75,12 @@ export function AppShell() {
         </main>
       </div>
       <ConfirmDialog confirmations={confirmations} />
-      {/* Bottom right, clear of the left pane, whose lines are read first. */}
-      <Toaster
-        theme="dark"
-        position="bottom-right"
-        offset={{ bottom: 16, right: 28 }}
-        closeButton
-        richColors
-      />
+      {/*
+        Top centre, under the tabs: over the middle of the results' header and
+        of the intake's toolbar, which hold no controls there, and clear of the
+        lines of both panes and of 比較する.
+      */}
+      <Toaster theme="dark" position="top-center" offset={{ top: 52 }} closeButton richColors />
     </WorkspaceProvider>
   );
 }
