@@ -97,22 +97,13 @@ async function main(): Promise<void> {
     const left = pasteText('左');
     const right = pasteText('右').replace('右 の行', '右 の変更行');
     figures.push(
-      await timed(
-        session,
-        'paste 1,000,000 characters (left)',
-        PASTE,
-        SIDE_READY,
-        ['left', left],
-      ),
+      await timed(session, 'paste 1,000,000 characters (left)', PASTE, SIDE_READY, ['left', left]),
     );
     figures.push(
-      await timed(
-        session,
-        'paste 1,000,000 characters (right)',
-        PASTE,
-        SIDE_READY,
-        ['right', right],
-      ),
+      await timed(session, 'paste 1,000,000 characters (right)', PASTE, SIDE_READY, [
+        'right',
+        right,
+      ]),
     );
     figures.push(
       await timed(
@@ -145,7 +136,9 @@ async function main(): Promise<void> {
        slot.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));`,
     );
     await session.waitFor(() =>
-      session.execute<boolean>('return !!document.querySelector(".confirm-dialog .primary-button")'),
+      session.execute<boolean>(
+        'return !!document.querySelector(".confirm-dialog .primary-button")',
+      ),
     );
     figures.push(
       await timed(

@@ -1,5 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { isLargeText, LARGE_TEXT_CHARACTERS, lineCount, openingLines, textAfterPaste } from './largeText';
+import {
+  isLargeText,
+  LARGE_TEXT_CHARACTERS,
+  lineCount,
+  openingLines,
+  textAfterPaste,
+} from './largeText';
 
 describe('long texts in the intake', () => {
   it('switches to the opening lines only above the limit', () => {
