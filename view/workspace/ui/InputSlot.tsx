@@ -2,7 +2,7 @@
 // a card for other files, and a drop target and file picker for both.
 
 import { FileUp, X } from 'lucide-react';
-import { useEffect, useRef, useState, type ClipboardEvent, type DragEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type ClipboardEvent, type DragEvent } from 'react';
 import {
   EMPTY_INPUT,
   hasInput,
@@ -90,6 +90,14 @@ export function InputSlot({ side, workspace, registerPicker, onComposingChange }
 
   const editable = !hasInput(file) || isEditableText(file);
   const showOpening = editable && isLargeText(file.content) && editingLarge !== file.content;
+  // Counting the lines of 25 MB takes a while: once per text, not once per render.
+  const opening = useMemo(
+    () =>
+      showOpening
+        ? { summary: largeTextSummary(file.content), lines: openingLines(file.content) }
+        : null,
+    [showOpening, file.content],
+  );
   const changeText = (text: string) => {
     // Typing on in the text area keeps it; a new long text shows its opening lines again.
     if (editingLarge !== null) setEditingLarge(text);
@@ -175,10 +183,10 @@ export function InputSlot({ side, workspace, registerPicker, onComposingChange }
           }}
         />
       </header>
-      {showOpening ? (
+      {opening ? (
         <div className="input-slot-large" role="group" aria-label={`${title}のテキスト`}>
           <div className="input-slot-large-bar">
-            <span className="input-slot-large-summary">{largeTextSummary(file.content)}</span>
+            <span className="input-slot-large-summary">{opening.summary}</span>
             <button
               type="button"
               className="ghost-button"
@@ -188,7 +196,7 @@ export function InputSlot({ side, workspace, registerPicker, onComposingChange }
               全文を編集
             </button>
           </div>
-          <pre className="input-slot-large-text">{openingLines(file.content)}</pre>
+          <pre className="input-slot-large-text">{opening.lines}</pre>
         </div>
       ) : editable ? (
         <textarea
