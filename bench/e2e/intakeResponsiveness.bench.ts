@@ -151,12 +151,28 @@ async function main(): Promise<void> {
            (document.querySelector('.intake-status')?.textContent ?? '').includes('比較できます');`,
       ),
     );
+    // The peer: the same pasted text given to a plain text area of the intake's size.
+    const peerMs = await session.execute<number>(
+      `const field = document.createElement('textarea');
+       field.style.cssText = 'position:fixed;left:0;top:0;width:640px;height:600px;font:12.5px monospace';
+       document.body.append(field);
+       const at = performance.now();
+       field.value = arguments[0];
+       void field.scrollHeight;
+       const spent = performance.now() - at;
+       field.remove();
+       return spent;`,
+      [left],
+    );
     const toasts = await session.execute<string>(
       'return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent).join(" | ")',
     );
     await session.close();
     console.log('step | wall ms | longest main-thread block ms');
     for (const f of figures) console.log(`${f.step} | ${f.wallMs} | ${f.longestBlockMs}`);
+    console.log(
+      `peer: a plain text area laying out the same 1,000,000 characters | ${Math.round(peerMs)}`,
+    );
     console.log(`notices: ${toasts}`);
   } finally {
     await driver.stop();
