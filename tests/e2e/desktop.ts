@@ -67,3 +67,22 @@ export async function saveAs(title: string, path: string): Promise<void> {
   await keys(id, 'Return');
   await windowGone(title);
 }
+
+/** Clicks at a point of a window, in the window's own coordinates. */
+export async function clickAt(windowId: string, x: number, y: number): Promise<void> {
+  await run('xdotool', [
+    'mousemove',
+    '--window',
+    windowId,
+    String(Math.round(x)),
+    String(Math.round(y)),
+  ]);
+  await run('xdotool', ['click', '1']);
+}
+
+/** The window's size, as the X server has it. */
+export async function windowSize(windowId: string): Promise<{ width: number; height: number }> {
+  const { stdout } = await run('xdotool', ['getwindowgeometry', '--shell', windowId]);
+  const value = (key: string) => Number(new RegExp(`^${key}=(\\d+)`, 'm').exec(stdout)?.[1] ?? NaN);
+  return { width: value('WIDTH'), height: value('HEIGHT') };
+}

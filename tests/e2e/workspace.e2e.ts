@@ -48,7 +48,8 @@ describe('the workspace in the program window', () => {
       `return { tab: document.querySelector('[role="tab"]').textContent,
                 rows: document.querySelector('.kv-diff-view').textContent };`,
     );
-    expect(restored.tab).toBe('変更前.txt ↔ 変更後.txt');
+    // Pasted texts are named by their first lines, here the same on both sides.
+    expect(restored.tab).toBe('りんご');
     expect(restored.rows).toContain('バナナ');
     await app.screenshot('restored.png');
   });

@@ -2,12 +2,14 @@ import { useEffect, useState } from 'react';
 import { Toaster } from 'sonner';
 import { invoke, isNativeHost } from '../native/bridge';
 import { windowStorage } from './autosave/sessionAutosave';
+import { indexedDbDurabilityCheck } from './autosave/storageCheck';
 import { createConfirmations } from './confirmations';
-import { screenNotices } from './notices';
+import { dismissNoticesOnEscape, screenNotices } from './notices';
 import { BackControl } from './ui/BackControl';
 import { ConfirmDialog } from './ui/ConfirmDialog';
 import { TabBar, panelElementId } from './ui/TabBar';
 import { TabPanels } from './ui/TabPanels';
+import { useProtectedStores } from './ui/useProtectedStores';
 import { WorkspaceProvider } from './ui/workspaceContext';
 import { createWorkspaceController, type WorkspaceController } from './workspaceController';
 import './shell.css';
@@ -17,6 +19,7 @@ function createWindowWorkspace() {
   const confirmations = createConfirmations();
   const controller = createWorkspaceController({
     storage: windowStorage(),
+    checkDurable: indexedDbDurabilityCheck(),
     notices: screenNotices,
     confirm: (message) => confirmations.ask(message),
     revokeUrl: (url) => URL.revokeObjectURL(url),
@@ -53,6 +56,8 @@ export function AppShell() {
     return () => controller.tearDown();
   }, [controller]);
   useFocusRequests(controller);
+  useProtectedStores(controller.protectedData);
+  useEffect(() => dismissNoticesOnEscape(window), []);
 
   return (
     <WorkspaceProvider controller={controller}>
@@ -70,7 +75,12 @@ export function AppShell() {
         </main>
       </div>
       <ConfirmDialog confirmations={confirmations} />
-      <Toaster theme="dark" position="bottom-left" closeButton richColors />
+      {/*
+        Top centre, under the tabs: over the middle of the results' header and
+        of the intake's toolbar, which hold no controls there, and clear of the
+        lines of both panes and of 比較する.
+      */}
+      <Toaster theme="dark" position="top-center" offset={{ top: 52 }} closeButton richColors />
     </WorkspaceProvider>
   );
 }

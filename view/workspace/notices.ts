@@ -36,3 +36,22 @@ export const screenNotices: Notices = {
   error: (title, options) => void toast.error(title, sonnerOptions(options)),
   dismissAll: () => void toast.dismiss(),
 };
+
+/**
+ * Escape sends the notices on screen away, unless something in the page used
+ * the key already (a dialog, the search bar, an input method).
+ */
+export function dismissNoticesOnEscape(
+  target: Pick<Window, 'addEventListener' | 'removeEventListener'>,
+  notices: Pick<Notices, 'dismissAll'> & { anyShown(): boolean } = {
+    dismissAll: screenNotices.dismissAll,
+    anyShown: () => toast.getToasts().length > 0,
+  },
+): () => void {
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.key !== 'Escape' || event.defaultPrevented || event.isComposing) return;
+    if (notices.anyShown()) notices.dismissAll();
+  };
+  target.addEventListener('keydown', onKeyDown);
+  return () => target.removeEventListener('keydown', onKeyDown);
+}

@@ -8,6 +8,12 @@ import {
   type SessionAutosave,
   type SlotStorage,
 } from './autosave/sessionAutosave';
+import type { DurabilityCheck } from './autosave/storageCheck';
+import {
+  createProtectedDataNotices,
+  SESSION_STORE,
+  type ProtectedDataNotices,
+} from './protectedData';
 import { decodeBytes } from './intake/encodingDetection';
 import { ENCODING_LABELS } from './intake/encodingTexts';
 import { decodeTextBytes, NOT_TEXT_MESSAGE } from './intake/fileReading';
@@ -80,6 +86,8 @@ export interface WorkspaceControllerDeps {
   /** The engines' per-tab jobs of the window; by default owners that start real workers. */
   readonly jobs?: TabJobOwners;
   readonly draw?: DrawTabId;
+  /** Confirms after each autosave that the storage keeps what it accepted. */
+  readonly checkDurable?: DurabilityCheck;
 }
 
 export interface WorkspaceController {
@@ -89,6 +97,8 @@ export interface WorkspaceController {
   readonly confirm: (message: string) => Promise<boolean>;
   readonly notices: Notices;
   readonly jobs: TabJobOwners;
+  /** Where every store that protects data it cannot read says so, once per window. */
+  readonly protectedData: ProtectedDataNotices;
   setUp(): void;
   tearDown(): void;
   resultsFor(tabId: string): ResultsStore;
@@ -138,10 +148,13 @@ export interface WorkspaceController {
 
 export function createWorkspaceController(deps: WorkspaceControllerDeps): WorkspaceController {
   const { notices } = deps;
+  const protectedData = createProtectedDataNotices(notices);
   const autosave = createSessionAutosave({
     storage: deps.storage,
     onSaveFailure: () =>
       notices.warning(AUTOSAVE_FAILED_TITLE, { description: AUTOSAVE_FAILED_DESCRIPTION }),
+    onBlocked: (reason) => protectedData.report(SESSION_STORE, reason),
+    checkDurable: deps.checkDurable,
   });
   const tabs = createSessionTabsOwner(autosave.restore(), deps.draw);
   const tracker = createResourceTracker({
@@ -186,8 +199,10 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     confirm: deps.confirm,
     notices,
     jobs,
+    protectedData,
     setUp() {
       tracker.setUp();
+      protectedData.ready();
       unsubscribers.push(tabs.subscribe(onTabsChange));
       unsubscribers.push(tabs.onActiveComparisonChange(() => autosave.dropUnknownFields()));
       if (typeof window !== 'undefined') {

@@ -6,6 +6,7 @@ import type { Side } from './diffSides';
 import type { DisplayItem } from './displayItems';
 import { DiffRowView, type RowEnvironment } from './DiffRows';
 import type { Hunk } from './hunks';
+import { widestLineColumns } from './lineWidth';
 import type { VirtualWindow } from './virtualWindow';
 
 type PaneInput =
@@ -27,6 +28,17 @@ export interface DiffPaneProps {
   readonly onInput: (event: PaneInput) => void;
 }
 
+/** The tab size of the diff table's style (--kv-diff-tab-size). */
+const TAB_SIZE = 4;
+
+/**
+ * The width every row of a pane could need: line number cells, marker, the
+ * widest line of the result and the code cell's padding (see diffView.css).
+ */
+function tableMinWidth(columns: number, unified: boolean): string {
+  return unified ? `calc(${columns + 14}ch + 40px)` : `calc(${columns + 8}ch + 28px)`;
+}
+
 export function DiffPane({
   pane,
   label,
@@ -39,6 +51,7 @@ export function DiffPane({
   onScroll,
   onInput,
 }: DiffPaneProps) {
+  const minWidth = tableMinWidth(widestLineColumns(env.rows, TAB_SIZE), pane === null);
   const rendered = [];
   for (let i = win.start; i < win.end; i += 1) {
     const item = items[i]!;
@@ -52,7 +65,9 @@ export function DiffPane({
         key={
           item.kind === 'fold'
             ? `f${item.block.id}`
-            : `r${item.rowIndex}:${item.unified?.side ?? ''}`
+            : item.kind === 'gap'
+              ? `g${item.beforeRow}`
+              : `r${item.rowIndex}:${item.unified?.side ?? ''}`
         }
         item={item}
         index={i}
@@ -80,7 +95,7 @@ export function DiffPane({
         aria-label={label}
         aria-rowcount={items.length}
         className="kv-diff-table"
-        style={{ height: items.length * rowHeight }}
+        style={{ height: items.length * rowHeight, minWidth: `max(100%, ${minWidth})` }}
       >
         <div role="rowgroup">
           <div aria-hidden="true" className="kv-diff-spacer" style={{ height: win.topSpacerPx }} />

@@ -4,7 +4,7 @@
 import { memo, type ReactNode } from 'react';
 import type { DiffRow } from '../textDiffTypes';
 import type { Side } from './diffSides';
-import type { DisplayItem } from './displayItems';
+import { gapRowText, type DisplayItem } from './displayItems';
 import { hitsForRowSide, type SearchHitList } from './diffSearch';
 import { foldRowLabel, foldRowText } from './diffTexts';
 import { DiffLineContent } from './DiffLineContent';
@@ -123,6 +123,18 @@ function FoldRow({ item, index, pane, env }: RowProps) {
   );
 }
 
+/** Unchanged lines left out between two changes while only changes are shown. */
+function GapRow({ item, index }: RowProps) {
+  if (item.kind !== 'gap') return null;
+  return (
+    <div role="row" aria-rowindex={index + 1} className="kv-diff-row kv-diff-gap">
+      <div role="cell" className="kv-diff-gap-cell">
+        {gapRowText(item.skipped)}
+      </div>
+    </div>
+  );
+}
+
 function splitMarker(type: DiffRow['type'], pane: Side): string {
   if (pane === 'left') return type === 'removed' || type === 'modified' ? '−' : '';
   return type === 'added' || type === 'modified' ? '+' : '';
@@ -131,6 +143,7 @@ function splitMarker(type: DiffRow['type'], pane: Side): string {
 function DiffRowViewImpl(props: RowProps) {
   const { item, index, pane, inActiveHunk, env } = props;
   if (item.kind === 'fold') return <FoldRow {...props} />;
+  if (item.kind === 'gap') return <GapRow {...props} />;
   const row = env.rows[item.rowIndex]!;
   const hooks = env.lineNumberHooks;
   const active = inActiveHunk ? ' is-active-hunk' : '';

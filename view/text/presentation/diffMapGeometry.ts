@@ -25,7 +25,7 @@ export interface DiffMapBar {
 }
 
 export function itemCategory(item: DisplayItem, rows: readonly DiffRow[]): DiffMapCategory {
-  if (item.kind === 'fold') return 'muted';
+  if (item.kind !== 'row') return 'muted';
   const type = item.unified !== null ? item.unified.type : rows[item.rowIndex]!.type;
   return type === 'equal' ? 'muted' : type;
 }

@@ -5,6 +5,7 @@ import {
   buildDisplayLayout,
   displayIndexForRow,
   findRowForLine,
+  gapRowText,
   type DisplayItem,
 } from './displayItems';
 import { computeFoldBlocks } from './foldBlocks';
@@ -29,9 +30,11 @@ function describeItems(items: readonly DisplayItem[]): string[] {
   return items.map((item) =>
     item.kind === 'fold'
       ? `fold ${item.block.id}${item.expanded ? ' open' : ''}`
-      : item.unified === null
-        ? `row ${item.rowIndex}`
-        : `row ${item.rowIndex} ${item.unified.type}`,
+      : item.kind === 'gap'
+        ? `gap ${item.skipped}`
+        : item.unified === null
+          ? `row ${item.rowIndex}`
+          : `row ${item.rowIndex} ${item.unified.type}`,
   );
 }
 
@@ -89,6 +92,30 @@ describe('buildDisplayLayout', () => {
     expect(describeItems(layout.items)).toEqual(['row 10', 'row 11']);
     expect(layout.rowToDisplay[3]).toBe(-1);
   });
+
+  it('puts the count of unchanged lines between changes that are not adjacent, in both views', () => {
+    const spread = rowsOf('=a', '-b', '+c', '=d', '=e', '~f|g', ...equalRows(3), '+h', '=i');
+    expect(describeItems(layoutOf(spread, { changesOnly: true }).items)).toEqual([
+      'row 1',
+      'row 2',
+      'gap 2',
+      'row 5',
+      'gap 3',
+      'row 9',
+    ]);
+    const unified = layoutOf(spread, { changesOnly: true, unified: true });
+    expect(describeItems(unified.items)).toEqual([
+      'row 1 removed',
+      'row 2 added',
+      'gap 2',
+      'row 5 removed',
+      'row 5 added',
+      'gap 3',
+      'row 9 added',
+    ]);
+    expect(unified.hunkFirstDisplay).toEqual([0, 3, 6]);
+    expect(gapRowText(1234)).toBe('⋯ 1,234 行の変更なし');
+  });
 });
 
 describe('displayIndexForRow', () => {
@@ -103,7 +130,8 @@ describe('displayIndexForRow', () => {
 
   it('falls forward to the next shown row for a row hidden by changes only, else back to the last', () => {
     const layout = layoutOf(rows, { changesOnly: true });
-    expect(displayIndexForRow(layout, rows, 2, 'left', false)).toBe(1);
+    // Row 2 is left out behind the gap item at 1; the next shown row is item 2.
+    expect(displayIndexForRow(layout, rows, 2, 'left', false)).toBe(2);
     const tail = rowsOf('+a', '=b');
     expect(displayIndexForRow(layoutOf(tail, { changesOnly: true }), tail, 1, 'left', false)).toBe(
       0,

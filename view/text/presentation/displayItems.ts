@@ -1,7 +1,8 @@
 // Display items: what the panes list from top to bottom. Split view lists one
 // item per result row, unified view one per unified row; a fold block is
 // announced by a fold item at its start and, while collapsed, stands for all
-// of its rows.
+// of its rows. With "changes only", a gap item between two changes that are
+// not adjacent tells how many unchanged lines lie between them.
 
 import type { DiffRow } from '../textDiffTypes';
 import type { Side } from './diffSides';
@@ -11,7 +12,13 @@ import type { UnifiedRow } from './unifiedRows';
 
 export type DisplayItem =
   | { readonly kind: 'row'; readonly rowIndex: number; readonly unified: UnifiedRow | null }
-  | { readonly kind: 'fold'; readonly block: FoldBlock; readonly expanded: boolean };
+  | { readonly kind: 'fold'; readonly block: FoldBlock; readonly expanded: boolean }
+  | { readonly kind: 'gap'; readonly skipped: number; readonly beforeRow: number };
+
+/** The text of a gap item. */
+export function gapRowText(skipped: number): string {
+  return `⋯ ${skipped.toLocaleString('ja-JP')} 行の変更なし`;
+}
 
 export interface DisplayLayout {
   readonly items: readonly DisplayItem[];
@@ -38,6 +45,9 @@ export function buildDisplayLayout(input: DisplayLayoutInput): DisplayLayout {
   const items: DisplayItem[] = [];
   const rowToDisplay = new Int32Array(rows.length).fill(-1);
   let blockAt = 0;
+  // Unchanged rows left out since the last change shown ("changes only").
+  let skipped = 0;
+  let shownAny = false;
 
   // Walks source rows in order; `emit` pushes the items of one row.
   const place = (rowIndex: number, emit: () => void): number => {
@@ -53,8 +63,15 @@ export function buildDisplayLayout(input: DisplayLayoutInput): DisplayLayout {
       }
     }
     if (!changesOnly || rows[rowIndex]!.type !== 'equal') {
+      if (skipped > 0 && shownAny) {
+        items.push({ kind: 'gap', skipped, beforeRow: rowIndex });
+      }
+      skipped = 0;
+      shownAny = true;
       if (rowToDisplay[rowIndex] === -1) rowToDisplay[rowIndex] = items.length;
       emit();
+    } else {
+      skipped += 1;
     }
     return rowIndex + 1;
   };

@@ -5,6 +5,7 @@
 // Two panes that copy each other's position would fight during a smooth
 // scroll (each echo sets the other back by a frame), so one pane leads: the
 // one the user last touched, or the first pane for programmatic scrolls.
+// Sideways scrolling is shared the same way, and vertical moves leave it be.
 
 import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import type { UIEvent } from 'react';
@@ -27,6 +28,10 @@ export interface PaneScroll {
 /** Moves a pane; kept outside the hook since the panes are handed over in refs. */
 function moveTo(element: HTMLElement, top: number): void {
   if (element.scrollTop !== top) element.scrollTop = top;
+}
+
+function moveSideways(element: HTMLElement, left: number): void {
+  if (element.scrollLeft !== left) element.scrollLeft = left;
 }
 
 export function usePaneScroll(onTrack: (scrollTop: number) => void): PaneScroll {
@@ -86,8 +91,11 @@ export function usePaneScroll(onTrack: (scrollTop: number) => void): PaneScroll 
     }
     leader.current = element;
     const top = element.scrollTop;
+    const left = element.scrollLeft;
     for (const pane of panes.current) {
-      if (pane !== element) moveTo(pane, top);
+      if (pane === element) continue;
+      moveTo(pane, top);
+      moveSideways(pane, left);
     }
     setScrollTop(top);
     if (jumpTarget.current !== null) {

@@ -223,3 +223,109 @@ describe('saving the slot', () => {
     expect(onSaveFailure).toHaveBeenCalledTimes(1);
   });
 });
+
+/** Keeps values up to a quota of characters, as the engine's storage refuses a write past it. */
+class QuotaStorage extends MemoryStorage {
+  constructor(private readonly quota: number) {
+    super();
+  }
+  override setItem(key: string, value: string) {
+    if (value.length > this.quota) throw new DOMException('quota', 'QuotaExceededError');
+    super.setItem(key, value);
+  }
+}
+
+describe('saves that do not stick', () => {
+  it('never restores a new left text beside the old right one when the second paste fails', () => {
+    storage = new QuotaStorage(2_000_000);
+    const first = createSessionAutosave({ storage, onSaveFailure: vi.fn() });
+    first.restore();
+    first.observe(typed('古い左\n', '古い右\n'));
+    expect(first.flush()).toBe('saved');
+    const newLeft = '新しい左\n'.repeat(280_000);
+    first.observe(typed(newLeft, '古い右\n'));
+    expect(first.flush()).toBe('saved');
+    // The second side's text takes the record past the quota: nothing of it may stay.
+    first.observe(typed(newLeft, '新しい右\n'.repeat(280_000)));
+    expect(first.flush()).toBe('unavailable');
+    expect(stored()).toBeNull();
+    const restored = createSessionAutosave({ storage }).restore();
+    expect([restored.leftFile.content, restored.rightFile.content]).toEqual(['', '']);
+  });
+
+  it('removes the older record when the comparison of now is too large to keep', () => {
+    const onSaveFailure = vi.fn();
+    const autosave = createSessionAutosave({ storage, onSaveFailure });
+    autosave.restore();
+    autosave.observe(typed('a', 'b'));
+    autosave.flush();
+    autosave.observe(typed('x'.repeat(25_000_000), 'b'));
+    expect(autosave.flush()).toBe('tooLarge');
+    expect(stored()).toBeNull();
+    expect(onSaveFailure).toHaveBeenCalledTimes(1);
+  });
+
+  it('warns once when the storage accepts a write and keeps nothing, and tries again later', () => {
+    class ForgetfulStorage extends MemoryStorage {
+      forget = true;
+      override setItem(key: string, value: string) {
+        if (!this.forget) super.setItem(key, value);
+      }
+    }
+    const forgetful = new ForgetfulStorage();
+    storage = forgetful;
+    const onSaveFailure = vi.fn();
+    const autosave = createSessionAutosave({ storage, onSaveFailure });
+    autosave.restore();
+    autosave.observe(typed('a', 'b'));
+    expect(autosave.flush()).toBe('unavailable');
+    autosave.observe(typed('a2', 'b'));
+    expect(autosave.flush()).toBe('unavailable');
+    expect(onSaveFailure).toHaveBeenCalledTimes(1);
+    forgetful.forget = false;
+    vi.advanceTimersByTime(30_000);
+    expect(storedRecord().leftContent).toBe('a2');
+  });
+
+  it('warns once when the check after a save finds the folder refusing writes', async () => {
+    const onSaveFailure = vi.fn();
+    let kept = false;
+    const checkDurable = vi.fn(() => Promise.resolve(kept));
+    const autosave = createSessionAutosave({ storage, onSaveFailure, checkDurable });
+    autosave.restore();
+    autosave.observe(typed('a', 'b'));
+    expect(autosave.flush()).toBe('saved');
+    await vi.waitFor(() => expect(onSaveFailure).toHaveBeenCalledTimes(1));
+    // The same comparison is written again later, and checked again.
+    kept = true;
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(checkDurable).toHaveBeenCalledTimes(2);
+    expect(onSaveFailure).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('a protected slot', () => {
+  it.each([
+    ['a newer version', valid({ v: 2 }), 'newer'],
+    ['an unreadable record', '{"v":1,', 'unreadable'],
+  ])('says so at start for %s', (_, text, reason) => {
+    storage.setItem(SESSION_SLOT_KEY, text);
+    const onBlocked = vi.fn();
+    createSessionAutosave({ storage, onBlocked }).restore();
+    expect(onBlocked).toHaveBeenCalledWith(reason);
+  });
+
+  it('says so when another writer leaves a record this version cannot read', () => {
+    const onBlocked = vi.fn();
+    const autosave = createSessionAutosave({ storage, onBlocked });
+    autosave.restore();
+    storage.setItem(SESSION_SLOT_KEY, valid({ v: 3 }));
+    autosave.observe(typed('a', 'b'));
+    expect(autosave.flush()).toBe('blocked');
+    autosave.observe(typed('a', 'c'));
+    expect(autosave.flush()).toBe('blocked');
+    expect(onBlocked).toHaveBeenCalledTimes(1);
+    expect(onBlocked).toHaveBeenCalledWith('newer');
+    expect(storedRecord().v).toBe(3);
+  });
+});

@@ -2,8 +2,13 @@
 // short while after the user stops changing it, and read back at start.
 // Data this version cannot read safely is never overwritten: the slot stays
 // blocked until the user starts over (clear, sample, a file from a folder).
+// A save is checked after it is made; a slot that could not take the
+// comparison of now is removed, so that a restart never brings back an older
+// state as if it were the last one.
 
 import { createDefaultWorkspace, type ComparisonWorkspace } from '../model/comparisonWorkspace';
+import type { ProtectionReason } from '../protectedData';
+import type { DurabilityCheck } from './storageCheck';
 import {
   buildSnapshotText,
   MAX_SNAPSHOT_TEXT,
@@ -17,6 +22,8 @@ import {
 } from './sessionSnapshot';
 
 export const AUTOSAVE_DELAY_MS = 500;
+/** A save that did not stick is tried again this long after, unless a change comes first. */
+export const AUTOSAVE_RETRY_MS = 30_000;
 
 export interface SlotStorage {
   getItem(key: string): string | null;
@@ -31,6 +38,10 @@ export interface AutosaveOptions {
   readonly now?: () => number;
   /** Shown once per window when the slot cannot be written. */
   readonly onSaveFailure?: () => void;
+  /** The stored slot cannot be read by this version and is protected from writes. */
+  readonly onBlocked?: (reason: ProtectionReason) => void;
+  /** Confirms after a save that the storage keeps what it accepted. */
+  readonly checkDurable?: DurabilityCheck;
 }
 
 export interface SessionAutosave {
@@ -67,6 +78,8 @@ export function createSessionAutosave(options: AutosaveOptions): SessionAutosave
   let pending: SavedFields | null = null;
   let timer: ReturnType<typeof setTimeout> | null = null;
   let warned = false;
+  /** Counts writes, so that a late answer of a check is ignored once another write followed. */
+  let writes = 0;
 
   const warnOnce = () => {
     if (warned) return;
@@ -81,6 +94,37 @@ export function createSessionAutosave(options: AutosaveOptions): SessionAutosave
 
   const readStored = (): string | null => storage!.getItem(SESSION_SLOT_KEY);
 
+  const block = (kind: 'corrupt' | 'unsupported') => {
+    blocked = true;
+    options.onBlocked?.(kind === 'unsupported' ? 'newer' : 'unreadable');
+  };
+
+  const retryLater = (fields: SavedFields) => {
+    if (timer !== null || pending !== null) return;
+    pending = fields;
+    timer = setTimeout(() => {
+      timer = null;
+      autosave.flush();
+    }, AUTOSAVE_RETRY_MS);
+  };
+
+  /** The slot no longer holds the comparison of now: what it holds must not come back. */
+  const failed = (fields: SavedFields, outcome: 'tooLarge' | 'unavailable'): SaveOutcome => {
+    warnOnce();
+    if (!blocked) removeSlot();
+    if (outcome === 'unavailable') retryLater(fields);
+    return outcome;
+  };
+
+  const confirmKept = (fields: SavedFields, write: number) => {
+    if (!options.checkDurable) return;
+    void options.checkDurable().then((kept) => {
+      if (kept || write !== writes) return;
+      warnOnce();
+      retryLater(fields);
+    });
+  };
+
   const removeSlot = (): boolean => {
     if (!storage) return false;
     try {
@@ -93,6 +137,7 @@ export function createSessionAutosave(options: AutosaveOptions): SessionAutosave
   };
 
   const write = (fields: SavedFields): SaveOutcome => {
+    writes += 1;
     if (!storage) {
       warnOnce();
       return 'unavailable';
@@ -103,21 +148,24 @@ export function createSessionAutosave(options: AutosaveOptions): SessionAutosave
         const reading = readSnapshotText(stored);
         if (reading.kind === 'migrated') unknownFields = reading.unknownFields;
         else if (reading.kind === 'empty') unknownFields = {};
-        else blocked = true;
+        else if (!blocked) block(reading.kind);
         lastText = stored;
       }
       if (blocked) return 'blocked';
-      const text = buildSnapshotText(fields, unknownFields, now());
-      if (text.length > MAX_SNAPSHOT_TEXT) {
-        warnOnce();
-        return 'tooLarge';
+      // Both texts alone past the limit: no need to build a record of many megabytes to know.
+      if (fields.leftContent.length + fields.rightContent.length > MAX_SNAPSHOT_TEXT) {
+        return failed(fields, 'tooLarge');
       }
+      const text = buildSnapshotText(fields, unknownFields, now());
+      if (text.length > MAX_SNAPSHOT_TEXT) return failed(fields, 'tooLarge');
       storage.setItem(SESSION_SLOT_KEY, text);
+      // A storage that accepts a write and keeps nothing shows here or in the check.
+      if (readStored() !== text) return failed(fields, 'unavailable');
       lastText = text;
+      confirmKept(fields, writes);
       return 'saved';
     } catch {
-      warnOnce();
-      return 'unavailable';
+      return failed(fields, 'unavailable');
     }
   };
 
@@ -131,7 +179,7 @@ export function createSessionAutosave(options: AutosaveOptions): SessionAutosave
       }
       lastText = text;
       const reading = readSnapshotText(text);
-      if (reading.kind === 'corrupt' || reading.kind === 'unsupported') blocked = true;
+      if (reading.kind === 'corrupt' || reading.kind === 'unsupported') block(reading.kind);
       const workspace =
         reading.kind === 'migrated'
           ? workspaceFromSnapshot(reading.snapshot)

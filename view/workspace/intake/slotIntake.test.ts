@@ -110,6 +110,29 @@ describe('a slot receiving files', () => {
   });
 });
 
+describe('a file that cannot be read', () => {
+  it.each([
+    [
+      'gone since it was picked',
+      'NotFoundError',
+      'ファイルが見つかりません。移動または削除された可能性があります。',
+    ],
+    [
+      'refused by the system',
+      'NotReadableError',
+      'ファイルを読み取れません。アクセス権を確認してください。',
+    ],
+  ])('says in Japanese that it is %s', async (_, name, text) => {
+    const file = new File(['x'], 'gone.txt');
+    Object.defineProperty(file, 'arrayBuffer', {
+      value: () => Promise.reject(new DOMException('The object can not be found here.', name)),
+    });
+    const { intake, errors } = host();
+    expect(await intake.receive([file])).toBe('failed');
+    expect(errors).toEqual([['gone.txt を読み込めませんでした', text]]);
+  });
+});
+
 describe('reading one file', () => {
   it('keeps the metadata, the encoding and the file object of a text', async () => {
     const file = new File([new Uint8Array([0x93, 0xfa, 0x96, 0x7b])], 'sjis.txt', {

@@ -14,6 +14,16 @@ import { sizeDecision } from './sizePolicy';
 
 export const TOO_MANY_FILES = 'ファイルは2つまで選んでください';
 export const ONE_AT_A_TIME = 'ファイルは1つずつ選んでください';
+export const FILE_GONE = 'ファイルが見つかりません。移動または削除された可能性があります。';
+export const FILE_UNREADABLE = 'ファイルを読み取れません。アクセス権を確認してください。';
+
+/** The engine words its own read failures in English: the user gets them in Japanese. */
+export function readFailureText(error: unknown): string {
+  if (typeof DOMException !== 'undefined' && error instanceof DOMException) {
+    return error.name === 'NotFoundError' ? FILE_GONE : FILE_UNREADABLE;
+  }
+  return error instanceof Error ? error.message : String(error);
+}
 
 export interface SlotIntakeHost {
   readonly side: Side;
@@ -112,8 +122,7 @@ export class SlotIntake {
       this.revoke(loaded);
       if (error instanceof ReadCancelledError) return 'cancelled';
       const name = current?.name ?? files[0]!.name;
-      const message = error instanceof Error ? error.message : String(error);
-      host.notifyError(`${name} を読み込めませんでした`, message);
+      host.notifyError(`${name} を読み込めませんでした`, readFailureText(error));
       return 'failed';
     } finally {
       if (this.running === controller) {

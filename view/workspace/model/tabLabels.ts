@@ -1,13 +1,47 @@
 // What a tab is called in the tab bar, in its close button and in the side
 // panel's context line.
 
-import type { ComparisonWorkspace, Side } from './comparisonWorkspace';
+import { TYPED_NAMES } from '../intake/inputActions';
+import type { ComparisonWorkspace, InputFile, Side } from './comparisonWorkspace';
 import type { SessionTabsState } from './sessionTabs';
 
 const NAME_JOINER = ' ↔ ';
+const LABEL_MAX = 48;
+const LABEL_CUT = 47;
+/** How far into a pasted text its first non-blank line is looked for. */
+const FIRST_LINE_SCAN = 64 * 1024;
+
+/** A side that holds typed or pasted text still carries the placeholder name. */
+function isTypedText(file: InputFile, side: Side): boolean {
+  return (
+    file.filename === TYPED_NAMES[side] &&
+    file.sourceMetadata === undefined &&
+    file.nativeSource === undefined &&
+    file.edited !== true
+  );
+}
+
+/**
+ * The first non-blank line of a text, white space collapsed, cut to 47
+ * characters and "…" when longer than 48; empty when the start is blank.
+ */
+export function firstLineLabel(text: string): string {
+  const start = text.length > FIRST_LINE_SCAN ? text.slice(0, FIRST_LINE_SCAN) : text;
+  for (const line of start.split('\n')) {
+    const collapsed = line.replace(/\s+/g, ' ').trim();
+    if (collapsed === '') continue;
+    const chars = Array.from(collapsed);
+    return chars.length > LABEL_MAX ? `${chars.slice(0, LABEL_CUT).join('')}…` : collapsed;
+  }
+  return '';
+}
 
 function sideName(workspace: ComparisonWorkspace, side: Side): string {
   const file = side === 'left' ? workspace.leftFile : workspace.rightFile;
+  if (isTypedText(file, side)) {
+    const line = firstLineLabel(file.content);
+    if (line !== '') return line;
+  }
   const expected = workspace.pendingRecovery?.[side].expected.name ?? '';
   return (file.filename || expected).trim();
 }

@@ -20,16 +20,19 @@ export function BackControl() {
     [controller],
   );
 
-  if (showsIntake(workspace)) return null;
+  // The slot keeps its width while the intake shows, so the tabs beside it never move.
+  if (showsIntake(workspace)) return <div className="back-slot" aria-hidden="true" />;
   return (
-    <button
-      ref={button}
-      type="button"
-      className="back-control"
-      onClick={() => controller.goBack(tabId)}
-    >
-      <ArrowLeft size={15} aria-hidden="true" />
-      {backLabel(workspace)}
-    </button>
+    <div className="back-slot">
+      <button
+        ref={button}
+        type="button"
+        className="back-control"
+        onClick={() => controller.goBack(tabId)}
+      >
+        <ArrowLeft size={15} aria-hidden="true" />
+        {backLabel(workspace)}
+      </button>
+    </div>
   );
 }

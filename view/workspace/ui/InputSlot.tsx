@@ -2,7 +2,7 @@
 // a card for other files, and a drop target and file picker for both.
 
 import { FileUp, X } from 'lucide-react';
-import { useEffect, useRef, useState, type DragEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type ClipboardEvent, type DragEvent } from 'react';
 import {
   EMPTY_INPUT,
   hasInput,
@@ -12,6 +12,7 @@ import {
 } from '../model/comparisonWorkspace';
 import { comparisonKindOf, KIND_NAMES } from '../intake/fileKinds';
 import { isEditableText } from '../intake/inputProblem';
+import { isLargeText, largeTextSummary, openingLines, textAfterPaste } from '../intake/largeText';
 import type { LoadedFile } from '../intake/inputActions';
 import { SlotIntake, type SlotIntakeHost } from '../intake/slotIntake';
 import { formatFileSize } from '../intake/sizePolicy';
@@ -40,6 +41,8 @@ export function InputSlot({ side, workspace, registerPicker, onComposingChange }
   const [dragging, setDragging] = useState(false);
   const picker = useRef<HTMLInputElement>(null);
   const fileAtStart = useRef(file);
+  // The long text the user chose to edit in a text area anyway.
+  const [editingLarge, setEditingLarge] = useState<string | null>(null);
 
   // A mounted slot belongs to one tab for its whole life (panels are keyed by tab).
   const [intake] = useState(() => {
@@ -86,6 +89,30 @@ export function InputSlot({ side, workspace, registerPicker, onComposingChange }
   };
 
   const editable = !hasInput(file) || isEditableText(file);
+  const showOpening = editable && isLargeText(file.content) && editingLarge !== file.content;
+  // Counting the lines of 25 MB takes a while: once per text, not once per render.
+  const opening = useMemo(
+    () =>
+      showOpening
+        ? { summary: largeTextSummary(file.content), lines: openingLines(file.content) }
+        : null,
+    [showOpening, file.content],
+  );
+  const changeText = (text: string) => {
+    // Typing on in the text area keeps it; a new long text shows its opening lines again.
+    if (editingLarge !== null) setEditingLarge(text);
+    controller.changeInputText(tabId, side, text);
+  };
+  // A long paste never reaches the text area: laying it out would hold the window for seconds.
+  const onPaste = (event: ClipboardEvent<HTMLTextAreaElement>) => {
+    const pasted = event.clipboardData.getData('text/plain');
+    const field = event.currentTarget;
+    const next = textAfterPaste(field.value, field.selectionStart, field.selectionEnd, pasted);
+    if (!isLargeText(next)) return;
+    event.preventDefault();
+    setEditingLarge(null);
+    controller.changeInputText(tabId, side, next);
+  };
   const title = SIDE_TITLES[side];
   const encodingChange = file.sourceFile
     ? (encoding: Parameters<typeof controller.changeEncoding>[2]) =>
@@ -156,14 +183,30 @@ export function InputSlot({ side, workspace, registerPicker, onComposingChange }
           }}
         />
       </header>
-      {editable ? (
+      {opening ? (
+        <div className="input-slot-large" role="group" aria-label={`${title}のテキスト`}>
+          <div className="input-slot-large-bar">
+            <span className="input-slot-large-summary">{opening.summary}</span>
+            <button
+              type="button"
+              className="ghost-button"
+              onClick={() => setEditingLarge(file.content)}
+              title="全文を入力欄に表示します。長いテキストでは表示に時間がかかります。"
+            >
+              全文を編集
+            </button>
+          </div>
+          <pre className="input-slot-large-text">{opening.lines}</pre>
+        </div>
+      ) : editable ? (
         <textarea
           className="input-slot-text"
           value={file.content}
           spellCheck={false}
           aria-label={`${title}のテキスト`}
           placeholder="テキストを貼り付けるか、ファイルをここにドロップしてください"
-          onChange={(event) => controller.changeInputText(tabId, side, event.target.value)}
+          onChange={(event) => changeText(event.target.value)}
+          onPaste={onPaste}
           onCompositionStart={() => onComposingChange(side, true)}
           onCompositionEnd={() => onComposingChange(side, false)}
         />

@@ -21,14 +21,17 @@ function renderIntake() {
 }
 
 const textAreas = () => screen.getAllByRole('textbox') as HTMLTextAreaElement[];
+const sideField = (side: string) =>
+  document.querySelector(`.input-slot[data-side="${side}"] textarea`)!;
 
 afterEach(cleanup);
 
 describe('the intake', () => {
   it('gives two 600,000-character texts no live diff but compares them on 比較する', () => {
     const controller = renderIntake();
+    // A long text leaves its side's text area for its opening lines, so the right one is found by side.
     fireEvent.change(textAreas()[0]!, { target: { value: 'a'.repeat(600_000) } });
-    fireEvent.change(textAreas()[1]!, { target: { value: 'b'.repeat(600_000) } });
+    fireEvent.change(sideField('right'), { target: { value: 'b'.repeat(600_000) } });
     expect(screen.getByText('1,200,000 文字は「比較する」で比較します')).toBeDefined();
     expect(document.querySelector('.kv-diff-view')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: /比較する/ }));

@@ -80,6 +80,7 @@ export function TabBar() {
                 aria-controls={panelElementId(tab.id)}
                 tabIndex={active ? 0 : -1}
                 title={label}
+                aria-label={label}
                 onClick={() => controller.activateTab(tab.id)}
                 onKeyDown={(event) => onKeyDown(event, index)}
               >
