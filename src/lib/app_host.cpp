@@ -13,6 +13,7 @@
 #include "asset_table.hpp"
 #include "bridge.hpp"
 #include "gtk_dialogs.hpp"
+#include "page_file_chooser.hpp"
 #include "navigation_rules.hpp"
 #include "relaunch.hpp"
 
@@ -211,6 +212,7 @@ int run(int argc, char** argv) {
   g_signal_connect(view, "print", G_CALLBACK(on_print), window);
   connect_script_dialogs(view, GTK_WINDOW(window));
   connect_downloads(context, GTK_WINDOW(window));
+  connect_page_file_chooser(view, GTK_WINDOW(window));
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

@@ -257,6 +257,12 @@ export class TabJobOwner<Request, Result> {
   }
 }
 
+/** A per-tab store of the window that forgets the tabs that close. */
+export interface TabStore {
+  keepTabs(tabIds: readonly string[]): void;
+  shutdown(): void;
+}
+
 /**
  * The window's owners, one per engine, made the first time a view asks for
  * its engine, so that a kind brings its engine with it and nothing else has
@@ -268,7 +274,19 @@ export class TabJobOwners {
     TabJobOwner<unknown, unknown>
   >();
 
+  private readonly stores = new Map<object, TabStore>();
+
   constructor(private readonly dispatch?: DispatchJob) {}
+
+  /** The window's store made by `create`, made once; `create` is its key. */
+  storeOf<S extends TabStore>(create: () => S): S {
+    let store = this.stores.get(create);
+    if (store === undefined) {
+      store = create();
+      this.stores.set(create, store);
+    }
+    return store as S;
+  }
 
   ownerOf<Request, Result>(engine: TabJobEngine<Request, Result>): TabJobOwner<Request, Result> {
     const key = engine as TabJobEngine<unknown, unknown>;
@@ -282,9 +300,11 @@ export class TabJobOwners {
 
   keepTabs(tabIds: readonly string[]): void {
     for (const owner of this.owners.values()) owner.keepTabs(tabIds);
+    for (const store of this.stores.values()) store.keepTabs(tabIds);
   }
 
   shutdown(): void {
     for (const owner of this.owners.values()) owner.shutdown();
+    for (const store of this.stores.values()) store.shutdown();
   }
 }

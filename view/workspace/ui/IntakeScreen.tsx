@@ -7,6 +7,7 @@ import type { ComparisonWorkspace, Side } from '../model/comparisonWorkspace';
 import { inputProblem, intakeStatus, isLoading, mismatchAlert } from '../intake/inputProblem';
 import { InputSlot } from './InputSlot';
 import { LivePreview } from './LivePreview';
+import { ModeLinks } from './ModeLinks';
 import { useController, usePanel } from './workspaceContext';
 
 const IS_MAC = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform);
@@ -57,6 +58,7 @@ export function IntakeScreen({ workspace }: { workspace: ComparisonWorkspace }) 
         <button type="button" className="link-button" onClick={() => controller.loadSample(tabId)}>
           サンプルで試す
         </button>
+        <ModeLinks />
         <span className="toolbar-spacer" />
         {workspace.inputUndo !== null && (
           <button

@@ -1,0 +1,207 @@
+import { utils, write } from '@e965/xlsx';
+import { describe, expect, it } from 'vitest';
+import { parseWorkbook } from '../spreadsheet/xlsxParse';
+import { compareFolders, folderProgressPercent } from './folderCompare';
+import { folderCompareJob } from './folderCompareJob';
+import { readFolderCompareResult } from './folderCompareEngine';
+import { folderOutline, listedEntries, sidePreview } from './folderPresentation';
+import { readFolderSide, type PickedFile } from './readFolderSide';
+import type { FolderFileEntry } from './folderTypes';
+
+const entry = (name: string, content: string): FolderFileEntry => ({ name, path: name, content });
+const picked = (relativePath: string, content: string): PickedFile => ({
+  file: new Blob([content]),
+  relativePath,
+  name: relativePath.split('/').pop()!,
+});
+const sized = (relativePath: string, size: number): PickedFile => ({
+  file: { size, arrayBuffer: async () => new ArrayBuffer(0) } as unknown as Blob,
+  relativePath,
+  name: relativePath,
+});
+const never = new AbortController().signal;
+
+describe('comparing two folders', () => {
+  it('counts line-ending-only and final-break-only differences as the same', () => {
+    const result = compareFolders(
+      [
+        entry('a/crlf.txt', 'x\r\ny\r\n'),
+        entry('a/eof.txt', 'x\ny\n'),
+        entry('a/c.txt', '1\n2\n3\n'),
+      ],
+      [
+        entry('b/crlf.txt', 'x\ny\n'),
+        entry('b/eof.txt', 'x\ny'),
+        entry('b/c.txt', '1\n2\nthree\n'),
+      ],
+    );
+    expect(result.map((e) => [e.name, e.status])).toEqual([
+      ['c.txt', 'different'],
+      ['crlf.txt', 'same'],
+      ['eof.txt', 'same'],
+    ]);
+    expect(result[0]!.previewStart).toEqual({ left: 3, right: 3 });
+    expect(result[1]!.previewStart).toEqual({ left: 1, right: 1 });
+  });
+
+  it('pairs by the path below the picked folder and orders by status, then name', () => {
+    const result = compareFolders(
+      [entry('L/z.txt', 'z'), entry('L/sub/b.txt', 'b'), entry('L/only-left.txt', '')],
+      [entry('R/sub/b.txt', 'b'), entry('R/z.txt', 'Z'), entry('R/new.txt', 'n')],
+    );
+    expect(result.map((e) => [e.name, e.status])).toEqual([
+      ['z.txt', 'different'],
+      ['only-left.txt', 'left-only'],
+      ['new.txt', 'right-only'],
+      ['sub/b.txt', 'same'],
+    ]);
+  });
+
+  it('reports progress per path and none of a division by zero for empty sides', () => {
+    const seen: [number, number][] = [];
+    expect(compareFolders([], [], (d, t) => seen.push([d, t]))).toEqual([]);
+    expect(seen).toEqual([[0, 0]]);
+    expect(folderProgressPercent(0, 0)).toBe(0);
+    expect(folderProgressPercent(3, 3)).toBe(99);
+  });
+
+  it('compares workbooks by their documents, line by line', () => {
+    const book = (value: string) => {
+      const b = utils.book_new();
+      utils.book_append_sheet(b, utils.aoa_to_sheet([[value]]), 'S');
+      return parseWorkbook(
+        new Uint8Array(write(b, { type: 'array', bookType: 'xlsx' }) as ArrayBuffer),
+      );
+    };
+    const [row] = compareFolders([entry('a/x.xlsx', book('1'))], [entry('b/x.xlsx', book('2'))]);
+    expect(row).toMatchObject({ status: 'different', stats: { modified: 1, total: 1 } });
+  });
+
+  it('checks its payload and its result at the boundary', () => {
+    expect(() => folderCompareJob.readPayload([])).toThrow(
+      'フォルダ比較payloadはobjectである必要があります',
+    );
+    expect(() =>
+      folderCompareJob.readPayload({ leftFiles: [{ name: 'a' }], rightFiles: [] }),
+    ).toThrow('フォルダ比較payloadの形式が正しくありません');
+    expect(() => readFolderCompareResult({})).toThrow('folder compare result is malformed');
+    expect(() => readFolderCompareResult([{ name: 'a', status: 'other' }])).toThrow(
+      'folder compare entry is malformed',
+    );
+  });
+});
+
+describe('reading a side', () => {
+  it('skips listed binary extensions even when they hold text, and reads the rest', async () => {
+    const side = await readFolderSide(
+      [picked('d/notes.PNG', 'text'), picked('d/b.txt', 'b'), picked('d/a.bin', 'x')],
+      never,
+    );
+    expect(side.skips).toEqual([{ path: 'd/notes.PNG', reason: 'binary' }]);
+    expect(side.entries.map((e) => e.name)).toEqual(['d/a.bin', 'd/b.txt']);
+    expect(side.name).toBe('d');
+  });
+
+  it('accepts exactly 20 MiB and checks the total against accepted files only', async () => {
+    const MiB = 1024 * 1024;
+    const side = await readFolderSide(
+      [
+        sized('d/exact', 20 * MiB),
+        sized('d/over', 20 * MiB + 1),
+        ...Array.from({ length: 24 }, (_, i) => sized(`d/f${i}`, 20 * MiB)),
+      ],
+      never,
+      async () => '',
+    );
+    expect(side.skips[0]).toEqual({ path: 'd/over', reason: 'file-too-large' });
+    // 25 files of 20 MiB = 500 MiB fit; nothing more would.
+    expect(side.entries).toHaveLength(25);
+    const full = await readFolderSide(
+      [...Array.from({ length: 25 }, (_, i) => sized(`d/f${i}`, 20 * MiB)), sized('d/one-more', 1)],
+      never,
+      async () => '',
+    );
+    expect(full.skips).toEqual([{ path: 'd/one-more', reason: 'folder-too-large' }]);
+  });
+
+  it('cuts at 5,000 files, every later file "too-many-files" even a binary one', async () => {
+    const files = Array.from({ length: 5000 }, (_, i) => sized(`d/${i}.txt`, 1));
+    const side = await readFolderSide(
+      [...files, sized('d/late.png', 1), sized('d/late.txt', 1)],
+      never,
+      async () => 'x',
+    );
+    expect(side.entries).toHaveLength(5000);
+    expect(side.skips).toEqual([
+      { path: 'd/late.png', reason: 'too-many-files' },
+      { path: 'd/late.txt', reason: 'too-many-files' },
+    ]);
+  });
+
+  it('records a file that cannot be converted as "parse-failed" and stops on cancellation', async () => {
+    const side = await readFolderSide(
+      [picked('d/broken.pdf', 'x'), picked('d/ok.txt', 'y')],
+      never,
+      async (_f, path) => {
+        if (path.endsWith('.pdf')) throw new Error('no text layer');
+        return 'y';
+      },
+    );
+    expect(side.skips).toEqual([{ path: 'd/broken.pdf', reason: 'parse-failed' }]);
+    const controller = new AbortController();
+    controller.abort('user');
+    await expect(readFolderSide([picked('d/a', 'a')], controller.signal)).rejects.toMatchObject({
+      reason: 'user',
+    });
+  });
+
+  it('names an empty side "フォルダ"', async () => {
+    expect((await readFolderSide([], never)).name).toBe('フォルダ');
+  });
+});
+
+describe('what the folder view shows', () => {
+  const lines = (n: number) =>
+    Array.from({ length: n }, (_, i) => `line ${i + 1}`).join('\n') + '\n';
+
+  it.each([
+    [3, 120, '1-28 / 120 行'],
+    [100, 120, '96-120 / 120 行'],
+  ])('previews a first difference at line %i of %i as %s', (start, n, range) => {
+    expect(sidePreview(lines(n), 'left', start)).toMatchObject({
+      kind: 'text',
+      range,
+      truncated: true,
+    });
+  });
+
+  it('says which side lacks the file and cuts long previews at 3,200 characters', () => {
+    expect(sidePreview(undefined, 'right', 1)).toEqual({
+      kind: 'absent',
+      message: '右側には存在しません。',
+    });
+    const long = sidePreview('x'.repeat(5000), 'left', 1);
+    expect(long.kind === 'text' && long.text.endsWith('\n…') && long.text.length === 3202).toBe(
+      true,
+    );
+  });
+
+  it('lists nothing for a filter and search that match nothing, and groups the outline by folders', () => {
+    const result = compareFolders(
+      [entry('a/src/x.ts', '1'), entry('a/y.ts', '1')],
+      [entry('b/src/x.ts', '2'), entry('b/y.ts', '1')],
+    );
+    expect(listedEntries(result, 'same', 'zzz')).toEqual([]);
+    const outline = folderOutline(result, {
+      left: [{ path: 'a/img.png', reason: 'binary' }],
+      right: [],
+    });
+    expect(outline.map((n) => n.id)).toEqual(['group:src', 'file:y.ts', 'group:a']);
+    expect(outline[0]!.children!.map((n) => n.id)).toEqual(['file:src/x.ts']);
+    expect(outline[2]!.children![0]).toMatchObject({
+      detail: '左 · バイナリ',
+      availability: 'unchecked',
+      navigable: false,
+    });
+  });
+});
