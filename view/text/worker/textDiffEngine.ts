@@ -1,13 +1,15 @@
 import { z } from 'zod';
 import type { ComparisonProfile, TabJobEngine } from '../../contract';
 import { EMPTY_TEXT_DIFF_RESULT, type TextDiffResult } from '../textDiffTypes';
-import { runTextDiff, type TextDiffPayload } from './textDiffJob';
+import { runTextDiffWithinBudget } from './textDiffBudget';
+import type { TextDiffPayload } from './textDiffJob';
 
 // The text diff as a per-tab engine: what a tab asks of it, when the first
 // answer is computed right here, and how a worker's answer is checked.
 //
 // - A tab's first result is computed on the main thread when no profile is
-//   applied and both texts together hold at most 200000 code units;
+//   applied, both texts together hold at most 200000 code units and the
+//   alignment stays within the main thread's work budget;
 //   everything else (later input changes, every profile run) goes to a fresh
 //   `text-diff` worker with a 120000 ms time-out.
 // - The profile key is the profile's JSON, ":" and a run counter that the
@@ -84,7 +86,10 @@ export const textDiffEngine: TabJobEngine<TextDiffRequest, TextDiffResult> = {
   sameRequest: sameTextDiffRequest,
   payload: textDiffPayload,
   readResult: readTextDiffResult,
+  // Past its work budget the main-thread attempt gives the pair to the worker.
   runHere: (request, firstResult) =>
-    runsOnMainThread(request, firstResult) ? runTextDiff(textDiffPayload(request)) : undefined,
+    runsOnMainThread(request, firstResult)
+      ? (runTextDiffWithinBudget(textDiffPayload(request)) ?? undefined)
+      : undefined,
   failedCode: 'TEXT_DIFF_FAILED',
 };

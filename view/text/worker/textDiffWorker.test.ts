@@ -222,3 +222,22 @@ describe('the text diff engine in its per-tab owner', () => {
     expect(() => readTextDiffResult({ lines: [] })).toThrow('text diff result is malformed');
   });
 });
+
+describe('the main-thread attempt of the text diff engine', () => {
+  it('hands a small pair that needs a long search to the worker', () => {
+    // 50,000 lines drawn from two distinct lines: small, but far past the budget.
+    const lines = (seed: number) =>
+      Array.from({ length: 25000 }, (_, i) => ((i * seed) % 7 < 3 ? 'a' : 'b')).join('\n');
+    const request = {
+      leftText: lines(3),
+      rightText: lines(5),
+      ignoreWhitespace: false,
+      profile: null,
+      runCounter: 0,
+    };
+    expect(textDiffEngine.runHere!(request, true)).toBeUndefined();
+    expect(textDiffEngine.runHere!({ ...request, leftText: 'a', rightText: 'b' }, true)).toEqual(
+      diffTextPlain('a', 'b', false),
+    );
+  });
+});
