@@ -13,8 +13,8 @@
 #include "asset_table.hpp"
 #include "bridge.hpp"
 #include "gtk_dialogs.hpp"
-#include "page_file_chooser.hpp"
 #include "navigation_rules.hpp"
+#include "page_file_chooser.hpp"
 #include "relaunch.hpp"
 
 namespace kelvorin::host {
