@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { Toaster } from 'sonner';
-import { invoke, isNativeHost } from '../native/bridge';
+import { invokeCommand, isNativeHost } from '../native/bridge';
 import { windowStorage } from './autosave/sessionAutosave';
 import { createConfirmations } from './confirmations';
 import { screenNotices } from './notices';
@@ -22,7 +22,7 @@ function createWindowWorkspace() {
     revokeUrl: (url) => URL.revokeObjectURL(url),
     releaseNativeSource: async (sourceId) => {
       // Outside the program there is no native source to release.
-      if (isNativeHost()) await invoke('native_release_source', { sourceId });
+      if (isNativeHost()) await invokeCommand('native_release_source', { sourceId });
     },
   });
   return { controller, confirmations };
