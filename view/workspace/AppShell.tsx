@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 import { Toaster } from 'sonner';
 import { invokeCommand, isNativeHost } from '../native/bridge';
 import { windowStorage } from './autosave/sessionAutosave';
+import { useCommandKeyboard } from './commands/useCommandKeyboard';
 import { createConfirmations } from './confirmations';
 import { screenNotices } from './notices';
 import { BackControl } from './ui/BackControl';
@@ -53,6 +54,7 @@ export function AppShell() {
     return () => controller.tearDown();
   }, [controller]);
   useFocusRequests(controller);
+  useCommandKeyboard(controller);
 
   return (
     <WorkspaceProvider controller={controller}>
