@@ -4,6 +4,7 @@
 // typed values only.
 
 import { z } from 'zod';
+import { jobPhaseSchema } from '../contract/enums';
 import { boundedString, nonNegativeIntegerSchema } from '../contract/primitives';
 
 const idSchema = boundedString(1, 512);
@@ -19,8 +20,6 @@ export const sourceDescriptorSchema = z.object({
   modifiedMs: z.int().nullable(),
 });
 export type SourceDescriptor = z.infer<typeof sourceDescriptorSchema>;
-
-export const jobPhaseSchema = z.enum(['queued', 'running', 'completed', 'failed', 'cancelled']);
 
 export const jobStatusSchema = z
   .object({
