@@ -7,6 +7,7 @@ export * from './classifyFailure';
 export * from './contentHash';
 export * from './diffStats';
 export * from './dispatchWorkerJob';
+export * from './engineError';
 export * from './enums';
 export * from './failureDisplay';
 export * from './issues';
