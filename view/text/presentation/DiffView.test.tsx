@@ -91,7 +91,7 @@ describe('DiffView', () => {
     show(rowsOf('+a', '=b', '=c', '-d', '=e', '~f|g'));
     expect(screen.getByText('1 / 3 差分')).toBeTruthy();
     expect(screen.getByRole('button', { name: '次の差分へジャンプ' }).title).toBe(
-      '次の差分へジャンプ (Alt+↓)',
+      '次の差分 (Alt+↓)',
     );
     next();
     next();
