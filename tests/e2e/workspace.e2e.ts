@@ -1,14 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { Keys, runProgramForFile } from './webdriver';
-import {
-  clickButton,
-  dropFiles,
-  freshIntake,
-  paste,
-  textOf,
-  typeLines,
-  waitForText,
-} from './workspacePage';
+import { dropFiles, freshIntake, paste, textOf, typeLines, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
 
@@ -104,7 +96,8 @@ describe('the workspace in the program window', () => {
   it('swaps the sides with Alt+S also after a click on 入れ替え', async () => {
     await freshIntake(app.session);
     await paste(app.session, 'left', 'ひだり\n');
-    await clickButton(app.session, '入れ替え');
+    // A real click, so that focus goes where the user's would: off the text areas.
+    await app.session.clickXPath('//button[contains(normalize-space(), "入れ替え")]');
     const texts = () =>
       app.session.execute<string[]>(
         `return [...document.querySelectorAll('.input-slot-text')].map((t) => t.value)`,

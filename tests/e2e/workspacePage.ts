@@ -105,7 +105,12 @@ export async function compareTexts(session: Session, left: string, right: string
   await paste(session, 'left', left);
   await paste(session, 'right', right);
   await clickButton(session, '比較する');
+  // The results take focus on their back control a frame after they show: a
+  // key pressed before that would see its field lose focus again.
   await session.waitFor(() =>
-    session.execute<boolean>('return !!document.querySelector(".kv-diff-counter")'),
+    session.execute<boolean>(
+      `return !!document.querySelector(".kv-diff-counter") &&
+         !!document.activeElement?.classList.contains("back-control")`,
+    ),
   );
 }
