@@ -27,6 +27,9 @@ export const inputSideSchema = z.enum(INPUT_SIDES);
 export const PAIR_SIDES = ['left', 'right'] as const;
 export type Side = (typeof PAIR_SIDES)[number];
 
+/** A step through the changes of a comparison. */
+export type StepDirection = 'next' | 'previous';
+
 export const ARTIFACT_SIDES = ['base', 'left', 'right', 'result'] as const;
 export type ArtifactSide = (typeof ARTIFACT_SIDES)[number];
 export const artifactSideSchema = z.enum(ARTIFACT_SIDES);

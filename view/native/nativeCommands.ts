@@ -4,14 +4,13 @@
 // typed values only.
 
 import { z } from 'zod';
-import { jobPhaseSchema } from '../contract/enums';
+import { jobPhaseSchema, type StepDirection } from '../contract/enums';
 import { boundedString, nonNegativeIntegerSchema } from '../contract/primitives';
 
 const idSchema = boundedString(1, 512);
 const lineNumberSchema = z.int().min(1).nullable();
 
 export type Layout = 'split' | 'unified';
-export type ChangeDirection = 'previous' | 'next';
 
 export const sourceDescriptorSchema = z.object({
   sourceId: idSchema,
@@ -166,7 +165,7 @@ export interface NativeCommandArgs {
     sessionId: string;
     layout: Layout;
     fromIndex?: number | null;
-    direction: ChangeDirection;
+    direction: StepDirection;
   };
   native_release_session: { sessionId: string };
   git_open_repository: { path: string };
