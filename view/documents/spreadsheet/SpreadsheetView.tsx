@@ -7,7 +7,6 @@ import { ChevronDown, ChevronUp } from 'lucide-react';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { describeWorkerFailure, type RetryView } from '../../contract/failureDisplay';
 import type { JobError } from '../../contract/job';
-import type { ResultsStore } from '../../workspace/model/resultsStore';
 import { cellName } from './cellNames';
 import { SheetGrid, type CellPosition } from './SheetGrid';
 import type { SheetDiff, WorkbookDiff } from './workbookDiffTypes';
@@ -57,6 +56,17 @@ export interface SpreadsheetJob {
   readonly onRetry: () => void;
 }
 
+/** The part of the tab's results store the view publishes to. */
+export interface SpreadsheetResultsPublisher {
+  publish(
+    slot: 'outline' | 'navigation' | 'summary',
+    owner: object,
+    value: object,
+    handlers?: object,
+  ): void;
+  release(slot: 'outline' | 'navigation' | 'summary', owner: object): void;
+}
+
 export interface SpreadsheetViewProps {
   readonly job: SpreadsheetJob;
   /** The file names, shown by the results header above the view. */
@@ -64,7 +74,7 @@ export interface SpreadsheetViewProps {
   readonly rightName: string;
   readonly alignRows: boolean;
   readonly onAlignRowsChange: (align: boolean) => void;
-  readonly results?: ResultsStore;
+  readonly results?: SpreadsheetResultsPublisher;
 }
 
 function FailurePanel({
@@ -182,7 +192,7 @@ function WorkbookComparison({
       owner,
       { unit: 'シート・セル', nodes: outline, revision: 0, activeId, note: outlineNote(diff) },
       {
-        goToItem: (id) => {
+        goToItem: (id: string) => {
           const { diff: d } = latest.current;
           const index = d.sheets.findIndex(
             (s) => id === sheetItemId(s.name) || id.startsWith(`${sheetItemId(s.name)}:cell:`),
@@ -202,7 +212,7 @@ function WorkbookComparison({
       owner,
       { unit: 'シート', count: navigation.count, activeIndex: navigation.index ?? -1 },
       {
-        step: (direction) => {
+        step: (direction: 'next' | 'previous') => {
           const nav = sheetNavigation(latest.current.diff, latest.current.shownIndex);
           const target = direction === 'next' ? nav.next : nav.previous;
           if (target !== null) latest.current.showSheet(target);

@@ -23,6 +23,8 @@ export interface PatchResultsPublisher {
   publish(slot: 'summary', owner: object, value: PatchSummary): void;
   release(slot: 'outline' | 'navigation' | 'summary', owner: object): void;
   setRevealLine(owner: object, reveal: RevealLine | null): void;
+  /** Where the diff view's commands (stepping, search) find the view on screen. */
+  setCommandTarget?: DiffResultsPublisher['setCommandTarget'];
 }
 
 export interface InnerDiffView {
@@ -57,6 +59,9 @@ export function useInnerDiffView(outer: PatchResultsPublisher | undefined): Inne
       setRevealLine(owner, reveal) {
         revealRef.current = reveal;
         outer?.setRevealLine(owner, reveal);
+      },
+      setCommandTarget(owner, target) {
+        outer?.setCommandTarget?.(owner, target);
       },
     }),
     [outer],

@@ -14,9 +14,9 @@ import {
   type Side,
   type SourceMetadata,
 } from '../model/comparisonWorkspace';
-import { isPdfName } from './fileKinds';
+import { isPdfName } from '../model/fileKinds';
 import { inputProblem, isLoading } from './inputProblem';
-import { isPatchPair } from './patchInput';
+import { isPatchPair } from '../model/patchInput';
 import {
   SAMPLE_LEFT_NAME,
   SAMPLE_LEFT_TEXT,
@@ -33,10 +33,9 @@ export interface LoadedFile {
   readonly sourceFile?: File;
 }
 
-export const TYPED_NAMES: Readonly<Record<Side, string>> = {
-  left: '変更前.txt',
-  right: '変更後.txt',
-};
+import { TYPED_NAMES } from '../model/inputFacts';
+
+export { TYPED_NAMES };
 
 export function inputUndoOf(workspace: ComparisonWorkspace): InputUndo {
   return {

@@ -2,10 +2,10 @@
 // the option of comparing both in their canonical, key-sorted form (Alt+O).
 
 import { useEffect } from 'react';
-import { isEditableTarget, isStructuredShortcut } from '../../text/presentation/useDiffKeyboard';
 import { decideStructuredNotices } from '../../text/structured/structuredNotices';
 import { TextDiffResults } from '../ui/TextDiffResults';
 import { useController, usePanel } from '../ui/workspaceContext';
+import { STRUCTURED_OPTION, structuredOptionCommand } from '../commands/workspaceCommands';
 import type { ComparisonKindEntry, KindViewProps } from './comparisonKind';
 import { isViewTextPair } from './pairFacts';
 import { hasStructuredSide, structuredPairOf } from './structuredTexts';
@@ -13,36 +13,26 @@ import { textDiffJob } from './textDiffJob';
 import { WhitespaceOption } from './textKind';
 import '../../text/structured/structuredOptions.css';
 
-export const STRUCTURED_OPTION = 'JSON / YAML のキー順を無視';
+export { STRUCTURED_OPTION };
 
 // The precision warning last shown per tab; the parse errors live in the tab's workspace.
 const shownPrecision = new Map<string, string | null>();
 
 function StructuredOption({ workspace }: KindViewProps) {
   const controller = useController();
-  const { tabId, active } = usePanel();
+  const { tabId } = usePanel();
   const on = workspace.structuredDiff;
 
-  const toggle = () => {
-    const next = !controller.workspaceOf(tabId)?.structuredDiff;
-    controller.setField(tabId, 'structuredDiff', next);
-    if (!next) {
-      controller.setField(tabId, 'structuredErrors', { left: null, right: null });
-      shownPrecision.delete(tabId);
-    }
-  };
-
+  const toggle = () =>
+    structuredOptionCommand.perform({
+      controller,
+      tabId,
+      workspace: controller.workspaceOf(tabId)!,
+    });
+  // Turned off, the option forgets which precision warning it showed.
   useEffect(() => {
-    if (!active) return;
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.defaultPrevented || isEditableTarget(event.target)) return;
-      if (!isStructuredShortcut(event)) return;
-      event.preventDefault();
-      toggle();
-    };
-    window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
-  });
+    if (!on) shownPrecision.delete(tabId);
+  }, [on, tabId]);
 
   const pair = structuredPairOf(workspace);
   const reported = workspace.structuredErrors;

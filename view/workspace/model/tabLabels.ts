@@ -1,7 +1,7 @@
 // What a tab is called in the tab bar, in its close button and in the side
 // panel's context line.
 
-import { TYPED_NAMES } from '../intake/inputActions';
+import { TYPED_NAMES } from './inputFacts';
 import type { ComparisonWorkspace, InputFile, Side } from './comparisonWorkspace';
 import type { SessionTabsState } from './sessionTabs';
 
