@@ -8,6 +8,7 @@ import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'reac
 import { describeWorkerFailure } from '../../contract/failureDisplay';
 import { useController, usePanel } from '../../workspace/ui/workspaceContext';
 import { useTabJob } from '../../workspace/ui/useTabJob';
+import { pairingKey } from './folderCompare';
 import { folderCompareEngine, type FolderCompareRequest } from './folderCompareEngine';
 import {
   FILTERS,
@@ -29,6 +30,7 @@ import {
   STATUS_LABELS,
   type FolderCompareEntry,
   type FolderEntryStatus,
+  type FolderSide,
 } from './folderTypes';
 import type { PickedFile } from './readFolderSide';
 import './folder.css';
@@ -101,12 +103,13 @@ function PreviewColumn({
   title,
   entry,
   side,
+  content,
 }: {
   title: string;
   entry: FolderCompareEntry;
   side: FolderSideName;
+  content: string | undefined;
 }) {
-  const content = side === 'left' ? entry.leftContent : entry.rightContent;
   const start = entry.previewStart?.[side] ?? 1;
   const preview = sidePreview(content, side, start);
   return (
@@ -266,6 +269,9 @@ export function FolderView() {
   ]);
 
   const bothLoaded = state.left !== null && state.right !== null;
+  // The rows name their files; the contents are the sides' own.
+  const leftContents = useMemo(() => contentsByKey(state.left), [state.left]);
+  const rightContents = useMemo(() => contentsByKey(state.right), [state.right]);
   const progress = job.progress;
   const failure =
     job.phase === 'failed' && job.error ? describeWorkerFailure(job.error, job.retry) : null;
@@ -438,8 +444,14 @@ export function FolderView() {
                   onClick={() =>
                     controller.openFolderPair(
                       tabId,
-                      { content: selectedEntry.leftContent ?? '', filename: selectedEntry.name },
-                      { content: selectedEntry.rightContent ?? '', filename: selectedEntry.name },
+                      {
+                        content: leftContents.get(selectedEntry.name) ?? '',
+                        filename: selectedEntry.name,
+                      },
+                      {
+                        content: rightContents.get(selectedEntry.name) ?? '',
+                        filename: selectedEntry.name,
+                      },
                     )
                   }
                 >
@@ -451,11 +463,21 @@ export function FolderView() {
                   title={`左フォルダ ${state.left?.name ?? '左'}`}
                   entry={selectedEntry}
                   side="left"
+                  content={
+                    selectedEntry.status === 'right-only'
+                      ? undefined
+                      : leftContents.get(selectedEntry.name)
+                  }
                 />
                 <PreviewColumn
                   title={`右フォルダ ${state.right?.name ?? '右'}`}
                   entry={selectedEntry}
                   side="right"
+                  content={
+                    selectedEntry.status === 'left-only'
+                      ? undefined
+                      : rightContents.get(selectedEntry.name)
+                  }
                 />
               </div>
             </>
@@ -470,6 +492,11 @@ export function FolderView() {
       </div>
     </div>
   );
+}
+
+/** A side's contents by pairing key; the later of two entries with one key wins, as in the comparison. */
+function contentsByKey(side: FolderSide | null): Map<string, string> {
+  return new Map((side?.entries ?? []).map((e) => [pairingKey(e.name), e.content]));
 }
 
 /** A number that changes with the entries and skips: FNV-1a over their serialisation. */

@@ -1,5 +1,6 @@
 import { utils, write } from '@e965/xlsx';
 import { describe, expect, it } from 'vitest';
+import { diffTextPlain } from '../../text/plainDiff';
 import { parseWorkbook } from '../spreadsheet/xlsxParse';
 import { compareFolders, folderProgressPercent } from './folderCompare';
 import { folderCompareJob } from './folderCompareJob';
@@ -204,4 +205,15 @@ describe('what the folder view shows', () => {
       navigable: false,
     });
   });
+});
+
+describe('identical files', () => {
+  it.each(['', 'a', 'a\n', 'a\r\nb', 'a\rb\r', 'a\n\nb\n\n', '\r\n\r\n'])(
+    'count the lines the line comparison counts for %j, without aligning them',
+    (text) => {
+      const [row] = compareFolders([entry('a/x', text)], [entry('b/x', text)]);
+      expect(row).toMatchObject({ status: 'same', previewStart: { left: 1, right: 1 } });
+      expect(row!.stats).toEqual(diffTextPlain(text, text, false).stats);
+    },
+  );
 });

@@ -24,7 +24,35 @@ function keyed(entries: readonly FolderFileEntry[]): Map<string, string> {
   return map;
 }
 
+/** Lines of a text as the line comparison counts them (a final break adds none). */
+function lineCount(text: string): number {
+  if (text === '') return 0;
+  let n = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 10) n++;
+    else if (c === 13) {
+      n++;
+      if (text.charCodeAt(i + 1) === 10) i++;
+    }
+  }
+  const last = text.charCodeAt(text.length - 1);
+  return last === 10 || last === 13 ? n : n + 1;
+}
+
 export function compareEntry(name: string, left: string, right: string): FolderCompareEntry {
+  // Identical files, most of a folder, need no alignment.
+  if (left === right) {
+    const total = lineCount(left);
+    return {
+      name,
+      status: 'same',
+      leftContent: left,
+      rightContent: right,
+      stats: { added: 0, removed: 0, modified: 0, unchanged: total, total },
+      previewStart: { left: 1, right: 1 },
+    };
+  }
   const { lines, stats } = diffTextPlain(left, right, false);
   const first = lines.find((row) => row.type !== 'equal');
   const status = stats.added + stats.removed + stats.modified > 0 ? 'different' : 'same';

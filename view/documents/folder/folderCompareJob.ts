@@ -3,7 +3,9 @@ import { compareFolders, folderProgressPercent } from './folderCompare';
 import type { FolderCompareEntry, FolderFileEntry } from './folderTypes';
 
 // The `folder-compare` job: both sides' files in, one row per path out, with
-// progress after every path.
+// progress after every path. The rows go back without the files' contents:
+// the page holds them already, and copying them back would double the cost
+// of the whole comparison.
 
 export interface FolderComparePayload {
   readonly leftFiles: readonly FolderFileEntry[];
@@ -35,7 +37,7 @@ export function readFolderComparePayload(value: unknown): FolderComparePayload {
 export const folderCompareJob: WorkerJobDefinition<FolderComparePayload, FolderCompareEntry[]> = {
   readPayload: readFolderComparePayload,
   run(payload, context) {
-    return compareFolders(payload.leftFiles, payload.rightFiles, (done, total) =>
+    const rows = compareFolders(payload.leftFiles, payload.rightFiles, (done, total) =>
       context.reportProgress({
         percent: folderProgressPercent(done, total),
         pipelineStage: 'compare',
@@ -45,6 +47,7 @@ export const folderCompareJob: WorkerJobDefinition<FolderComparePayload, FolderC
         message: `${done} / ${total} ファイル`,
       }),
     );
+    return rows.map(({ leftContent: _left, rightContent: _right, ...row }) => row);
   },
   failure: {
     code: 'FOLDER_COMPARE_FAILED',
