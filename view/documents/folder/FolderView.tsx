@@ -4,12 +4,11 @@
 // into an ordinary file comparison.
 
 import { FileMinus, FilePlus, FileDiff, FileCheck, FolderOpen } from 'lucide-react';
-import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
-import { describeWorkerFailure } from '../../contract/failureDisplay';
-import { useController, usePanel } from '../../workspace/ui/workspaceContext';
-import { useTabJob } from '../../workspace/ui/useTabJob';
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { describeWorkerFailure, type RetryView } from '../../contract/failureDisplay';
+import type { JobError } from '../../contract/job';
+import type { WorkerProgress } from '../../contract/workerProtocol';
 import { pairingKey } from './folderCompare';
-import { folderCompareEngine, type FolderCompareRequest } from './folderCompareEngine';
 import {
   FILTERS,
   filterCount,
@@ -20,9 +19,9 @@ import {
   skipLegend,
 } from './folderPresentation';
 import {
-  createFolderTabs,
   READ_FAILED_TITLE,
   type FolderSideName,
+  type FolderTabs,
   type FolderTabState,
 } from './folderTabs';
 import {
@@ -130,49 +129,78 @@ function PreviewColumn({
   );
 }
 
-export function FolderView() {
-  const controller = useController();
-  const { tabId, active, results } = usePanel();
-  const store = controller.jobs.storeOf(createFolderTabs);
-  const states = useSyncExternalStore(store.subscribe, store.getSnapshot);
-  const state = states.get(tabId) ?? store.stateOf(tabId);
-  const set = (change: (s: FolderTabState) => FolderTabState) => store.update(tabId, change);
+/** The comparison job of the tab, as the view reads it. */
+export interface FolderJob {
+  readonly phase: 'idle' | 'computing' | 'done' | 'failed';
+  readonly result: readonly FolderCompareEntry[] | null;
+  readonly progress: WorkerProgress | null;
+  readonly error: JobError | null;
+  readonly retry: RetryView;
+  requestRetry(): void;
+}
 
-  const request = useMemo<FolderCompareRequest | null>(
-    () =>
-      state.run > 0 && state.left && state.right
-        ? { leftFiles: state.left.entries, rightFiles: state.right.entries, run: state.run }
-        : null,
-    [state.run, state.left, state.right],
-  );
-  const job = useTabJob(folderCompareEngine, tabId, request);
-  const owner = controller.jobs.ownerOf(folderCompareEngine);
+export interface FolderNotices {
+  warning(title: string, options?: { description?: string }): void;
+  error(title: string, options?: { description?: string }): void;
+}
+
+/** The part of the tab's results store the view publishes to. */
+export interface FolderResultsPublisher {
+  publish(slot: 'outline' | 'summary', owner: object, value: object, handlers?: object): void;
+  release(slot: 'outline' | 'summary', owner: object): void;
+}
+
+export interface FolderViewProps {
+  readonly tabId: string;
+  readonly active: boolean;
+  readonly store: FolderTabs;
+  readonly state: FolderTabState;
+  readonly job: FolderJob;
+  /** Stops the running comparison and forgets its result. */
+  readonly forgetJob: (reason: 'user' | 'superseded') => void;
+  readonly notices: FolderNotices;
+  readonly results: FolderResultsPublisher;
+  /** Opens the pair as an ordinary file comparison of the tab. */
+  readonly openPair: (
+    left: { content: string; filename: string },
+    right: { content: string; filename: string },
+  ) => void;
+}
+
+export function FolderView({
+  tabId,
+  active,
+  store,
+  state,
+  job,
+  forgetJob,
+  notices,
+  results,
+  openPair,
+}: FolderViewProps) {
+  const set = (change: (s: FolderTabState) => FolderTabState) => store.update(tabId, change);
   const computing = job.phase === 'computing';
   const result = job.phase === 'done' ? job.result : null;
   const entries = useMemo(() => result ?? [], [result]);
   const hasResult = job.phase === 'done';
 
   const cancel = () => {
-    owner.cancel(tabId);
-    owner.closeTab(tabId);
+    forgetJob('user');
     set((s) => ({ ...s, run: 0 }));
   };
   const pick = async (side: FolderSideName, files: PickedFile[]) => {
     cancel();
     const outcome = await store.readSide(tabId, side, files);
     if (outcome.kind === 'failed') {
-      controller.notices.error(READ_FAILED_TITLE, { description: outcome.message });
+      notices.error(READ_FAILED_TITLE, { description: outcome.message });
     } else if (outcome.kind === 'read' && outcome.side.skips.length > 0) {
-      controller.notices.warning(
-        `${outcome.side.skips.length} 件のファイルを読み込めませんでした`,
-        {
-          description: 'サイズ上限・ファイル数上限・バイナリ・破損ファイルのいずれかに該当します',
-        },
-      );
+      notices.warning(`${outcome.side.skips.length} 件のファイルを読み込めませんでした`, {
+        description: 'サイズ上限・ファイル数上限・バイナリ・破損ファイルのいずれかに該当します',
+      });
     }
   };
   const start = () => {
-    owner.closeTab(tabId);
+    forgetJob('superseded');
     set((s) => ({ ...s, run: s.run + 1, filter: 'all', selected: null }));
   };
 
@@ -181,9 +209,9 @@ export function FolderView() {
   useEffect(() => {
     if (job.error !== null && job.error !== announced.current) {
       announced.current = job.error;
-      controller.notices.error('フォルダ比較に失敗しました', { description: job.error.message });
+      notices.error('フォルダ比較に失敗しました', { description: job.error.message });
     }
-  }, [job.error, controller]);
+  }, [job.error, notices]);
 
   const listed = useMemo(
     () => listedEntries(entries, state.filter, state.search),
@@ -248,7 +276,7 @@ export function FolderView() {
         note: null,
       },
       {
-        goToItem: (id) => {
+        goToItem: (id: string) => {
           if (!id.startsWith('file:')) return;
           store.update(tabId, (s) => ({ ...s, filter: 'all', search: '', selected: id.slice(5) }));
         },
@@ -442,8 +470,7 @@ export function FolderView() {
                   type="button"
                   className="primary-button"
                   onClick={() =>
-                    controller.openFolderPair(
-                      tabId,
+                    openPair(
                       {
                         content: leftContents.get(selectedEntry.name) ?? '',
                         filename: selectedEntry.name,

@@ -6,7 +6,7 @@ import { compareFolders, folderProgressPercent } from './folderCompare';
 import { folderCompareJob } from './folderCompareJob';
 import { readFolderCompareResult } from './folderCompareEngine';
 import { folderOutline, listedEntries, sidePreview } from './folderPresentation';
-import { readFolderSide, type PickedFile } from './readFolderSide';
+import { readFolderSide, type PickedFile, type TextReader } from './readFolderSide';
 import type { FolderFileEntry } from './folderTypes';
 
 const entry = (name: string, content: string): FolderFileEntry => ({ name, path: name, content });
@@ -21,6 +21,7 @@ const sized = (relativePath: string, size: number): PickedFile => ({
   name: relativePath,
 });
 const never = new AbortController().signal;
+const plainText: TextReader = (file) => file.text();
 
 describe('comparing two folders', () => {
   it('counts line-ending-only and final-break-only differences as the same', () => {
@@ -97,6 +98,7 @@ describe('reading a side', () => {
     const side = await readFolderSide(
       [picked('d/notes.PNG', 'text'), picked('d/b.txt', 'b'), picked('d/a.bin', 'x')],
       never,
+      plainText,
     );
     expect(side.skips).toEqual([{ path: 'd/notes.PNG', reason: 'binary' }]);
     expect(side.entries.map((e) => e.name)).toEqual(['d/a.bin', 'd/b.txt']);
@@ -151,13 +153,15 @@ describe('reading a side', () => {
     expect(side.skips).toEqual([{ path: 'd/broken.pdf', reason: 'parse-failed' }]);
     const controller = new AbortController();
     controller.abort('user');
-    await expect(readFolderSide([picked('d/a', 'a')], controller.signal)).rejects.toMatchObject({
+    await expect(
+      readFolderSide([picked('d/a', 'a')], controller.signal, plainText),
+    ).rejects.toMatchObject({
       reason: 'user',
     });
   });
 
   it('names an empty side "フォルダ"', async () => {
-    expect((await readFolderSide([], never)).name).toBe('フォルダ');
+    expect((await readFolderSide([], never, plainText)).name).toBe('フォルダ');
   });
 });
 

@@ -49,7 +49,7 @@ export class FolderTabs implements TabStore {
   private readonly listeners = new Set<() => void>();
   private snapshot: ReadonlyMap<string, FolderTabState> = new Map();
 
-  constructor(private readonly readText?: TextReader) {}
+  constructor(private readonly readText: TextReader) {}
 
   subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
@@ -132,6 +132,3 @@ export class FolderTabs implements TabStore {
     for (const listener of this.listeners) listener();
   }
 }
-
-/** The window's folder store; its identity is the key under which the window keeps it. */
-export const createFolderTabs = () => new FolderTabs();

@@ -3,9 +3,6 @@
 // workbooks turned into text as the file intake does it.
 
 import { ComparisonWorkerCancelledError } from '../../contract';
-import { DOCUMENT_READERS } from '../../workspace/intake/documentReaders';
-import { decodeWithDetection } from '../../workspace/intake/encodingDetection';
-import type { FileKind } from '../../workspace/model/fileKinds';
 import {
   FOLDER_READ_LIMITS,
   type FolderFileEntry,
@@ -20,15 +17,6 @@ export const BINARY_EXTENSIONS: ReadonlySet<string> = new Set(
   ).split(' '),
 );
 
-const CONVERTED: Readonly<Record<string, FileKind | 'delimited'>> = {
-  pdf: 'pdf',
-  docx: 'docx',
-  xlsx: 'excel',
-  xls: 'excel',
-  csv: 'delimited',
-  tsv: 'delimited',
-};
-
 /** A picked file: what the directory picker hands over. */
 export interface PickedFile {
   readonly file: Blob;
@@ -39,24 +27,9 @@ export interface PickedFile {
 
 export type TextReader = (file: Blob, path: string, signal: AbortSignal) => Promise<string>;
 
-const extensionOf = (path: string) => {
+export const extensionOf = (path: string) => {
   const dot = path.lastIndexOf('.');
   return dot < 0 ? '' : path.slice(dot + 1).toLowerCase();
-};
-
-const utf8 = new TextDecoder('utf-8', { fatal: false });
-
-/** How a file becomes text: documents and workbooks by their readers, CSV and TSV with detection, the rest as UTF-8. */
-export const readAsText: TextReader = async (file, path, signal) => {
-  const kind = CONVERTED[extensionOf(path)];
-  if (kind === 'delimited')
-    return decodeWithDetection(new Uint8Array(await file.arrayBuffer())).text;
-  if (kind !== undefined) {
-    const read = DOCUMENT_READERS[kind];
-    if (read === undefined) throw new Error('この形式のファイルはまだ読み込めません。');
-    return read(new File([file], path.split('/').pop() ?? path), signal);
-  }
-  return utf8.decode(await file.arrayBuffer());
 };
 
 function throwIfCancelled(signal: AbortSignal): void {
@@ -81,7 +54,7 @@ export function sideDisplayName(entries: readonly FolderFileEntry[]): string {
 export async function readFolderSide(
   files: readonly PickedFile[],
   signal: AbortSignal,
-  readText: TextReader = readAsText,
+  readText: TextReader,
 ): Promise<FolderSide> {
   throwIfCancelled(signal);
   const { maxFiles, maxFileBytes, maxTotalBytes, readConcurrency } = FOLDER_READ_LIMITS;

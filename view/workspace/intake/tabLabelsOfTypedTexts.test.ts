@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { changeInputText } from '../intake/inputActions';
-import { createDefaultWorkspace, type ComparisonWorkspace } from './comparisonWorkspace';
-import { createSessionTabs } from './sessionTabs';
-import { firstLineLabel, tabLabel } from './tabLabels';
+import { changeInputText } from './inputActions';
+import { createDefaultWorkspace, type ComparisonWorkspace } from '../model/comparisonWorkspace';
+import { createSessionTabs } from '../model/sessionTabs';
+import { firstLineLabel, tabLabel } from '../model/tabLabels';
 
 function labelOf(workspace: ComparisonWorkspace): string {
   return tabLabel(createSessionTabs('t1', workspace), 't1');

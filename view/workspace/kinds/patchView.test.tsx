@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
+// The patch view publishing to a real results store of the workspace.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { createResultsStore } from '../../workspace/model/resultsStore';
-import { PatchView } from './PatchView';
+import { createResultsStore } from '../model/resultsStore';
+import { PatchView } from '../../text/patch/PatchView';
 
 beforeAll(() => {
   HTMLCanvasElement.prototype.getContext = (() =>
