@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -171,6 +172,105 @@ TEST(LineDiff, LongRandomInputsStayMinimal) {
   }
 }
 
+// Marks from the search alone (no compaction) under a given budget.
+Marks search(const Ids& left, const Ids& right, const SearchBudget& budget) {
+  Marks m{std::vector<std::uint8_t>(left.size()), std::vector<std::uint8_t>(right.size())};
+  EXPECT_TRUE(diff_sequences(right.data(), right.size(), left.data(), left.size(), m.right.data(),
+                             m.left.data(), CancelToken(), kParallelBand, budget));
+  return m;
+}
+
+// Lines of one side only are set aside before the search; the fallbacks that
+// take over when the search runs out of budget are exact while the matching
+// pairs stay within theirs. Every way must give a shortest script.
+TEST(LineDiff, SettingAsideOneSidedLinesAndTheExactFallbackStayMinimal) {
+  std::mt19937 rng(777);
+  const SearchBudget budgets[] = {
+      {},                  // the search alone
+      {0, kScaledBudget},  // the pairs method from the start
+      {5, kScaledBudget},  // the search first, then the pairs method
+      {0, 40},             // pairs for the first boxes, then split by distance
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const std::uint32_t alphabet = 1 + rng() % 6;
+    Ids left(rng() % 24), right;
+    // Shared lines from a small alphabet, one-sided lines with ids of their own.
+    std::uint32_t unique = 100;
+    for (auto& x : left) x = rng() % 3 == 0 ? unique++ : rng() % alphabet;
+    for (auto x : left) {
+      const auto roll = rng() % 8;
+      if (roll == 0) continue;
+      if (roll == 1) right.push_back(unique++);
+      if (roll == 2) right.push_back(rng() % alphabet);
+      right.push_back(x < 100 || rng() % 2 ? x : unique++);
+    }
+    if (round % 3 == 0) std::shuffle(right.begin(), right.end(), rng);
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::size_t lcs = lcs_length(left, right);
+    for (const auto& budget : budgets) {
+      Marks m = search(left, right, budget);
+      EXPECT_EQ(count(m.left), left.size() - lcs);
+      EXPECT_EQ(count(m.right), right.size() - lcs);
+      expect_unchanged_lines_pair_up(left, right, m);
+    }
+    // With neither budget the script is only a valid one, never a wrong one.
+    Marks rough = search(left, right, {0, 0});
+    EXPECT_GE(count(rough.left), left.size() - lcs);
+    EXPECT_EQ(count(rough.left) - (left.size() - lcs), count(rough.right) - (right.size() - lcs));
+    expect_unchanged_lines_pair_up(left, right, rough);
+    expect_rows_follow_the_rules(left, right, rows_of(rough));
+  }
+}
+
+// The longest increasing subsequence, the reference for a permutation.
+std::size_t increasing_length(const Ids& v) {
+  std::vector<std::uint32_t> tails;
+  for (auto x : v) {
+    auto it = std::lower_bound(tails.begin(), tails.end(), x);
+    if (it == tails.end()) {
+      tails.push_back(x);
+    } else {
+      *it = x;
+    }
+  }
+  return tails.size();
+}
+
+// Shuffled lines that both sides share make the distance search quadratic;
+// the budget hands them to the pairs method, which stays exact. Without the
+// budget this test would run for minutes.
+TEST(LineDiff, SharedLinesInAnotherOrderStayMinimalInBoundedTime) {
+  std::mt19937 rng(31337);
+  Ids left(60000), right;
+  for (std::uint32_t k = 0; k < left.size(); ++k) left[k] = k;
+  right = left;
+  std::shuffle(right.begin(), right.end(), rng);
+  // Keep some long runs in order so that there is a structure to find.
+  std::sort(right.begin() + 1000, right.begin() + 21000);
+  Ids positions(left.size());
+  for (std::uint32_t k = 0; k < right.size(); ++k) positions[right[k]] = k;
+  const std::size_t lcs = increasing_length(positions);
+  Marks m = compare(left, right);
+  EXPECT_EQ(count(m.left), left.size() - lcs);
+  EXPECT_EQ(count(m.right), right.size() - lcs);
+  expect_unchanged_lines_pair_up(left, right, m);
+}
+
+// Half the lines replaced by lines of their own: only the rest is searched.
+TEST(LineDiff, HalfTheLinesChangedToUniqueOnesIsMinimal) {
+  std::mt19937 rng(8);
+  Ids left(200000), right;
+  std::uint32_t unique = 5000;
+  for (std::uint32_t k = 0; k < left.size(); ++k) left[k] = k % 5000;  // repeated lines too
+  for (auto x : left) right.push_back(rng() % 2 ? x : unique++);
+  Marks m = compare(left, right);
+  std::size_t kept = 0;
+  for (auto x : right) kept += x < 5000;
+  EXPECT_EQ(left.size() - count(m.left), kept);
+  EXPECT_EQ(right.size() - count(m.right), kept);
+  expect_unchanged_lines_pair_up(left, right, m);
+}
+
 struct Row {
   RowKind kind;
   int left;   // -1: none
@@ -328,7 +428,8 @@ TEST(LineDiff, SearchingBothDirectionsOnTwoThreadsGivesTheSameMarks) {
 
 TEST(LineDiff, ACancelledSearchStopsAndSaysSo) {
   std::atomic<bool> flag{true};
-  Ids a = {1, 2, 3}, b = {4, 5, 6};
+  // Shared lines in another order, so there is something to search.
+  Ids a = {1, 2, 3}, b = {3, 2, 1};
   std::vector<std::uint8_t> ca(3), cb(3);
   EXPECT_FALSE(diff_sequences(a.data(), 3, b.data(), 3, ca.data(), cb.data(), CancelToken(&flag)));
 }
