@@ -3,10 +3,17 @@
 // and the orientation decide what the user sees.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -269,6 +276,71 @@ TEST(LineDiff, HalfTheLinesChangedToUniqueOnesIsMinimal) {
   EXPECT_EQ(left.size() - count(m.left), kept);
   EXPECT_EQ(right.size() - count(m.right), kept);
   expect_unchanged_lines_pair_up(left, right, m);
+}
+
+// GNU diff as the reference nobody here wrote: texts with long runs of one
+// repeated line, blocks moved about and one-sided lines, through the whole
+// comparison, must change exactly as many lines on each side.
+TEST(LineDiff, ChangedLineCountsAgreeWithGnuDiffMinimal) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "kelvorin-line-diff-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  std::mt19937 rng(606);
+  for (int round = 0; round < 12; ++round) {
+    std::vector<std::string> left;
+    for (int k = 0; k < 3000; ++k) {
+      const auto roll = rng() % 10;
+      left.push_back(roll < 3 ? "" : roll < 5 ? "}" : "line " + std::to_string(rng() % 400));
+    }
+    std::vector<std::string> right = left;
+    // Move blocks, repeat a line many times, and change lines to unique ones.
+    for (int moves = 0; moves < 6; ++moves) {
+      const std::size_t at = rng() % (right.size() - 200), length = 1 + rng() % 200;
+      std::vector<std::string> block(right.begin() + at, right.begin() + at + length);
+      right.erase(right.begin() + at, right.begin() + at + length);
+      const std::size_t to = rng() % right.size();
+      right.insert(right.begin() + to, block.begin(), block.end());
+    }
+    right.insert(right.begin() + rng() % right.size(), 300 + rng() % 300, "}");
+    for (auto& line : right) {
+      if (rng() % (round % 2 ? 2 : 20) == 0) line = "unique " + std::to_string(rng());
+    }
+    if (round % 3 == 0) std::shuffle(right.begin(), right.begin() + 1500, rng);
+    auto text_of = [](const std::vector<std::string>& lines) {
+      std::string t;
+      for (const auto& l : lines) t += l + "\n";
+      return t;
+    };
+    const std::string lt = text_of(left), rt = text_of(right);
+    std::ofstream(dir / "left.txt", std::ios::binary) << lt;
+    std::ofstream(dir / "right.txt", std::ios::binary) << rt;
+    const std::string command = "diff --minimal '" + (dir / "left.txt").string() + "' '" +
+                                (dir / "right.txt").string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::size_t diff_left = 0, diff_right = 0;
+    char buffer[4096];
+    bool line_start = true;
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+      if (line_start) {
+        diff_left += std::strncmp(buffer, "< ", 2) == 0;
+        diff_right += std::strncmp(buffer, "> ", 2) == 0;
+      }
+      line_start = std::strchr(buffer, '\n') != nullptr;
+    }
+    ASSERT_LE(WEXITSTATUS(::pclose(pipe)), 1);
+    // Same ids for same lines, then the engine's own pipeline.
+    std::map<std::string, std::uint32_t> ids;
+    Ids l, r;
+    for (const auto& line : left) l.push_back(ids.emplace(line, ids.size()).first->second);
+    for (const auto& line : right) r.push_back(ids.emplace(line, ids.size()).first->second);
+    Marks m = compare(l, r);
+    EXPECT_EQ(count(m.left), diff_left) << round;
+    EXPECT_EQ(count(m.right), diff_right) << round;
+    expect_unchanged_lines_pair_up(l, r, m);
+  }
+  fs::remove_all(dir);
 }
 
 struct Row {
