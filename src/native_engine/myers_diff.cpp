@@ -271,19 +271,22 @@ class Myers {
         forward_(new int[static_cast<std::size_t>(n) + m + 3]),
         backward_(new int[static_cast<std::size_t>(n) + m + 3]) {
     const std::uint64_t size = static_cast<std::uint64_t>(n) + static_cast<std::uint64_t>(m);
-    // About a second of searching, more for larger inputs, before the
-    // fallbacks take over; they cost about as much again at most.
+    // A fraction of a second of searching, more for larger inputs, before
+    // the fallbacks take over; the pairs method costs about as much again.
     search_budget_ = budget.search_work != kScaledBudget ? budget.search_work
-                                                         : (std::uint64_t{1} << 28) + 64 * size;
+                                                         : (std::uint64_t{1} << 26) + 32 * size;
     pair_budget_ = budget.match_pairs != kScaledBudget ? budget.match_pairs
                                                        : (std::uint64_t{1} << 24) + 16 * size;
+    // Each bounded search costs about d_limit_ squared and moves the split
+    // at least d_limit_ lines on, so all of them cost about size x d_limit_.
     d_limit_ = 256;
-    while (static_cast<std::uint64_t>(d_limit_) * d_limit_ < size) d_limit_ *= 2;
   }
 
-  // `approximate` boxes have outgrown both budgets: their searches stop after
-  // d_limit_ steps and split at the furthest point reached.
-  bool compare(int a_lo, int a_hi, int b_lo, int b_hi, bool approximate = false) {
+  // `approximate` boxes have outgrown both budgets and hold no line that
+  // occurs once on each side: their searches stop after d_limit_ steps and
+  // split at the furthest point reached. `depth` counts the anchored splits
+  // around the box.
+  bool compare(int a_lo, int a_hi, int b_lo, int b_hi, bool approximate = false, int depth = 0) {
     for (;;) {
       while (a_lo < a_hi && b_lo < b_hi && a_[a_lo] == b_[b_lo]) ++a_lo, ++b_lo;
       while (a_lo < a_hi && b_lo < b_hi && a_[a_hi - 1] == b_[b_hi - 1]) --a_hi, --b_hi;
@@ -302,6 +305,12 @@ class Myers {
           pair_budget_ -= pairs;
           return sparse_->solve(a_lo, a_hi, b_lo, b_hi, a_changed_, b_changed_, cancel_);
         }
+        if (depth < kMaxAnchorDepth) {
+          const Outcome anchored_outcome = anchored(a_lo, a_hi, b_lo, b_hi, depth);
+          if (anchored_outcome != Outcome::kOverBudget) {
+            return anchored_outcome == Outcome::kFound;
+          }
+        }
         approximate = true;
       }
       Snake s;
@@ -314,16 +323,68 @@ class Myers {
       // The smaller half by recursion, the other by looping, keeps the stack
       // shallow whatever the shape of the input.
       if ((s.x0 - a_lo) + (s.y0 - b_lo) <= (a_hi - s.x1) + (b_hi - s.y1)) {
-        if (!compare(a_lo, s.x0, b_lo, s.y0, approximate)) return false;
+        if (!compare(a_lo, s.x0, b_lo, s.y0, approximate, depth)) return false;
         a_lo = s.x1, b_lo = s.y1;
       } else {
-        if (!compare(s.x1, a_hi, s.y1, b_hi, approximate)) return false;
+        if (!compare(s.x1, a_hi, s.y1, b_hi, approximate, depth)) return false;
         a_hi = s.x0, b_hi = s.y0;
       }
     }
   }
 
  private:
+  static constexpr int kMaxAnchorDepth = 32;
+
+  // A box with too many matching pairs for the exact method (a few lines
+  // repeated very often on both sides) is cut at the longest chain of lines
+  // that occur once on each side of the box, in the same order on both; the
+  // gaps between them are compared on their own. kOverBudget: no such line.
+  Outcome anchored(int a_lo, int a_hi, int b_lo, int b_hi, int depth) {
+    if (seen_.empty()) {
+      seen_.assign(id_bound_, 0);
+      where_in_a_.resize(id_bound_);
+    }
+    // Per id: times in a (bits 0-1) and in b (bits 2-3), counted up to 2.
+    for (int i = a_lo; i < a_hi; ++i) {
+      std::uint8_t& v = seen_[a_[i]];
+      if ((v & 3) < 2) ++v;
+      where_in_a_[a_[i]] = static_cast<std::uint32_t>(i);
+    }
+    for (int j = b_lo; j < b_hi; ++j) {
+      std::uint8_t& v = seen_[b_[j]];
+      if ((v >> 2) < 2) v = static_cast<std::uint8_t>(v + 4);
+    }
+    std::vector<std::pair<int, int>> once;  // (i, j), ordered by j
+    for (int j = b_lo; j < b_hi; ++j) {
+      if (seen_[b_[j]] == (1 | 4)) once.emplace_back(static_cast<int>(where_in_a_[b_[j]]), j);
+    }
+    for (int i = a_lo; i < a_hi; ++i) seen_[a_[i]] = 0;
+    for (int j = b_lo; j < b_hi; ++j) seen_[b_[j]] = 0;
+    if (once.empty()) return Outcome::kOverBudget;
+    std::sort(once.begin(), once.end());
+    // The longest chain rising in j as well, by patience sorting.
+    std::vector<int> tails, previous(once.size(), -1);
+    for (int k = 0; k < static_cast<int>(once.size()); ++k) {
+      auto at = std::lower_bound(tails.begin(), tails.end(), once[k].second,
+                                 [&](int t, int j) { return once[t].second < j; });
+      if (at != tails.begin()) previous[k] = *(at - 1);
+      if (at == tails.end()) {
+        tails.push_back(k);
+      } else {
+        *at = k;
+      }
+    }
+    std::vector<std::pair<int, int>> chain;
+    for (int k = tails.back(); k >= 0; k = previous[k]) chain.push_back(once[k]);
+    std::vector<std::pair<int, int>>().swap(once);
+    int i = a_lo, j = b_lo;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      if (!compare(i, it->first, j, it->second, false, depth + 1)) return Outcome::kCancelled;
+      i = it->first + 1, j = it->second + 1;
+    }
+    return compare(i, a_hi, j, b_hi, false, depth + 1) ? Outcome::kFound : Outcome::kCancelled;
+  }
+
   // Of the points both searches reached, the one furthest from its own
   // corner, as an empty snake; false when each is a corner of the box.
   static bool furthest_point(const Search& s, Snake* out) {
@@ -410,6 +471,8 @@ class Myers {
   int d_limit_ = 0;
   bool over_budget_ = false;
   std::unique_ptr<SparseLcs> sparse_;
+  std::vector<std::uint8_t> seen_;
+  std::vector<std::uint32_t> where_in_a_;
 };
 
 }  // namespace

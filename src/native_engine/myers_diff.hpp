@@ -24,8 +24,11 @@ namespace kelvorin::engine {
 //
 // The search has a work budget. Past it, each box left is solved exactly from
 // its matching pairs (sparse_lcs.hpp) while their count stays within a second
-// budget; a box beyond both is split at the furthest point a bounded search
-// reaches, and only such boxes may get a script that is not the shortest.
+// budget. Only a box beyond both (a few lines repeated thousands of times on
+// both sides, in another order) may get a script that is not the shortest:
+// it is cut at the longest chain of lines that occur once on each side of it,
+// the gaps compared the same way, and a box without such lines is split at
+// the furthest point a search of a few hundred steps reaches.
 inline constexpr int kParallelBand = 2048;
 inline constexpr std::uint64_t kScaledBudget = ~std::uint64_t{0};
 struct SearchBudget {

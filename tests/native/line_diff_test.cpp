@@ -196,7 +196,11 @@ TEST(LineDiff, SettingAsideOneSidedLinesAndTheExactFallbackStayMinimal) {
       {},                  // the search alone
       {0, kScaledBudget},  // the pairs method from the start
       {5, kScaledBudget},  // the search first, then the pairs method
-      {0, 40},             // pairs for the first boxes, then split by distance
+  };
+  // Past both budgets the script is only a valid one, never a wrong one.
+  const SearchBudget rough_budgets[] = {
+      {0, 40},  // pairs for the first boxes, then lines once on each side as anchors
+      {0, 0},   // anchors, then searches cut short
   };
   for (int round = 0; round < 3000; ++round) {
     const std::uint32_t alphabet = 1 + rng() % 6;
@@ -220,12 +224,13 @@ TEST(LineDiff, SettingAsideOneSidedLinesAndTheExactFallbackStayMinimal) {
       EXPECT_EQ(count(m.right), right.size() - lcs);
       expect_unchanged_lines_pair_up(left, right, m);
     }
-    // With neither budget the script is only a valid one, never a wrong one.
-    Marks rough = search(left, right, {0, 0});
-    EXPECT_GE(count(rough.left), left.size() - lcs);
-    EXPECT_EQ(count(rough.left) - (left.size() - lcs), count(rough.right) - (right.size() - lcs));
-    expect_unchanged_lines_pair_up(left, right, rough);
-    expect_rows_follow_the_rules(left, right, rows_of(rough));
+    for (const auto& budget : rough_budgets) {
+      Marks rough = search(left, right, budget);
+      EXPECT_GE(count(rough.left), left.size() - lcs);
+      EXPECT_EQ(count(rough.left) - (left.size() - lcs), count(rough.right) - (right.size() - lcs));
+      expect_unchanged_lines_pair_up(left, right, rough);
+      expect_rows_follow_the_rules(left, right, rows_of(rough));
+    }
   }
 }
 
@@ -261,6 +266,34 @@ TEST(LineDiff, SharedLinesInAnotherOrderStayMinimalInBoundedTime) {
   EXPECT_EQ(count(m.left), left.size() - lcs);
   EXPECT_EQ(count(m.right), right.size() - lcs);
   expect_unchanged_lines_pair_up(left, right, m);
+}
+
+// Blocks moved about with a frequent line in them: too many matching pairs
+// for the exact method, so lines once on each side anchor the script. It
+// stays valid, keeps most of each block, and takes a bounded time (without
+// the fallbacks this would run for many minutes).
+TEST(LineDiff, MovedBlocksWithAFrequentLineGetAValidScriptInBoundedTime) {
+  std::mt19937 rng(4711);
+  Ids left(400000);
+  for (std::uint32_t k = 0; k < left.size(); ++k) left[k] = k % 10 == 0 ? 0 : k;
+  std::vector<Ids> blocks;
+  for (std::size_t k = 0; k < left.size(); k += 4000) {
+    blocks.emplace_back(left.begin() + k, left.begin() + k + 4000);
+  }
+  std::shuffle(blocks.begin(), blocks.end(), rng);
+  Ids right;
+  for (const auto& block : blocks) right.insert(right.end(), block.begin(), block.end());
+  std::size_t kept_blocks;
+  {
+    Ids order;
+    for (const auto& block : blocks) order.push_back(block[1]);
+    kept_blocks = increasing_length(order);
+  }
+  Marks m = compare(left, right);
+  expect_unchanged_lines_pair_up(left, right, m);
+  expect_rows_follow_the_rules(left, right, rows_of(m));
+  // At least the longest run of blocks in order is kept whole.
+  EXPECT_GE(left.size() - count(m.left), kept_blocks * 4000);
 }
 
 // Half the lines replaced by lines of their own: only the rest is searched.
