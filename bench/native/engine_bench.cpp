@@ -184,6 +184,7 @@ int run_job(const std::string& left, const std::string& right) {
   QueueDialogs dialogs;
   dialogs.paths = {left, right};
   double job_seconds = 0, page_ms = 0, build_ms = 0, write_ms = 0, find_us = 0;
+  std::uint64_t before_kib = 0, job_peak_kib = 0;
   std::uint64_t rows = 0, changes = 0, removed = 0, added = 0, modified = 0;
   {
     NativeEngineState state;
@@ -192,6 +193,7 @@ int run_job(const std::string& left, const std::string& right) {
     register_all_commands(table);
     Json l = must(table.call("native_pick_source", {{"side", "left"}}, ctx));
     Json r = must(table.call("native_pick_source", {{"side", "right"}}, ctx));
+    before_kib = status_kib("VmRSS:");
     const auto start = Clock::now();
     must(table.call("native_start_comparison",
                     {{"leftSourceId", l["sourceId"]},
@@ -200,6 +202,8 @@ int run_job(const std::string& left, const std::string& right) {
                     ctx));
     Json status = events.wait();
     job_seconds = seconds_since(start);
+    // The job's own peak, before the page reads below add theirs.
+    job_peak_kib = peak_rss_kib();
     if (status["phase"] != "completed") {
       std::fprintf(stderr, "job did not complete: %s\n", status.dump().c_str());
       return 2;
@@ -274,8 +278,9 @@ int run_job(const std::string& left, const std::string& right) {
   }
   std::printf("%llu %llu %llu ", static_cast<unsigned long long>(removed),
               static_cast<unsigned long long>(added), static_cast<unsigned long long>(modified));
-  std::printf("%.3f %llu %.3f %.3f %.3f %.3f %llu %llu\n", job_seconds,
-              static_cast<unsigned long long>(peak_rss_kib()), page_ms, build_ms, write_ms, find_us,
+  std::printf("%.3f %llu %llu %.3f %.3f %.3f %.3f %llu %llu\n", job_seconds,
+              static_cast<unsigned long long>(job_peak_kib),
+              static_cast<unsigned long long>(before_kib), page_ms, build_ms, write_ms, find_us,
               static_cast<unsigned long long>(rows), static_cast<unsigned long long>(changes));
   return 0;
 }
@@ -394,9 +399,10 @@ int run_all(const char* self) {
       return 1;
     }
     double job_seconds = 0, page_ms = 0, build_ms = 0, write_ms = 0, find_us = 0;
-    unsigned long long peak_kib = 0, rows = 0, changes = 0, removed = 0, added = 0, modified = 0;
+    unsigned long long peak_kib = 0, before_kib = 0, rows = 0, changes = 0, removed = 0, added = 0,
+                       modified = 0;
     std::istringstream(job.out) >> removed >> added >> modified >> job_seconds >> peak_kib >>
-        page_ms >> build_ms >> write_ms >> find_us >> rows >> changes;
+        before_kib >> page_ms >> build_ms >> write_ms >> find_us >> rows >> changes;
     const std::string diff_out = (dir / (pair.name + ".diff")).string();
     Spawned diff = spawn({"diff", "--minimal", pair.left, pair.right}, false, diff_out);
     if (!WIFEXITED(diff.status) || WEXITSTATUS(diff.status) > 1) {
@@ -450,10 +456,12 @@ int run_all(const char* self) {
         pair.name.c_str(), rows, changes, page_ms, build_ms, write_ms, find_us);
     char line[320];
     std::snprintf(line, sizeof line,
-                  "%s: job %.2f s | diff --minimal %.2f s, ratio %.2f | git diff --minimal %.2f s, "
-                  "ratio %.2f | peak %.0f MiB (%.2f x input)",
+                  "%s: job %.2f s | diff --minimal %.2f s, ratio %.3f | git diff --minimal %.2f s, "
+                  "ratio %.3f | peak %.0f MiB (%.2f x input; %.2f x without the %.0f MiB held "
+                  "before the job)",
                   pair.name.c_str(), job_seconds, diff.seconds, job_seconds / diff.seconds,
-                  git.seconds, job_seconds / git.seconds, peak_mib, peak_kib * 1024.0 / pair.bytes);
+                  git.seconds, job_seconds / git.seconds, peak_mib, peak_kib * 1024.0 / pair.bytes,
+                  (peak_kib - before_kib) * 1024.0 / pair.bytes, before_kib / 1024.0);
     summary.push_back(line);
   }
   {
