@@ -13,6 +13,9 @@
 // (insert) unless a step right (delete) reaches further, the backward search
 // mirrors that, and of several overlapping diagonals the lowest k wins; these
 // choices fix which of equally short scripts comes out.
+//
+// Lines of one side only are set aside before the search, and the search
+// works within a budget; what happens past it is told in myers_diff.hpp.
 
 #include "myers_diff.hpp"
 
@@ -277,13 +280,10 @@ class Myers {
                                                          : (std::uint64_t{1} << 26) + 32 * size;
     pair_budget_ = budget.match_pairs != kScaledBudget ? budget.match_pairs
                                                        : (std::uint64_t{1} << 24) + 16 * size;
-    // Each bounded search costs about d_limit_ squared and moves the split
-    // at least d_limit_ lines on, so all of them cost about size x d_limit_.
-    d_limit_ = 256;
   }
 
   // `approximate` boxes have outgrown both budgets and hold no line that
-  // occurs once on each side: their searches stop after d_limit_ steps and
+  // occurs once on each side: their searches stop after kBoundedSteps steps and
   // split at the furthest point reached. `depth` counts the anchored splits
   // around the box.
   bool compare(int a_lo, int a_hi, int b_lo, int b_hi, bool approximate = false, int depth = 0) {
@@ -445,7 +445,7 @@ class Myers {
         if (backward_step(s, !s.odd, &found)) break;
       }
       if (approximate) {
-        if (d >= d_limit_ && furthest_point(s, &found)) break;
+        if (d >= kBoundedSteps && furthest_point(s, &found)) break;
       } else {
         work_ += static_cast<std::uint64_t>(s.fmax - s.fmin + s.bmax - s.bmin) / 2 + 2;
         if (work_ > search_budget_) return Outcome::kOverBudget;
@@ -468,7 +468,9 @@ class Myers {
   std::unique_ptr<int[]> backward_;
   BackwardHelper helper_;
   std::uint64_t search_budget_ = 0, work_ = 0, pair_budget_ = 0;
-  int d_limit_ = 0;
+  // Each bounded search costs about kBoundedSteps squared and moves the split at
+  // least kBoundedSteps lines on, so all of them cost about the size x kBoundedSteps.
+  static constexpr int kBoundedSteps = 256;
   bool over_budget_ = false;
   std::unique_ptr<SparseLcs> sparse_;
   std::vector<std::uint8_t> seen_;
