@@ -282,10 +282,9 @@ class Myers {
                                                        : (std::uint64_t{1} << 24) + 16 * size;
   }
 
-  // `approximate` boxes have outgrown both budgets and hold no line that
-  // occurs once on each side: their searches stop after kBoundedSteps steps and
-  // split at the furthest point reached. `depth` counts the anchored splits
-  // around the box.
+  // `approximate` boxes have outgrown both budgets: their searches stop after
+  // kBoundedSteps steps and split at the furthest point reached. `depth` is 1
+  // inside a box that better_of_two() is solving.
   bool compare(int a_lo, int a_hi, int b_lo, int b_hi, bool approximate = false, int depth = 0) {
     for (;;) {
       while (a_lo < a_hi && b_lo < b_hi && a_[a_lo] == b_[b_lo]) ++a_lo, ++b_lo;
@@ -305,12 +304,7 @@ class Myers {
           pair_budget_ -= pairs;
           return sparse_->solve(a_lo, a_hi, b_lo, b_hi, a_changed_, b_changed_, cancel_);
         }
-        if (depth < kMaxAnchorDepth) {
-          const Outcome anchored_outcome = anchored(a_lo, a_hi, b_lo, b_hi, depth);
-          if (anchored_outcome != Outcome::kOverBudget) {
-            return anchored_outcome == Outcome::kFound;
-          }
-        }
+        if (depth == 0) return better_of_two(a_lo, a_hi, b_lo, b_hi);
         approximate = true;
       }
       Snake s;
@@ -333,12 +327,38 @@ class Myers {
   }
 
  private:
-  static constexpr int kMaxAnchorDepth = 32;
+  std::size_t changes_in(int a_lo, int a_hi, int b_lo, int b_hi) const {
+    std::size_t count = 0;
+    for (int i = a_lo; i < a_hi; ++i) count += a_changed_[i];
+    for (int j = b_lo; j < b_hi; ++j) count += b_changed_[j];
+    return count;
+  }
 
-  // A box with too many matching pairs for the exact method (a few lines
-  // repeated very often on both sides) is cut at the longest chain of lines
-  // that occur once on each side of the box, in the same order on both; the
-  // gaps between them are compared on their own. kOverBudget: no such line.
+  // A box past both budgets gets two scripts, both of bounded cost, and keeps
+  // the shorter: one anchored at lines found once on each side (best where
+  // blocks of distinct lines moved), one from searches cut short (best where
+  // a few lines repeat everywhere). Inside either, boxes past the budgets
+  // are only cut short, so this happens once per box of the first level.
+  bool better_of_two(int a_lo, int a_hi, int b_lo, int b_hi) {
+    const Outcome outcome = anchored(a_lo, a_hi, b_lo, b_hi, 1);
+    if (outcome == Outcome::kCancelled) return false;
+    if (outcome == Outcome::kOverBudget) return compare(a_lo, a_hi, b_lo, b_hi, true, 1);
+    const std::size_t anchored_changes = changes_in(a_lo, a_hi, b_lo, b_hi);
+    std::vector<std::uint8_t> kept(a_changed_ + a_lo, a_changed_ + a_hi);
+    kept.insert(kept.end(), b_changed_ + b_lo, b_changed_ + b_hi);
+    std::fill(a_changed_ + a_lo, a_changed_ + a_hi, 0);
+    std::fill(b_changed_ + b_lo, b_changed_ + b_hi, 0);
+    if (!compare(a_lo, a_hi, b_lo, b_hi, true, 1)) return false;
+    if (changes_in(a_lo, a_hi, b_lo, b_hi) > anchored_changes) {
+      std::copy(kept.begin(), kept.begin() + (a_hi - a_lo), a_changed_ + a_lo);
+      std::copy(kept.begin() + (a_hi - a_lo), kept.end(), b_changed_ + b_lo);
+    }
+    return true;
+  }
+
+  // Cuts a box at the longest chain of lines that occur once on each side of
+  // it, in the same order on both; the gaps between them are compared on
+  // their own. kOverBudget: there is no such line.
   Outcome anchored(int a_lo, int a_hi, int b_lo, int b_hi, int depth) {
     if (seen_.empty()) {
       seen_.assign(id_bound_, 0);

@@ -26,9 +26,9 @@ namespace kelvorin::engine {
 // its matching pairs (sparse_lcs.hpp) while their count stays within a second
 // budget. Only a box beyond both (a few lines repeated thousands of times on
 // both sides, in another order) may get a script that is not the shortest:
-// it is cut at the longest chain of lines that occur once on each side of it,
-// the gaps compared the same way, and a box without such lines is split at
-// the furthest point a search of a few hundred steps reaches.
+// it gets two of bounded cost and keeps the shorter, one cut at the longest
+// chain of lines found once on each side of the box, one from searches of a
+// few hundred steps split at the furthest point they reach.
 inline constexpr int kParallelBand = 2048;
 inline constexpr std::uint64_t kScaledBudget = ~std::uint64_t{0};
 struct SearchBudget {
