@@ -478,15 +478,20 @@ int run_all(const char* self) {
     std::string each;
     for (auto kib : idle) {
       each += ' ';
-      each += std::to_string(kib / 1024);
+      each += std::to_string(kib);
     }
-    std::printf("release cycles (%s pair): idle MiB after each release:%s\n", pair.name.c_str(),
+    std::printf("release cycles (%s pair): idle KiB after each release:%s\n", pair.name.c_str(),
                 each.c_str());
-    char line[200];
+    // The engine's process alone starts small, so a few pages of a thread
+    // that is not yet joined already show as several per cent.
+    char line[240];
     std::snprintf(line, sizeof line,
-                  "idle after release: first %.0f MiB, after %zu cycles %.0f MiB (%+.1f %%)",
-                  idle.front() / 1024.0, idle.size(), idle.back() / 1024.0,
-                  100.0 * (static_cast<double>(idle.back()) / idle.front() - 1));
+                  "idle after release: first %llu KiB, after %zu cycles %llu KiB (%+.1f %%, %+lld "
+                  "KiB for %.0f MiB compared each time)",
+                  idle.front(), idle.size(), idle.back(),
+                  100.0 * (static_cast<double>(idle.back()) / idle.front() - 1),
+                  static_cast<long long>(idle.back()) - static_cast<long long>(idle.front()),
+                  pair.bytes / 1048576.0);
     summary.push_back(line);
   }
   if (!keep) {
