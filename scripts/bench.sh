@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The native engine against diff --minimal.
+# The native engine against diff --minimal and git diff --no-index --minimal, its page writer,
+# and idle memory over release cycles.
 if [ -x build/bench/engine_bench ]; then build/bench/engine_bench; fi
 
 # View-layer engines against a JavaScript peer.

@@ -1,11 +1,15 @@
-// Whole native comparisons against GNU `diff --minimal` on the same files.
+// Whole native comparisons against GNU `diff --minimal` and
+// `git diff --no-index --minimal` on the same files.
 //
 // Two pairs of 2,000,000-line texts are generated (0.01 % and 1 % of lines
 // changed: removed, modified and inserted in equal shares, spread through the
-// file). For each pair a fresh process runs one job through the command table
-// (pick both files, start, wait for the session), so its peak resident memory
-// is the job's alone; then `diff --minimal` runs on the same pair. Page reads
-// and change searches are timed on the finished session.
+// file), and a pair of 200,000 lines with half of them changed, each changed
+// line unique. For each pair a fresh process runs one job through the command
+// table (pick both files, start, wait for the session), so its peak resident
+// memory is the job's alone; then both peers run on the same pair. Page reads
+// and change searches are timed on the finished session. Last, one process
+// compares the 1 % pair ten times, releasing everything after each, and its
+// idle resident memory after each release is reported.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -25,12 +29,15 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command_table.hpp"
 #include "git_bench.hpp"
 #include "host_services.hpp"
 #include "native_engine_state.hpp"
+#include "page_json.hpp"
+#include "result_session.hpp"
 
 extern char** environ;
 
@@ -75,6 +82,7 @@ void append_line(std::string& out, std::uint64_t number, Random& rng) {
 struct Pair {
   std::string name;
   double changed_share;
+  std::uint64_t lines;
   std::string left, right;
   std::uint64_t bytes = 0;
 };
@@ -133,6 +141,10 @@ class FinalPhase final : public EventSink {
       changed_.notify_all();
     }
   }
+  void reset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    final_ = Json();
+  }
   Json wait() {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return !final_.is_null(); });
@@ -145,14 +157,19 @@ class FinalPhase final : public EventSink {
   Json final_;
 };
 
-std::uint64_t peak_rss_kib() {
+std::uint64_t status_kib(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
+  const std::size_t length = std::strlen(field);
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10);
+    if (line.compare(0, length, field) == 0) {
+      return std::strtoull(line.c_str() + length, nullptr, 10);
+    }
   }
   return 0;
 }
+
+std::uint64_t peak_rss_kib() { return status_kib("VmHWM:"); }
 
 Json must(const Result<Json>& r) {
   if (!r) {
@@ -167,7 +184,8 @@ int run_job(const std::string& left, const std::string& right) {
   FinalPhase events;
   QueueDialogs dialogs;
   dialogs.paths = {left, right};
-  double job_seconds = 0, page_ms = 0, build_ms = 0, find_us = 0;
+  double job_seconds = 0, page_ms = 0, build_ms = 0, write_ms = 0, find_us = 0;
+  std::uint64_t before_kib = 0, job_peak_kib = 0;
   std::uint64_t rows = 0, changes = 0, removed = 0, added = 0, modified = 0;
   {
     NativeEngineState state;
@@ -176,6 +194,7 @@ int run_job(const std::string& left, const std::string& right) {
     register_all_commands(table);
     Json l = must(table.call("native_pick_source", {{"side", "left"}}, ctx));
     Json r = must(table.call("native_pick_source", {{"side", "right"}}, ctx));
+    before_kib = status_kib("VmRSS:");
     const auto start = Clock::now();
     must(table.call("native_start_comparison",
                     {{"leftSourceId", l["sourceId"]},
@@ -184,6 +203,8 @@ int run_job(const std::string& left, const std::string& right) {
                     ctx));
     Json status = events.wait();
     job_seconds = seconds_since(start);
+    // The job's own peak, before the page reads below add theirs.
+    job_peak_kib = peak_rss_kib();
     if (status["phase"] != "completed") {
       std::fprintf(stderr, "job did not complete: %s\n", status.dump().c_str());
       return 2;
@@ -221,6 +242,26 @@ int run_job(const std::string& left, const std::string& right) {
     }
     build_ms = seconds_since(build_start) * 1000 / kPages;
     if (bytes == 0) return 2;
+    // The same pages written as text by the page writer, from the session.
+    std::shared_ptr<const ResultSession> held;
+    {
+      auto guard = state.lock();
+      if (!guard) return 2;
+      held = guard->data().sessions.find(session.get<std::string>());
+    }
+    if (!held) return 2;
+    std::size_t written = 0;
+    const auto write_start = Clock::now();
+    for (int k = 0; k < kPages; ++k) {
+      written +=
+          page_json_text(*held, k % 2 ? Layout::kUnified : Layout::kSplit, rows * k / kPages, 2000)
+              .size();
+    }
+    write_ms = seconds_since(write_start) * 1000 / kPages;
+    if (written != bytes) {
+      std::fprintf(stderr, "page writer gave %zu bytes, the JSON value %zu\n", written, bytes);
+      return 2;
+    }
     constexpr int kFinds = 20000;
     std::uint64_t found = 0;
     const auto find_start = Clock::now();
@@ -238,9 +279,47 @@ int run_job(const std::string& left, const std::string& right) {
   }
   std::printf("%llu %llu %llu ", static_cast<unsigned long long>(removed),
               static_cast<unsigned long long>(added), static_cast<unsigned long long>(modified));
-  std::printf("%.3f %llu %.3f %.3f %.3f %llu %llu\n", job_seconds,
-              static_cast<unsigned long long>(peak_rss_kib()), page_ms, build_ms, find_us,
+  std::printf("%.3f %llu %llu %.3f %.3f %.3f %.3f %llu %llu\n", job_seconds,
+              static_cast<unsigned long long>(job_peak_kib),
+              static_cast<unsigned long long>(before_kib), page_ms, build_ms, write_ms, find_us,
               static_cast<unsigned long long>(rows), static_cast<unsigned long long>(changes));
+  return 0;
+}
+
+// Child process: compare and release ten times; prints the idle resident
+// memory after each release.
+int run_cycles(const std::string& left, const std::string& right) {
+  FinalPhase events;
+  QueueDialogs dialogs;
+  NativeEngineState state;
+  CommandContext ctx{state, dialogs, events};
+  CommandTable table;
+  register_all_commands(table);
+  for (int cycle = 0; cycle < 10; ++cycle) {
+    events.reset();
+    dialogs.paths = {left, right};
+    Json l = must(table.call("native_pick_source", {{"side", "left"}}, ctx));
+    Json r = must(table.call("native_pick_source", {{"side", "right"}}, ctx));
+    Json job = must(table.call("native_start_comparison",
+                               {{"leftSourceId", l["sourceId"]},
+                                {"rightSourceId", r["sourceId"]},
+                                {"ignoreWhitespace", false}},
+                               ctx));
+    Json status = events.wait();
+    if (status["phase"] != "completed") return 2;
+    const Json session = status["sessionId"];
+    // A page or two, as a view would read before the tab is closed.
+    must(table.call("native_get_diff_page",
+                    {{"sessionId", session}, {"layout", "split"}, {"start", 0}, {"limit", 2000}},
+                    ctx));
+    must(table.call("native_release_session", {{"sessionId", session}}, ctx));
+    must(table.call("native_release_job", {{"jobId", job["jobId"]}}, ctx));
+    must(table.call("native_release_source", {{"sourceId", l["sourceId"]}}, ctx));
+    must(table.call("native_release_source", {{"sourceId", r["sourceId"]}}, ctx));
+    // The job's thread ends just after its last event.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::printf("%llu\n", static_cast<unsigned long long>(status_kib("VmRSS:")));
+  }
   return 0;
 }
 
@@ -291,7 +370,11 @@ int run_all(const char* self) {
   std::filesystem::path dir =
       dir_env ? dir_env : std::filesystem::temp_directory_path() / "kelvorin-bench";
   std::filesystem::create_directories(dir);
-  std::vector<Pair> pairs = {{"few", 0.0001, "", "", 0}, {"many", 0.01, "", "", 0}};
+  // Changed lines of the generator are new lines of their own, so "half" is
+  // half its lines changed with every changed line unique.
+  std::vector<Pair> pairs = {{"few", 0.0001, 2000000, "", "", 0},
+                             {"many", 0.01, 2000000, "", "", 0},
+                             {"half", 0.5, 200000, "", "", 0}};
   // KELVORIN_BENCH_KEEP=1 keeps the generated files (and reuses them) for profiling.
   const bool keep = std::getenv("KELVORIN_BENCH_KEEP") != nullptr;
   std::uint64_t seed = 20240601;
@@ -304,9 +387,10 @@ int run_all(const char* self) {
       continue;
     }
     const auto start = Clock::now();
-    generate(pair, 2000000, seed++);
-    std::printf("%s: generated 2 x 2000000 lines, %.1f MiB in %.1f s\n", pair.name.c_str(),
-                pair.bytes / 1048576.0, seconds_since(start));
+    generate(pair, pair.lines, seed++);
+    std::printf("%s: generated 2 x %llu lines, %.1f MiB in %.1f s\n", pair.name.c_str(),
+                static_cast<unsigned long long>(pair.lines), pair.bytes / 1048576.0,
+                seconds_since(start));
   }
   std::vector<std::string> summary;
   for (const auto& pair : pairs) {
@@ -315,10 +399,11 @@ int run_all(const char* self) {
       std::fprintf(stderr, "%s: job run failed\n", pair.name.c_str());
       return 1;
     }
-    double job_seconds = 0, page_ms = 0, build_ms = 0, find_us = 0;
-    unsigned long long peak_kib = 0, rows = 0, changes = 0, removed = 0, added = 0, modified = 0;
+    double job_seconds = 0, page_ms = 0, build_ms = 0, write_ms = 0, find_us = 0;
+    unsigned long long peak_kib = 0, before_kib = 0, rows = 0, changes = 0, removed = 0, added = 0,
+                       modified = 0;
     std::istringstream(job.out) >> removed >> added >> modified >> job_seconds >> peak_kib >>
-        page_ms >> build_ms >> find_us >> rows >> changes;
+        before_kib >> page_ms >> build_ms >> write_ms >> find_us >> rows >> changes;
     const std::string diff_out = (dir / (pair.name + ".diff")).string();
     Spawned diff = spawn({"diff", "--minimal", pair.left, pair.right}, false, diff_out);
     if (!WIFEXITED(diff.status) || WEXITSTATUS(diff.status) > 1) {
@@ -336,21 +421,78 @@ int run_all(const char* self) {
       }
     }
     std::filesystem::remove(diff_out);
+    const std::string git_out = (dir / (pair.name + ".patch")).string();
+    Spawned git = spawn({"git", "diff", "--no-index", "--minimal", "--no-color", "--no-ext-diff",
+                         pair.left, pair.right},
+                        false, git_out);
+    if (!WIFEXITED(git.status) || WEXITSTATUS(git.status) > 1) {
+      std::fprintf(stderr, "%s: git diff failed\n", pair.name.c_str());
+      return 1;
+    }
+    unsigned long long git_left = 0, git_right = 0;
+    {
+      std::ifstream in(git_out);
+      std::string line;
+      bool in_hunks = false;  // the file header's ---/+++ lines come before
+      while (std::getline(in, line)) {
+        if (line.rfind("@@", 0) == 0) in_hunks = true;
+        if (!in_hunks) continue;
+        git_left += line.rfind("-", 0) == 0;
+        git_right += line.rfind("+", 0) == 0;
+      }
+    }
+    std::filesystem::remove(git_out);
+    const bool same = removed + modified == diff_left && added + modified == diff_right &&
+                      diff_left == git_left && diff_right == git_right;
     std::printf(
-        "%s: left lines changed %llu (diff --minimal %llu), right lines changed %llu "
-        "(diff --minimal %llu)%s\n",
-        pair.name.c_str(), removed + modified, diff_left, added + modified, diff_right,
-        removed + modified == diff_left && added + modified == diff_right ? "" : " MISMATCH");
+        "%s: left lines changed %llu (diff --minimal %llu, git %llu), right lines changed %llu "
+        "(diff --minimal %llu, git %llu)%s\n",
+        pair.name.c_str(), removed + modified, diff_left, git_left, added + modified, diff_right,
+        git_right, same ? "" : " MISMATCH");
     const double peak_mib = peak_kib / 1024.0;
     std::printf(
-        "%s: %llu rows, %llu changes; 2000-row page %.2f ms serialised (%.2f ms to build), "
+        "%s: %llu rows, %llu changes; 2000-row page %.2f ms as the command table answers it "
+        "and the bridge serialises it (%.2f ms to build), %.2f ms written by the page writer; "
         "find change %.2f us\n",
-        pair.name.c_str(), rows, changes, page_ms, build_ms, find_us);
-    char line[256];
+        pair.name.c_str(), rows, changes, page_ms, build_ms, write_ms, find_us);
+    char line[320];
     std::snprintf(line, sizeof line,
-                  "%s: job %.2f s, diff --minimal %.2f s, ratio %.2f, peak %.0f MiB (%.2f x input)",
+                  "%s: job %.2f s | diff --minimal %.2f s, ratio %.3f | git diff --minimal %.2f s, "
+                  "ratio %.3f | peak %.0f MiB (%.2f x input; %.2f x without the %.0f MiB held "
+                  "before the job)",
                   pair.name.c_str(), job_seconds, diff.seconds, job_seconds / diff.seconds,
-                  peak_mib, peak_kib * 1024.0 / pair.bytes);
+                  git.seconds, job_seconds / git.seconds, peak_mib, peak_kib * 1024.0 / pair.bytes,
+                  (peak_kib - before_kib) * 1024.0 / pair.bytes, before_kib / 1024.0);
+    summary.push_back(line);
+  }
+  {
+    const Pair& pair = pairs[1];
+    Spawned cycles = spawn({self, "--cycles", pair.left, pair.right}, true);
+    if (!WIFEXITED(cycles.status) || WEXITSTATUS(cycles.status) != 0) {
+      std::fprintf(stderr, "release cycles failed\n");
+      return 1;
+    }
+    std::vector<unsigned long long> idle;
+    std::istringstream in(cycles.out);
+    for (unsigned long long kib; in >> kib;) idle.push_back(kib);
+    if (idle.size() < 2) return 1;
+    std::string each;
+    for (auto kib : idle) {
+      each += ' ';
+      each += std::to_string(kib);
+    }
+    std::printf("release cycles (%s pair): idle KiB after each release:%s\n", pair.name.c_str(),
+                each.c_str());
+    // The engine's process alone starts small, so a few pages of a thread
+    // that is not yet joined already show as several per cent.
+    char line[240];
+    std::snprintf(line, sizeof line,
+                  "idle after release: first %llu KiB, after %zu cycles %llu KiB (%+.1f %%, %+lld "
+                  "KiB for %.0f MiB compared each time)",
+                  idle.front(), idle.size(), idle.back(),
+                  100.0 * (static_cast<double>(idle.back()) / idle.front() - 1),
+                  static_cast<long long>(idle.back()) - static_cast<long long>(idle.front()),
+                  pair.bytes / 1048576.0);
     summary.push_back(line);
   }
   if (!keep) {
@@ -371,6 +513,9 @@ int run_all(const char* self) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--job") == 0) {
     return kelvorin::engine::run_job(argv[2], argv[3]);
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--cycles") == 0) {
+    return kelvorin::engine::run_cycles(argv[2], argv[3]);
   }
   if (argc == 2 && std::strcmp(argv[1], "--git") == 0) return kelvorin::engine::run_git_bench();
   const int status = kelvorin::engine::run_all(argv[0]);

@@ -36,10 +36,69 @@ const char* row_kind_word(RowKind kind) {
   return "equal";
 }
 
+namespace {
+
+// Walks the marks block by block: `emit(kind, left, right, length)` for each
+// run of rows in order. Returns false when `cancelled()` says so.
+template <class Emit, class Checkpoint>
+bool walk_blocks(const std::uint8_t* left_changed, std::size_t left_count,
+                 const std::uint8_t* right_changed, std::size_t right_count, Emit&& emit,
+                 Checkpoint&& checkpoint) {
+  std::size_t i = 0, j = 0;  // next left line, next right line
+  std::size_t reported = 0;
+  while (i < left_count || j < right_count) {
+    const std::size_t i0 = i, j0 = j;
+    while (i < left_count && j < right_count && !left_changed[i] && !right_changed[j]) ++i, ++j;
+    emit(RowKind::kEqual, i0, j0, i - i0);
+    // A changed block: the changed lines on both sides up to the next pair.
+    const std::size_t li = i, rj = j;
+    while (i < left_count && left_changed[i]) ++i;
+    while (j < right_count && right_changed[j]) ++j;
+    const std::size_t left_len = i - li, right_len = j - rj;
+    if (left_len == 0 && right_len == 0 && i0 == i) {
+      // Unpaired unchanged lines would mean inconsistent marks; show them as
+      // changed rather than loop forever.
+      if (i < left_count) {
+        emit(RowKind::kRemoved, i++, 0, 1);
+      } else {
+        emit(RowKind::kAdded, 0, j++, 1);
+      }
+      continue;
+    }
+    const std::size_t pairs = std::min(left_len, right_len);
+    emit(RowKind::kModified, li, rj, pairs);
+    if (left_len > pairs) emit(RowKind::kRemoved, li + pairs, 0, left_len - pairs);
+    if (right_len > pairs) emit(RowKind::kAdded, 0, rj + pairs, right_len - pairs);
+    if (i + j - reported >= (std::size_t{1} << 16)) {
+      reported = i + j;
+      if (!checkpoint(reported)) return false;
+    }
+  }
+  return checkpoint(i + j);
+}
+
+}  // namespace
+
 DiffRows build_rows(const std::uint8_t* left_changed, std::size_t left_count,
                     const std::uint8_t* right_changed, std::size_t right_count,
                     const std::function<void(std::size_t)>& progress, const CancelToken& cancel) {
   DiffRows out;
+  // Count the runs first: the session keeps them for its whole life, so they
+  // get exactly their room instead of up to twice it.
+  std::size_t runs = 0;
+  bool last_equal = false;
+  walk_blocks(
+      left_changed, left_count, right_changed, right_count,
+      [&](RowKind kind, std::size_t, std::size_t, std::size_t length) {
+        if (length == 0) return;
+        const bool equal = kind == RowKind::kEqual;
+        if (!(equal && last_equal)) ++runs;
+        last_equal = equal;
+      },
+      [&](std::size_t) { return !cancel.requested(); });
+  if (cancel.requested()) return out;
+  out.runs.reserve(runs);
+
   auto push = [&](RowKind kind, std::size_t left, std::size_t right, std::size_t length) {
     if (length == 0) return;
     const auto len = static_cast<std::uint32_t>(length);
@@ -67,39 +126,10 @@ DiffRows build_rows(const std::uint8_t* left_changed, std::size_t left_count,
     }
     out.stats.total += len;
   };
-
-  std::size_t i = 0, j = 0;  // next left line, next right line
-  std::size_t reported = 0;
-  while (i < left_count || j < right_count) {
-    const std::size_t i0 = i, j0 = j;
-    while (i < left_count && j < right_count && !left_changed[i] && !right_changed[j]) ++i, ++j;
-    push(RowKind::kEqual, i0, j0, i - i0);
-    // A changed block: the changed lines on both sides up to the next pair.
-    const std::size_t li = i, rj = j;
-    while (i < left_count && left_changed[i]) ++i;
-    while (j < right_count && right_changed[j]) ++j;
-    const std::size_t left_len = i - li, right_len = j - rj;
-    if (left_len == 0 && right_len == 0 && i0 == i) {
-      // Unpaired unchanged lines would mean inconsistent marks; show them as
-      // changed rather than loop forever.
-      if (i < left_count) {
-        push(RowKind::kRemoved, i++, 0, 1);
-      } else {
-        push(RowKind::kAdded, 0, j++, 1);
-      }
-      continue;
-    }
-    const std::size_t pairs = std::min(left_len, right_len);
-    push(RowKind::kModified, li, rj, pairs);
-    if (left_len > pairs) push(RowKind::kRemoved, li + pairs, 0, left_len - pairs);
-    if (right_len > pairs) push(RowKind::kAdded, 0, rj + pairs, right_len - pairs);
-    if (i + j - reported >= (std::size_t{1} << 16)) {
-      reported = i + j;
-      if (progress) progress(reported);
-      if (cancel.requested()) return out;
-    }
-  }
-  if (progress) progress(i + j);
+  walk_blocks(left_changed, left_count, right_changed, right_count, push, [&](std::size_t done) {
+    if (progress) progress(done);
+    return !cancel.requested();
+  });
   return out;
 }
 

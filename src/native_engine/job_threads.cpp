@@ -1,13 +1,18 @@
 #include "job_threads.hpp"
 
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <vector>
+
+#include "result_session.hpp"
 
 namespace kelvorin::engine {
 
 Status JobThreads::start(const std::string& job_id, std::shared_ptr<std::atomic<bool>> cancel,
                          std::function<void()> work) {
+  static std::once_flag allocator_sized;
+  std::call_once(allocator_sized, size_allocator_for_jobs);
   std::lock_guard<std::mutex> lock(mutex_);
   if (closed_) return error("終了処理中です");
   reap_finished_locked();
@@ -25,6 +30,9 @@ Status JobThreads::start(const std::string& job_id, std::shared_ptr<std::atomic<
       } catch (...) {
         failure = "unknown failure";
       }
+      // What the job allocated for reading and comparing is free now; give it
+      // back rather than keep it in this thread's arena.
+      return_free_memory();
       // The last thing the thread does: after this it touches nothing shared.
       std::lock_guard<std::mutex> done_lock(done->mutex);
       done->finished = true;

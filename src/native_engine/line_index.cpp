@@ -68,7 +68,8 @@ SplitOutcome split_lines(std::string_view text, std::size_t max_lines, const Can
                          LineIndex* out) {
   const char* p = text.data();
   const std::size_t n = text.size();
-  std::vector<std::uint64_t> starts;
+  if (n > kMaxIndexedBytes) return SplitOutcome::kTooLarge;
+  std::vector<std::uint32_t> starts;
   const std::size_t bound = count_break_bytes(p, n) + 2;
   starts.reserve(bound < max_lines + 2 ? bound : max_lines + 2);
   starts.push_back(0);
@@ -88,14 +89,14 @@ SplitOutcome split_lines(std::string_view text, std::size_t max_lines, const Can
       i = at + 1;
     }
     if (starts.size() > max_lines) return SplitOutcome::kTooManyLines;
-    starts.push_back(i);
+    starts.push_back(static_cast<std::uint32_t>(i));
     if ((starts.size() & 0xFFFF) == 0 && cancel.requested()) return SplitOutcome::kCancelled;
   }
   out->ends_with_break = i == n;
   if (i < n) {
     // Text after the last break is a line of its own.
     if (starts.size() > max_lines) return SplitOutcome::kTooManyLines;
-    starts.push_back(n);
+    starts.push_back(static_cast<std::uint32_t>(n));
   }
   const std::size_t kinds = (lf > 0) + (crlf > 0) + (lone_cr > 0);
   if (kinds == 0) {

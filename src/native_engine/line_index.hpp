@@ -1,7 +1,7 @@
 #pragma once
 // Where each line of a decoded text begins. A line break is LF, CR LF or a
 // lone CR; line contents never include it. Only offsets are kept, so a text of
-// millions of lines costs eight bytes a line on top of the text itself.
+// millions of lines costs four bytes a line on top of the text itself.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +18,7 @@ const char* eol_word(EolKind kind);
 struct LineIndex {
   // Line k spans [starts[k], starts[k + 1]) including its break; the last
   // entry is the end of the text.
-  std::vector<std::uint64_t> starts{0};
+  std::vector<std::uint32_t> starts{0};
   EolKind eol = EolKind::kNone;
   bool ends_with_break = true;  // also for an empty text
 
@@ -36,7 +36,11 @@ inline std::string_view line_at(std::string_view text, const LineIndex& index, s
   return text.substr(begin, end - begin);
 }
 
-enum class SplitOutcome { kDone, kTooManyLines, kCancelled };
+enum class SplitOutcome { kDone, kTooManyLines, kTooLarge, kCancelled };
+
+// Offsets are 32 bits: a file is at most 2 GiB and decoding grows it by half
+// at most, so only a text made some other way can be refused as too large.
+inline constexpr std::size_t kMaxIndexedBytes = 0xFFFFFFFFu;
 
 // Cuts `text` into lines; refuses more than `max_lines` lines.
 SplitOutcome split_lines(std::string_view text, std::size_t max_lines, const CancelToken& cancel,

@@ -59,9 +59,13 @@ inline std::uint64_t hash_bytes(std::string_view s) {
 // it (global line number: left lines first, then right lines).
 class InternTable {
  public:
-  explicit InternTable(std::size_t expected) {
+  // `most` bounds the number of ids: reserving it once spares the copies of
+  // growing, and pages never written are never made resident.
+  InternTable(std::size_t expected, std::size_t most) {
     std::size_t capacity = 1024;
     while (capacity < expected * 2) capacity *= 2;
+    hashes_.reserve(most);
+    lines_.reserve(most);
     resize(capacity);
   }
 
@@ -184,7 +188,7 @@ InternedLines intern_lines(std::string_view left_text, const LineIndex& left_lin
   }
   if (cancel.requested()) return out;
 
-  InternTable table(nl > nr ? nl : nr);
+  InternTable table(nl > nr ? nl : nr, nl + nr);
   std::string scratch_line, scratch_known;
   auto raw_line = [&](std::uint32_t global) {
     return global < nl ? line_at(left_text, left_lines, global)

@@ -1,16 +1,13 @@
 #include "result_session.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace kelvorin::engine {
 namespace {
-
-struct RowText {
-  std::optional<std::string_view> content;
-  bool truncated = false;
-};
 
 RowText line_content(const SideText& side, std::optional<std::uint32_t> line) {
   RowText out;
@@ -35,13 +32,6 @@ Json line_number(std::optional<std::uint32_t> line) {
 Json text_json(const RowText& text) {
   return text.content ? Json(std::string(*text.content)) : Json(nullptr);
 }
-
-struct PageRow {
-  std::uint32_t position;
-  RowAt at;
-  RowText left, right;
-  bool left_last, right_last;
-};
 
 PageRow page_row(const ResultSession& session, std::uint32_t position, const RowAt& at) {
   return {position,
@@ -141,6 +131,21 @@ std::size_t serialised_size(const PageRow& r) {
 
 }  // namespace
 
+void return_free_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+void size_allocator_for_jobs() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 20);
+#endif
+}
+
+MemoryReturn::~MemoryReturn() { return_free_memory(); }
+
 std::string_view cut_at_character(std::string_view text, std::size_t max_bytes) {
   if (text.size() <= max_bytes) return text;
   std::size_t cut = max_bytes;
@@ -188,21 +193,20 @@ Json summary_json(const ResultSession& session) {
   return out;
 }
 
-Json page_json(const ResultSession& session, Layout layout, std::uint64_t start,
-               std::optional<std::uint64_t> limit) {
+PageRows collect_page(const ResultSession& session, Layout layout, std::uint64_t start,
+                      std::optional<std::uint64_t> limit) {
   std::uint64_t wanted = limit.value_or(kDefaultPageLimit);
   wanted = std::clamp<std::uint64_t>(wanted, 1, kMaxPageRows);
-  const std::uint64_t total = layout_count(session.rows, layout);
-  const std::uint64_t first = std::min(start, total);
-  const std::uint64_t last = std::min(total, first + wanted);
-
-  Json rows = Json::array();
-  rows.get_ref<Json::array_t&>().reserve(last - first);
-  std::uint64_t end = first;
+  PageRows page;
+  page.total = layout_count(session.rows, layout);
+  page.start = std::min(start, page.total);
+  page.end = page.start;
+  const std::uint64_t last = std::min(page.total, page.start + wanted);
+  page.rows.reserve(last - page.start);
   std::size_t bytes = 0;
-  if (first < last) {
-    std::size_t run = run_at(session.rows, layout, static_cast<std::uint32_t>(first));
-    for (std::uint64_t p = first; p < last; ++p) {
+  if (page.start < last) {
+    std::size_t run = run_at(session.rows, layout, static_cast<std::uint32_t>(page.start));
+    for (std::uint64_t p = page.start; p < last; ++p) {
       const auto position = static_cast<std::uint32_t>(p);
       const RowRun& r = session.rows.runs[run];
       const std::uint32_t run_end = (layout == Layout::kSplit ? r.row_start : r.unified_start) +
@@ -212,18 +216,27 @@ Json page_json(const ResultSession& session, Layout layout, std::uint64_t start,
       const std::size_t size = serialised_size(row);
       // The first row always goes out, however large; later rows only while
       // the page stays within its byte budget.
-      if (p > first && bytes + size > kMaxPageBytes) break;
+      if (p > page.start && bytes + size > kMaxPageBytes) break;
       bytes += size;
-      rows.push_back(row_json(row));
-      end = p + 1;
+      page.rows.push_back(row);
+      page.end = p + 1;
     }
   }
+  return page;
+}
+
+Json page_json(const ResultSession& session, Layout layout, std::uint64_t start,
+               std::optional<std::uint64_t> limit) {
+  const PageRows page = collect_page(session, layout, start, limit);
+  Json rows = Json::array();
+  rows.get_ref<Json::array_t&>().reserve(page.rows.size());
+  for (const PageRow& row : page.rows) rows.push_back(row_json(row));
   Json out = Json::object();
-  out["start"] = first;
-  out["end"] = end;
-  out["total"] = total;
+  out["start"] = page.start;
+  out["end"] = page.end;
+  out["total"] = page.total;
   out["rows"] = std::move(rows);
-  out["hasMore"] = end < total;
+  out["hasMore"] = page.end < page.total;
   return out;
 }
 

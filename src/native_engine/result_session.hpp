@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "diff_rows.hpp"
@@ -26,7 +27,29 @@ struct SideText {
   std::string_view view() const { return text.view(); }
 };
 
+// Hands the memory freed with a session back to the system: the allocator
+// keeps freed pages of its arenas otherwise, and the idle program would grow
+// with every comparison made. Declared first in the session, so that it is
+// destroyed last, after the texts and rows.
+struct MemoryReturn {
+  MemoryReturn() = default;
+  MemoryReturn(const MemoryReturn&) = default;
+  MemoryReturn& operator=(const MemoryReturn&) = default;
+  ~MemoryReturn();
+};
+
+// Returns the freed memory of every arena to the system.
+void return_free_memory();
+
+// Fixes the allocator's thresholds before the first job: every large block
+// (texts, offsets, ids) then has pages of its own that go back to the system
+// when it is freed, and the ends of the arenas are trimmed past 1 MiB. Left
+// to itself the allocator raises both thresholds after the first large block
+// is freed and keeps up to 64 MiB per arena for good.
+void size_allocator_for_jobs();
+
 struct ResultSession {
+  MemoryReturn memory_return;
   std::string session_id;
   SideText left;
   SideText right;
@@ -40,6 +63,27 @@ void finish_session(ResultSession& session);
 
 Json summary_json(const ResultSession& session);
 
+// One row of a page, resolved but not yet written.
+struct RowText {
+  std::optional<std::string_view> content;  // already cut to kMaxLineTextBytes
+  bool truncated = false;
+};
+struct PageRow {
+  std::uint32_t position;
+  RowAt at;
+  RowText left, right;
+  bool left_last, right_last;  // carries the last line of a side without a final break
+};
+struct PageRows {
+  std::uint64_t start = 0, end = 0, total = 0;
+  std::vector<PageRow> rows;
+};
+
+// The rows a page read returns: its limits applied and its byte budget kept.
+PageRows collect_page(const ResultSession& session, Layout layout, std::uint64_t start,
+                      std::optional<std::uint64_t> limit);
+
+// The page as a JSON value (page_json.hpp writes the same text directly).
 Json page_json(const ResultSession& session, Layout layout, std::uint64_t start,
                std::optional<std::uint64_t> limit);
 

@@ -63,6 +63,8 @@ Result<SideText> read_source(FileSystem& files, const SourceEntry& source,
       break;
     case SplitOutcome::kTooManyLines:
       return error(name + " は行数の安全上限（" + std::to_string(kMaxLines) + "行）を超えています");
+    case SplitOutcome::kTooLarge:
+      return error("ファイルが読込上限を超えました");
     case SplitOutcome::kCancelled:
       return cancelled();
   }

@@ -3,9 +3,17 @@
 // and the orientation decide what the user sees.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -171,6 +179,203 @@ TEST(LineDiff, LongRandomInputsStayMinimal) {
   }
 }
 
+// Marks from the search alone (no compaction) under a given budget.
+Marks search(const Ids& left, const Ids& right, const SearchBudget& budget) {
+  Marks m{std::vector<std::uint8_t>(left.size()), std::vector<std::uint8_t>(right.size())};
+  EXPECT_TRUE(diff_sequences(right.data(), right.size(), left.data(), left.size(), m.right.data(),
+                             m.left.data(), CancelToken(), kParallelBand, budget));
+  return m;
+}
+
+// Lines of one side only are set aside before the search; the fallbacks that
+// take over when the search runs out of budget are exact while the matching
+// pairs stay within theirs. Every way must give a shortest script.
+TEST(LineDiff, SettingAsideOneSidedLinesAndTheExactFallbackStayMinimal) {
+  std::mt19937 rng(777);
+  const SearchBudget budgets[] = {
+      {},                  // the search alone
+      {0, kScaledBudget},  // the pairs method from the start
+      {5, kScaledBudget},  // the search first, then the pairs method
+  };
+  // Past both budgets the script is only a valid one, never a wrong one.
+  const SearchBudget rough_budgets[] = {
+      {0, 40},  // pairs for the first boxes, then lines once on each side as anchors
+      {0, 0},   // anchors, then searches cut short
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const std::uint32_t alphabet = 1 + rng() % 6;
+    Ids left(rng() % 24), right;
+    // Shared lines from a small alphabet, one-sided lines with ids of their own.
+    std::uint32_t unique = 100;
+    for (auto& x : left) x = rng() % 3 == 0 ? unique++ : rng() % alphabet;
+    for (auto x : left) {
+      const auto roll = rng() % 8;
+      if (roll == 0) continue;
+      if (roll == 1) right.push_back(unique++);
+      if (roll == 2) right.push_back(rng() % alphabet);
+      right.push_back(x < 100 || rng() % 2 ? x : unique++);
+    }
+    if (round % 3 == 0) std::shuffle(right.begin(), right.end(), rng);
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::size_t lcs = lcs_length(left, right);
+    for (const auto& budget : budgets) {
+      Marks m = search(left, right, budget);
+      EXPECT_EQ(count(m.left), left.size() - lcs);
+      EXPECT_EQ(count(m.right), right.size() - lcs);
+      expect_unchanged_lines_pair_up(left, right, m);
+    }
+    for (const auto& budget : rough_budgets) {
+      Marks rough = search(left, right, budget);
+      EXPECT_GE(count(rough.left), left.size() - lcs);
+      EXPECT_EQ(count(rough.left) - (left.size() - lcs), count(rough.right) - (right.size() - lcs));
+      expect_unchanged_lines_pair_up(left, right, rough);
+      expect_rows_follow_the_rules(left, right, rows_of(rough));
+    }
+  }
+}
+
+// The longest increasing subsequence, the reference for a permutation.
+std::size_t increasing_length(const Ids& v) {
+  std::vector<std::uint32_t> tails;
+  for (auto x : v) {
+    auto it = std::lower_bound(tails.begin(), tails.end(), x);
+    if (it == tails.end()) {
+      tails.push_back(x);
+    } else {
+      *it = x;
+    }
+  }
+  return tails.size();
+}
+
+// Shuffled lines that both sides share make the distance search quadratic;
+// the budget hands them to the pairs method, which stays exact. Without the
+// budget this test would run for minutes.
+TEST(LineDiff, SharedLinesInAnotherOrderStayMinimalInBoundedTime) {
+  std::mt19937 rng(31337);
+  Ids left(60000), right;
+  for (std::uint32_t k = 0; k < left.size(); ++k) left[k] = k;
+  right = left;
+  std::shuffle(right.begin(), right.end(), rng);
+  // Keep some long runs in order so that there is a structure to find.
+  std::sort(right.begin() + 1000, right.begin() + 21000);
+  Ids positions(left.size());
+  for (std::uint32_t k = 0; k < right.size(); ++k) positions[right[k]] = k;
+  const std::size_t lcs = increasing_length(positions);
+  Marks m = compare(left, right);
+  EXPECT_EQ(count(m.left), left.size() - lcs);
+  EXPECT_EQ(count(m.right), right.size() - lcs);
+  expect_unchanged_lines_pair_up(left, right, m);
+}
+
+// Blocks moved about with a frequent line in them: too many matching pairs
+// for the exact method, so lines once on each side anchor the script. It
+// stays valid, keeps most of each block, and takes a bounded time (without
+// the fallbacks this would run for many minutes).
+TEST(LineDiff, MovedBlocksWithAFrequentLineGetAValidScriptInBoundedTime) {
+  std::mt19937 rng(4711);
+  Ids left(400000);
+  for (std::uint32_t k = 0; k < left.size(); ++k) left[k] = k % 10 == 0 ? 0 : k;
+  std::vector<Ids> blocks;
+  for (std::size_t k = 0; k < left.size(); k += 4000) {
+    blocks.emplace_back(left.begin() + k, left.begin() + k + 4000);
+  }
+  std::shuffle(blocks.begin(), blocks.end(), rng);
+  Ids right;
+  for (const auto& block : blocks) right.insert(right.end(), block.begin(), block.end());
+  std::size_t kept_blocks;
+  {
+    Ids order;
+    for (const auto& block : blocks) order.push_back(block[1]);
+    kept_blocks = increasing_length(order);
+  }
+  Marks m = compare(left, right);
+  expect_unchanged_lines_pair_up(left, right, m);
+  expect_rows_follow_the_rules(left, right, rows_of(m));
+  // At least the longest run of blocks in order is kept whole.
+  EXPECT_GE(left.size() - count(m.left), kept_blocks * 4000);
+}
+
+// Half the lines replaced by lines of their own: only the rest is searched.
+TEST(LineDiff, HalfTheLinesChangedToUniqueOnesIsMinimal) {
+  std::mt19937 rng(8);
+  Ids left(200000), right;
+  std::uint32_t unique = 5000;
+  for (std::uint32_t k = 0; k < left.size(); ++k) left[k] = k % 5000;  // repeated lines too
+  for (auto x : left) right.push_back(rng() % 2 ? x : unique++);
+  Marks m = compare(left, right);
+  std::size_t kept = 0;
+  for (auto x : right) kept += x < 5000;
+  EXPECT_EQ(left.size() - count(m.left), kept);
+  EXPECT_EQ(right.size() - count(m.right), kept);
+  expect_unchanged_lines_pair_up(left, right, m);
+}
+
+// GNU diff as the reference nobody here wrote: texts with long runs of one
+// repeated line, blocks moved about and one-sided lines, through the whole
+// comparison, must change exactly as many lines on each side.
+TEST(LineDiff, ChangedLineCountsAgreeWithGnuDiffMinimal) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "kelvorin-line-diff-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  std::mt19937 rng(606);
+  for (int round = 0; round < 12; ++round) {
+    std::vector<std::string> left;
+    for (int k = 0; k < 3000; ++k) {
+      const auto roll = rng() % 10;
+      left.push_back(roll < 3 ? "" : roll < 5 ? "}" : "line " + std::to_string(rng() % 400));
+    }
+    std::vector<std::string> right = left;
+    // Move blocks, repeat a line many times, and change lines to unique ones.
+    for (int moves = 0; moves < 6; ++moves) {
+      const std::size_t at = rng() % (right.size() - 200), length = 1 + rng() % 200;
+      std::vector<std::string> block(right.begin() + at, right.begin() + at + length);
+      right.erase(right.begin() + at, right.begin() + at + length);
+      const std::size_t to = rng() % right.size();
+      right.insert(right.begin() + to, block.begin(), block.end());
+    }
+    right.insert(right.begin() + rng() % right.size(), 300 + rng() % 300, "}");
+    for (auto& line : right) {
+      if (rng() % (round % 2 ? 2 : 20) == 0) line = "unique " + std::to_string(rng());
+    }
+    if (round % 3 == 0) std::shuffle(right.begin(), right.begin() + 1500, rng);
+    auto text_of = [](const std::vector<std::string>& lines) {
+      std::string t;
+      for (const auto& l : lines) t += l + "\n";
+      return t;
+    };
+    const std::string lt = text_of(left), rt = text_of(right);
+    std::ofstream(dir / "left.txt", std::ios::binary) << lt;
+    std::ofstream(dir / "right.txt", std::ios::binary) << rt;
+    const std::string command = "diff --minimal '" + (dir / "left.txt").string() + "' '" +
+                                (dir / "right.txt").string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::size_t diff_left = 0, diff_right = 0;
+    char buffer[4096];
+    bool line_start = true;
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+      if (line_start) {
+        diff_left += std::strncmp(buffer, "< ", 2) == 0;
+        diff_right += std::strncmp(buffer, "> ", 2) == 0;
+      }
+      line_start = std::strchr(buffer, '\n') != nullptr;
+    }
+    ASSERT_LE(WEXITSTATUS(::pclose(pipe)), 1);
+    // Same ids for same lines, then the engine's own pipeline.
+    std::map<std::string, std::uint32_t> ids;
+    Ids l, r;
+    for (const auto& line : left) l.push_back(ids.emplace(line, ids.size()).first->second);
+    for (const auto& line : right) r.push_back(ids.emplace(line, ids.size()).first->second);
+    Marks m = compare(l, r);
+    EXPECT_EQ(count(m.left), diff_left) << round;
+    EXPECT_EQ(count(m.right), diff_right) << round;
+    expect_unchanged_lines_pair_up(l, r, m);
+  }
+  fs::remove_all(dir);
+}
+
 struct Row {
   RowKind kind;
   int left;   // -1: none
@@ -328,7 +533,8 @@ TEST(LineDiff, SearchingBothDirectionsOnTwoThreadsGivesTheSameMarks) {
 
 TEST(LineDiff, ACancelledSearchStopsAndSaysSo) {
   std::atomic<bool> flag{true};
-  Ids a = {1, 2, 3}, b = {4, 5, 6};
+  // Shared lines in another order, so there is something to search.
+  Ids a = {1, 2, 3}, b = {3, 2, 1};
   std::vector<std::uint8_t> ca(3), cb(3);
   EXPECT_FALSE(diff_sequences(a.data(), 3, b.data(), 3, ca.data(), cb.data(), CancelToken(&flag)));
 }

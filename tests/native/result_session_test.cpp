@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "line_comparison.hpp"
+#include "page_json.hpp"
 
 namespace kelvorin::engine {
 namespace {
@@ -181,6 +183,84 @@ TEST(ResultSession, IgnoringWhitespaceMakesSpacingDifferencesEqual) {
   // Equal rows still show each side's own text.
   Json page = page_json(loose, Layout::kSplit, 0, std::nullopt);
   EXPECT_EQ(field(page, "leftContent"), (std::vector<std::string>{"a  b", " c"}));
+}
+
+// What the bridge sends for a JSON value.
+std::string wire(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+TEST(PageJson, TheWrittenPageIsTheSerialisedValueByteForByte) {
+  const std::string long_line = std::string(kMaxLineTextBytes - 1, 'a') + "\xE3\x81\x82" + "tail";
+  const std::string left =
+      "quote \" back \\ tab\t ctl \x01\x1F del \x7F \xE6\x97\xA5\xF0\x9F\x98\x80\n"
+      "same\n\xFF\xFE broken \xC3 utf-8\n" +
+      long_line + "\nleft only\r\nlast without break";
+  const std::string right = "changed \b\f\x0B\x1B\nsame\n" + long_line + "\nlast without break";
+  for (bool ignore : {false, true}) {
+    ResultSession s = session_of(left, right, ignore);
+    ResultSession empty = session_of("", "");
+    for (Layout layout : {Layout::kSplit, Layout::kUnified}) {
+      const std::uint64_t total = layout_count(s.rows, layout);
+      for (std::uint64_t start = 0; start <= total + 1; ++start) {
+        for (std::optional<std::uint64_t> limit :
+             {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(0),
+              std::optional<std::uint64_t>(1), std::optional<std::uint64_t>(3)}) {
+          EXPECT_EQ(page_json_text(s, layout, start, limit),
+                    wire(page_json(s, layout, start, limit)))
+              << start;
+        }
+      }
+      EXPECT_EQ(page_json_text(empty, layout, 0, std::nullopt),
+                wire(page_json(empty, layout, 0, std::nullopt)));
+    }
+  }
+  // A page cut by its byte budget ends at the same row both ways.
+  std::string heavy = std::string(kMaxLineTextBytes, '\x01') + "\n";
+  ResultSession big = session_of(heavy + heavy + heavy, heavy + heavy);
+  EXPECT_EQ(page_json_text(big, Layout::kUnified, 0, 10),
+            wire(page_json(big, Layout::kUnified, 0, 10)));
+}
+
+TEST(PageJson, StringsAreEscapedAsTheSerialiserDoesForAnyBytes) {
+  // Decoded texts are always well-formed UTF-8, but the writer must not
+  // depend on it: ill-formed parts become U+FFFD just as they would.
+  const std::vector<std::string> cases = {"",
+                                          "plain ascii",
+                                          "\"\\/",
+                                          std::string("nul\0inside", 11),
+                                          "\x7F\x80",
+                                          "\xC0\xAF",
+                                          "\xE0\x80\x80",
+                                          "\xED\xA0\x80",
+                                          "\xF4\x90\x80\x80",
+                                          "\xF0\x9F\x98",
+                                          "\xE3\x81",
+                                          "\xE3\x81"
+                                          "a",
+                                          "\xF0\x9F\x98\x80\xF0\x9F",
+                                          "\xC2\xA0\xE3\x80\x80\xEF\xBB\xBF",
+                                          "\xFF",
+                                          "\xC3\x28",
+                                          "tab\there\r\n"};
+  for (const auto& c : cases) {
+    std::string out;
+    append_json_string(out, c);
+    EXPECT_EQ(out, wire(Json(c))) << testing::PrintToString(c);
+  }
+  std::mt19937 rng(2024);
+  const unsigned char pool[] = {0x00, 0x09, 0x0A, 0x1F, 0x20, 0x22, 0x41, 0x5C, 0x7F, 0x80,
+                                0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0,
+                                0xE1, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes(rng() % 24, ' ');
+    for (auto& b : bytes) {
+      b = static_cast<char>(rng() % 3 == 0 ? 'a' + rng() % 26 : pool[rng() % sizeof pool]);
+    }
+    std::string out;
+    append_json_string(out, bytes);
+    ASSERT_EQ(out, wire(Json(bytes))) << testing::PrintToString(bytes);
+  }
 }
 
 }  // namespace
