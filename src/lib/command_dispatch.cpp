@@ -30,6 +30,7 @@ std::string without_nul(std::string text) {
 
 BridgeAnswer answer_for(const engine::Result<engine::Json>& result) {
   if (!result.ok()) return {false, without_nul(result.error())};
+  if (auto text = engine::prewritten_text(result.value())) return {true, std::string(*text)};
   // Written on the worker, not on the UI thread; text the engine could not
   // encode as UTF-8 becomes U+FFFD instead of failing the call.
   return {true, result.value().dump(-1, ' ', false, engine::Json::error_handler_t::replace)};

@@ -6,6 +6,7 @@
 
 #include "command_table.hpp"
 #include "native_engine_state.hpp"
+#include "page_json.hpp"
 #include "result_session.hpp"
 
 namespace kelvorin::engine {
@@ -59,7 +60,7 @@ void register_session_commands(CommandTable& table) {
       [](CommandContext& ctx, PageArgs& args) -> Result<Json> {
         auto session = find_session(ctx, args.session_id);
         if (!session) return error(session.error());
-        return page_json(**session, args.layout, args.start, args.limit);
+        return prewritten_json(page_json_text(**session, args.layout, args.start, args.limit));
       }));
 
   table.add(command<FindArgs>(

@@ -144,5 +144,15 @@ TEST(BridgeAnswerText, IsJsonInTheOrderWrittenAndErrorsHaveNoNul) {
   EXPECT_EQ(without_nul("plain"), "plain");
 }
 
+TEST(BridgeAnswerText, SendsAResultWrittenAsTextAsItIs) {
+  const std::string page = R"({"start":0,"rows":[{"kind":"equal","left":"a"}]})";
+  BridgeAnswer answer = answer_for(engine::prewritten_json(page));
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.text, page);
+  EXPECT_EQ(engine::parsed_result(engine::prewritten_json(page)), Json::parse(page));
+  // A binary value of another kind is not taken for text.
+  EXPECT_FALSE(engine::prewritten_text(Json::binary({1, 2}, 7)).has_value());
+}
+
 }  // namespace
 }  // namespace kelvorin::host

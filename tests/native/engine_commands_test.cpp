@@ -171,7 +171,9 @@ struct EngineCommands : ::testing::Test {
   }
 
   Result<Json> call(const std::string& name, const Json& args) {
-    return table.call(name, args, ctx);
+    auto r = table.call(name, args, ctx);
+    if (!r.ok()) return r;
+    return parsed_result(*r);
   }
 
   Json ok(const std::string& name, const Json& args) {
