@@ -1,4 +1,4 @@
-// The page's own file input opens the engine's GTK file chooser. Under
+// The page's own file input opens the host's GTK file chooser. Under
 // automation the engine answers every chooser itself (empty) and never shows
 // one, so this test runs the program once without automation, on the same
 // data home: xdotool clicks 「ファイルを選択」 and picks a file in the real
@@ -12,8 +12,9 @@ import { PROGRAM, runProgramForFile } from './webdriver';
 
 const app = runProgramForFile();
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-/** The engine's chooser, titled in the desktop's language. */
-const CHOOSER_TITLE = '(Select Files?|Open Files?|ファイルを選択|ファイルの選択)';
+/** The host's chooser for the page's file inputs (or the engine's own, titled in the desktop's language). */
+const CHOOSER_TITLE =
+  '(比較するファイルを選択|Select Files?|Open Files?|ファイルを選択|ファイルの選択)';
 
 describe('the file chooser of an input slot', () => {
   it('opens the real chooser, and the chosen file is read into the slot', async () => {
