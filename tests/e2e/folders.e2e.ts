@@ -32,7 +32,7 @@ function folders(): { left: string; right: string } {
 }
 
 describe('two folders in the program window', () => {
-  it('picks both through the folder chooser, lists the pairs, opens one and comes back', async () => {
+  it('reads both folders, lists the pairs, opens one and comes back', async () => {
     const { session } = app;
     const { left, right } = folders();
     await session.waitFor(() =>
