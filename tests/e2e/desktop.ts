@@ -52,9 +52,15 @@ export async function chooseFile(title: string, path: string): Promise<void> {
   await keys(id, 'ctrl+l');
   await sleep(150);
   await type(id, path);
-  await sleep(150);
+  await sleep(300);
   await keys(id, 'Return');
-  await windowGone(title);
+  // The location field may first take Return for its completion of the typed path.
+  try {
+    await windowGone(title, 3000);
+  } catch {
+    await keys(id, 'Return');
+    await windowGone(title);
+  }
 }
 
 /** Types a full path into a GTK save dialog's name field and saves. */
