@@ -63,8 +63,8 @@ class Reply {
   std::shared_ptr<State> state_;
 };
 
-// A declared key of the argument struct `A`: its spec and how a value that
-// passed the spec's check fills `A`. `read` returns false when an object value
+// A declared key of the argument struct `A`: its declaration and how a value
+// that passed the declaration's check fills `A`. `read` returns false when an object value
 // does not have the shape the command needs.
 template <class A>
 struct ArgField {
@@ -104,8 +104,8 @@ std::uint64_t integer_of(const Json& v);
 template <class A, class M>
 ArgField<A> arg(std::string key, M A::*member) {
   using V = detail::ValueOf<M>;
-  ArgSpec spec{std::move(key), detail::scalar_type<V>(), !detail::Optional<M>::value, {}};
-  return {std::move(spec), [member](const Json& v, A& out) {
+  ArgSpec declared{std::move(key), detail::scalar_type<V>(), !detail::Optional<M>::value, {}};
+  return {std::move(declared), [member](const Json& v, A& out) {
             if constexpr (std::same_as<V, std::uint64_t>) {
               out.*member = detail::integer_of(v);
             } else {
@@ -120,9 +120,9 @@ template <class A, class M>
 ArgField<A> enum_arg(
     std::string key, M A::*member,
     std::type_identity_t<std::vector<std::pair<std::string, detail::ValueOf<M>>>> choices) {
-  ArgSpec spec{std::move(key), ArgType::kEnum, !detail::Optional<M>::value, {}};
-  for (const auto& choice : choices) spec.choices.push_back(choice.first);
-  return {std::move(spec), [member, choices = std::move(choices)](const Json& v, A& out) {
+  ArgSpec declared{std::move(key), ArgType::kEnum, !detail::Optional<M>::value, {}};
+  for (const auto& choice : choices) declared.choices.push_back(choice.first);
+  return {std::move(declared), [member, choices = std::move(choices)](const Json& v, A& out) {
             const auto& s = v.get_ref<const std::string&>();
             for (const auto& [word, value] : choices) {
               if (word == s) {
@@ -139,8 +139,8 @@ template <class A, class M>
 ArgField<A> object_arg(
     std::string key, M A::*member,
     std::type_identity_t<std::function<std::optional<detail::ValueOf<M>>(const Json&)>> parse) {
-  ArgSpec spec{std::move(key), ArgType::kObject, !detail::Optional<M>::value, {}};
-  return {std::move(spec), [member, parse = std::move(parse)](const Json& v, A& out) {
+  ArgSpec declared{std::move(key), ArgType::kObject, !detail::Optional<M>::value, {}};
+  return {std::move(declared), [member, parse = std::move(parse)](const Json& v, A& out) {
             auto value = parse(v);
             if (!value) return false;
             out.*member = std::move(*value);
