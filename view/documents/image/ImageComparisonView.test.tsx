@@ -4,7 +4,12 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { cleanup } from '@testing-library/react';
 import { createResultsStore } from '../../workspace/model/resultsStore';
 import type { ImageComparison } from './imageCompare';
-import { ImageComparisonView, IMAGE_MODES, sliderKeyValue } from './ImageComparisonView';
+import {
+  ImageComparisonView,
+  IMAGE_MODES,
+  sliderKeyValue,
+  type ImageComparisonState,
+} from './ImageComparisonView';
 
 afterEach(cleanup);
 
@@ -20,7 +25,7 @@ const result: ImageComparison = {
   rightSize: { width: 10, height: 10 },
 };
 
-const view = (comparison = { result, error: null as string | null, pending: false }) => {
+const view = (comparison: ImageComparisonState = { result, error: null, pending: false }) => {
   const results = createResultsStore();
   const utils = render(
     <ImageComparisonView
