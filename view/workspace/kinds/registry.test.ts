@@ -74,12 +74,7 @@ describe('the kinds of comparison', () => {
         hint: '変更前は音声、変更後は動画です。同じ種類のファイル同士を比較してください。',
       },
     ],
-    [
-      'two images, which this build cannot compare yet',
-      pair(file('a.png'), file('b.gif')),
-      'image',
-      { title: '画像の比較はこの版ではまだ利用できません。', hint: null },
-    ],
+    ['two images', pair(file('a.png'), file('b.gif')), 'image', null],
     [
       'a native pair in merge mode',
       pair(native('a'), native('b'), { mainTab: 'merge' }),
@@ -117,7 +112,7 @@ describe('what the text diff receives', () => {
       pair(file('fix.patch', 'diff'), file('', '')),
       pair(native('a.log'), native('b.log')),
     ]) {
-      expect(kindOf(workspace).job).toBeUndefined();
+      expect(kindOf(workspace).job?.engine.kind).not.toBe('text-diff');
     }
   });
 });
