@@ -36,6 +36,29 @@ export function joinPageText(items: readonly TextItemLike[]): string {
     .trim();
 }
 
+interface TextStreamPage {
+  streamTextContent(): ReadableStream<{ items: readonly TextItemLike[] }>;
+}
+
+/**
+ * A page's text items, read from the library's stream by hand: the web engine's
+ * streams cannot be iterated with `for await`, which the library's own
+ * collecting call relies on.
+ */
+export async function readTextItems(page: TextStreamPage): Promise<TextItemLike[]> {
+  const reader = page.streamTextContent().getReader();
+  const items: TextItemLike[] = [];
+  try {
+    for (;;) {
+      const chunk = await reader.read();
+      if (chunk.done) return items;
+      items.push(...chunk.value.items);
+    }
+  } finally {
+    reader.releaseLock();
+  }
+}
+
 const hasVisibleText = (text: string) => /\S/.test(text);
 
 export function cancellationOf(signal: AbortSignal): ComparisonWorkerCancelledError {
@@ -98,7 +121,7 @@ async function readPages(task: PdfLoadingTask, { onProgress, signal }: PdfTextOp
     try {
       page = await document.getPage(k);
       throwIfAborted(signal);
-      text = joinPageText((await page.getTextContent()).items);
+      text = joinPageText(await readTextItems(page));
     } catch {
       throwIfAborted(signal);
       throw new RichFileParseError('PDF_PAGE_DECODE_FAILED', pageDecodeMessage(k));

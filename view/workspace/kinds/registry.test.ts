@@ -41,6 +41,7 @@ describe('the kinds of comparison', () => {
       'media',
       'one-named',
       'mismatch',
+      'pdf',
       'text',
     ]);
     expect(ids('merge')).toEqual(['merge-native', 'merge-non-text', 'merge']);
@@ -75,6 +76,22 @@ describe('the kinds of comparison', () => {
       },
     ],
     ['two images', pair(file('a.png'), file('b.gif')), 'image', null],
+    [
+      'two PDFs with their files',
+      pair(file('a.pdf'), file('B.PDF'), {
+        pdfSources: { left: new File([], 'a.pdf'), right: new File([], 'B.PDF') },
+      }),
+      'pdf',
+      null,
+    ],
+    [
+      'two PDFs of which one file is gone',
+      pair(file('a.pdf'), file('b.pdf'), {
+        pdfSources: { left: new File([], 'a.pdf'), right: null },
+      }),
+      'text',
+      null,
+    ],
     [
       'a native pair in merge mode',
       pair(native('a'), native('b'), { mainTab: 'merge' }),

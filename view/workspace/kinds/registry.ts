@@ -18,6 +18,7 @@ import {
   oneSideNamed,
 } from './pairMessages';
 import { patchKind } from './patchKind';
+import { pdfKind } from './pdfKind';
 import { spreadsheetKind } from './spreadsheetKind';
 import { textKind } from './textKind';
 
@@ -33,6 +34,7 @@ export const COMPARISON_KINDS: readonly ComparisonKindEntry[] = [
   kindMismatch,
   // Markdown and PDF page views sit over the text diff; until they exist the
   // text diff itself is shown, which is what they would be built on.
+  pdfKind,
   textKind,
   // mode "merge"
   mergeOfNative,
