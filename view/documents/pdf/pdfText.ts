@@ -3,7 +3,13 @@
 // document uninspected rather than compared in part.
 
 import { ComparisonWorkerCancelledError, isCancellationReason } from '../../contract';
-import { loadPdfLibrary, openPdf, type PdfLibrary, type PdfLoadingTask } from './pdfLibrary';
+import {
+  loadPdfLibrary,
+  openPdf,
+  type PdfDocument,
+  type PdfLibrary,
+  type PdfLoadingTask,
+} from './pdfLibrary';
 import {
   PDF_DECODE_MESSAGE,
   PDF_PASSWORD_MESSAGE,
@@ -99,6 +105,20 @@ export async function extractPdfText(file: Blob, options: PdfTextOptions = {}): 
   return text;
 }
 
+const PAGES_AHEAD = 4;
+
+/** One page's text; the page's resources are let go whether or not it succeeded. */
+async function pageText(document: PdfDocument, k: number, signal?: AbortSignal): Promise<string> {
+  let page;
+  try {
+    page = await document.getPage(k);
+    throwIfAborted(signal);
+    return joinPageText(await readTextItems(page));
+  } finally {
+    page?.cleanup();
+  }
+}
+
 async function readPages(task: PdfLoadingTask, { onProgress, signal }: PdfTextOptions) {
   let document;
   try {
@@ -115,19 +135,24 @@ async function readPages(task: PdfLoadingTask, { onProgress, signal }: PdfTextOp
   const count = document.numPages;
   const blocks: string[] = [];
   const withoutText: number[] = [];
+  // A few pages are asked for ahead, so that the library's worker never
+  // waits on this thread between pages; they are still taken in order.
+  const ahead = new Map<number, Promise<string>>();
+  let next = 1;
   for (let k = 1; k <= count; k++) {
+    while (next <= count && next < k + PAGES_AHEAD) {
+      const asked = pageText(document, next, signal);
+      asked.catch(() => undefined);
+      ahead.set(next++, asked);
+    }
     let text: string;
-    let page;
     try {
-      page = await document.getPage(k);
-      throwIfAborted(signal);
-      text = joinPageText(await readTextItems(page));
+      text = await ahead.get(k)!;
     } catch {
       throwIfAborted(signal);
       throw new RichFileParseError('PDF_PAGE_DECODE_FAILED', pageDecodeMessage(k));
-    } finally {
-      page?.cleanup();
     }
+    ahead.delete(k);
     throwIfAborted(signal);
     if (!hasVisibleText(text)) withoutText.push(k);
     blocks.push(`${pageHeader(k)}\n${text}`);
