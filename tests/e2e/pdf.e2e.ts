@@ -2,6 +2,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { runProgramForFile } from './webdriver';
+import { cidFontPdf } from '../../view/documents/pdf/cidFontPdf';
 import { clickButton, dropFiles, textOf, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
@@ -56,6 +57,48 @@ describe('two PDFs in the program window', () => {
 
     await clickButton(session, 'テキスト');
     await waitForText(session, '.kv-diff-view', '━━━ Page 1 ━━━');
+    expect(await session.execute<string[]>('return window.__policyViolations')).toEqual([]);
+  });
+
+  it('reads Japanese text in a font that is not embedded, Word files, and refuses a password PDF', async () => {
+    const { session } = app;
+    await session.execute('document.querySelector(\'[aria-label="新しい比較を開く"]\').click()');
+    // The first tab shows its results; the slots on the page are the new tab's.
+    await session.waitFor(() =>
+      session.execute<boolean>('return document.querySelectorAll(".input-slot").length === 2'),
+    );
+    const slotText = (index: number) =>
+      session.execute<string>(
+        'return document.querySelectorAll(".input-slot")[arguments[0]].textContent',
+        [index],
+      );
+
+    await dropFiles(session, 0, [{ name: 'encrypted.pdf', bytes: fixture('password.pdf') }]);
+    await waitForText(session, 'body', '暗号化PDFはパスワード入力に未対応のため未検査です。');
+    expect(await textOf(session, 'body')).toContain('encrypted.pdf を読み込めませんでした');
+
+    const word = [
+      ...readFileSync(join(import.meta.dirname, '../../view/documents/word/fixtures/tracked.docx')),
+    ];
+    await dropFiles(session, 0, [{ name: 'notice.docx', bytes: word }]);
+    await dropFiles(session, 1, [
+      { name: 'cjk.pdf', bytes: [...cidFontPdf('営業時間のお知らせ')] },
+    ]);
+    await session.waitFor(async () => (await slotText(1)).includes('cjk.pdf'));
+    expect(await slotText(0)).toContain('notice.docx');
+    await clickButton(session, '比較する');
+    // The first tab's diff view stays in the page behind this one.
+    const inSecondDiff = (text: string) =>
+      session.waitFor(() =>
+        session.execute<boolean>(
+          'const views = document.querySelectorAll(".kv-diff-view"); return views.length === 2 && views[1].textContent.includes(arguments[0])',
+          [text],
+        ),
+      );
+    await inSecondDiff('一行目二行目');
+    // A PDF whose text could not be read is refused whole, so its card means it was read.
+    await inSecondDiff('━━━ Page 1 ━━━');
+    await app.screenshot('word-and-cjk.png');
     expect(await session.execute<string[]>('return window.__policyViolations')).toEqual([]);
   });
 });

@@ -10,8 +10,24 @@ export type PdfLibrary = Pick<typeof PdfJs, 'getDocument'>;
 export type PdfDocument = PdfJs.PDFDocumentProxy;
 export type PdfLoadingTask = PdfJs.PDFDocumentLoadingTask;
 
+/**
+ * Hands the library the data files bundled with the program, by name: they
+ * sit under hashed asset names, not in one folder the library could address.
+ */
+export class BundledDataFactory {
+  async fetch({ kind, filename }: { kind: string; filename: string }): Promise<Uint8Array> {
+    const data = await import('./pdfBinaryData');
+    const url = data.binaryDataUrl(kind, filename);
+    if (url === undefined) throw new Error(`no bundled ${kind} file ${filename}`);
+    return data.readBinaryData(url);
+  }
+}
+
 /** What every document is opened with, for extraction and for rendering alike. */
 export const PDF_OPEN_OPTIONS = {
+  BinaryDataFactory: BundledDataFactory,
+  useWorkerFetch: false,
+  cMapPacked: true,
   isEvalSupported: false,
   useSystemFonts: true,
   useWasm: false,
