@@ -10,7 +10,7 @@ import {
   LOAD_FAILED_MESSAGE,
   type ImageCodecs,
 } from './imageCompare';
-import { decodePng, encodePng, nativeDeflate, nativeInflate } from './pngCodec';
+import { decodePng, encodePng, fastDeflate, nativeDeflate, nativeInflate } from './pngCodec';
 
 const dir = mkdtempSync(join(tmpdir(), 'kelvorin-png-'));
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
@@ -79,11 +79,21 @@ pal.save('palette.png', transparency=3)
     expect(Array.from(image.data.subarray(0, 4))).toEqual([200, 100, 50, 77]);
   });
 
-  it('writes a PNG that PIL reads back byte for byte', async () => {
-    const image = await decodePng(file('rgba.png'), nativeInflate);
-    const png = await encodePng(image, nativeDeflate);
-    python(`open('written.png', 'wb').write(bytes.fromhex('${Buffer.from(png).toString('hex')}'))`);
-    expect(Buffer.from(pilRgba('written.png')).equals(Buffer.from(image.data))).toBe(true);
+  it('writes RGBA and palette PNGs that PIL reads back byte for byte', async () => {
+    const rgba = await decodePng(file('rgba.png'), nativeInflate);
+    const opaque = await decodePng(file('palette.png'), nativeInflate);
+    opaque.data.forEach((_, i) => i % 4 === 3 && (opaque.data[i] = 255));
+    for (const [image, deflate, type] of [
+      [rgba, nativeDeflate, 6],
+      [opaque, fastDeflate, 3],
+    ] as const) {
+      const png = await encodePng(image, deflate);
+      expect(png[25]).toBe(type);
+      python(
+        `open('written.png', 'wb').write(bytes.fromhex('${Buffer.from(png).toString('hex')}'))`,
+      );
+      expect(Buffer.from(pilRgba('written.png')).equals(Buffer.from(image.data))).toBe(true);
+    }
   });
 });
 

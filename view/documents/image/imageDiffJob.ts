@@ -3,7 +3,7 @@
 
 import type { WorkerJobDefinition } from '../../contract';
 import { compareImages, type ImageCodecs, type ImageComparison } from './imageCompare';
-import { nativeDeflate, nativeInflate } from './pngCodec';
+import { fastDeflate, nativeInflate } from './pngCodec';
 
 export interface ImageDiffPayload {
   readonly leftUrl: string;
@@ -28,7 +28,7 @@ export function readImageDiffPayload(value: unknown): ImageDiffPayload {
  */
 export const workerImageCodecs: ImageCodecs = {
   inflate: nativeInflate,
-  deflate: nativeDeflate,
+  deflate: fastDeflate,
   openOther: async (bytes, mimeType) => {
     const blob = new Blob([bytes as Uint8Array<ArrayBuffer>], { type: mimeType });
     const bitmap = await createImageBitmap(blob, {

@@ -1,3 +1,5 @@
+import { zlibSync } from 'fflate';
+
 // PNG reading and writing for the pixel comparison. A canvas keeps its pixels premultiplied by
 // alpha, which rounds away the colour of semi-transparent pixels; reading the file ourselves
 // gives the straight RGBA bytes the file holds. The zlib streams are handed in so that the
@@ -135,14 +137,25 @@ function unfilter(raw: Uint8Array, start: number, rows: number, rowBytes: number
         }
         break;
       case 4:
-        for (let i = 0; i < rowBytes; i++) {
-          const a = i >= bpp ? raw[cur + i - bpp]! : 0;
-          const b = prev >= 0 ? raw[prev + i]! : 0;
-          const c = i >= bpp && prev >= 0 ? raw[prev + i - bpp]! : 0;
-          const p = a + b - c;
-          const pa = Math.abs(p - a);
-          const pb = Math.abs(p - b);
-          const pc = Math.abs(p - c);
+        // The first pixel has no left or upper-left neighbour: Paeth falls back to "up".
+        for (let i = 0; i < bpp && i < rowBytes; i++) {
+          raw[cur + i] = (raw[cur + i]! + (prev >= 0 ? raw[prev + i]! : 0)) & 255;
+        }
+        if (prev < 0) {
+          for (let i = bpp; i < rowBytes; i++)
+            raw[cur + i] = (raw[cur + i]! + raw[cur + i - bpp]!) & 255;
+          break;
+        }
+        for (let i = bpp; i < rowBytes; i++) {
+          const a = raw[cur + i - bpp]!;
+          const b = raw[prev + i]!;
+          const c = raw[prev + i - bpp]!;
+          let pa = b - c;
+          let pb = a - c;
+          let pc = pa + pb;
+          if (pa < 0) pa = -pa;
+          if (pb < 0) pb = -pb;
+          if (pc < 0) pc = -pc;
           const predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
           raw[cur + i] = (raw[cur + i]! + predictor) & 255;
         }
@@ -181,6 +194,20 @@ function expand(
     const row = start + y * (rowBytes + 1) + 1;
     let out = ((place.y0 + y * place.dy) * width + place.x0) * 4;
     const step = place.dx * 4;
+    // The two layouts nearly every file uses, without the per-sample dispatch below.
+    if (depth === 8 && colorType === 6 && place.dx === 1) {
+      image.set(raw.subarray(row, row + passWidth * 4), out);
+      continue;
+    }
+    if (depth === 8 && colorType === 2 && !trRgb) {
+      for (let x = 0, at = row; x < passWidth; x++, out += step, at += 3) {
+        image[out] = raw[at]!;
+        image[out + 1] = raw[at + 1]!;
+        image[out + 2] = raw[at + 2]!;
+        image[out + 3] = 255;
+      }
+      continue;
+    }
     for (let x = 0; x < passWidth; x++, out += step) {
       if (depth < 8) {
         const bit = x * depth;
@@ -316,22 +343,57 @@ function chunk(type: string, body: Uint8Array): Uint8Array {
   return out;
 }
 
-/** Encodes straight RGBA as an 8-bit RGBA PNG without filters (the difference image is flat). */
-export async function encodePng(image: RgbaImage, deflate: ZlibTransform): Promise<Uint8Array> {
-  const { width, height, data } = image;
-  const rowBytes = width * 4;
+/**
+ * An 8-bit palette for an opaque image of at most 256 colours (the difference image: a few
+ * dozen greys, red and yellow), so that a quarter of the bytes go through deflate; else null.
+ */
+function paletteOf(data: Uint8Array): { palette: Uint8Array; indices: Uint8Array } | null {
+  const pixels = data.length / 4;
+  // Index + 1 per RGB colour; 0 for a colour not seen yet.
+  const table = new Uint16Array(1 << 24);
+  const palette = new Uint8Array(256 * 3);
+  const indices = new Uint8Array(pixels);
+  let colours = 0;
+  for (let p = 0, at = 0; p < pixels; p++, at += 4) {
+    if (data[at + 3] !== 255) return null;
+    const key = (data[at]! << 16) | (data[at + 1]! << 8) | data[at + 2]!;
+    let index = table[key]!;
+    if (index === 0) {
+      if (colours === 256) return null;
+      palette[colours * 3] = data[at]!;
+      palette[colours * 3 + 1] = data[at + 1]!;
+      palette[colours * 3 + 2] = data[at + 2]!;
+      index = ++colours;
+      table[key] = index;
+    }
+    indices[p] = index - 1;
+  }
+  return { palette: palette.subarray(0, colours * 3), indices };
+}
+
+/** Raw image rows, each behind a filter byte of 0 (none). */
+function rows(data: Uint8Array, rowBytes: number, height: number): Uint8Array {
   const raw = new Uint8Array(height * (rowBytes + 1));
   for (let y = 0; y < height; y++) {
     raw.set(data.subarray(y * rowBytes, (y + 1) * rowBytes), y * (rowBytes + 1) + 1);
   }
+  return raw;
+}
+
+/** Encodes straight RGBA as a PNG: 8-bit palette where it fits, else 8-bit RGBA. */
+export async function encodePng(image: RgbaImage, deflate: ZlibTransform): Promise<Uint8Array> {
+  const { width, height, data } = image;
+  const indexed = paletteOf(data);
   const ihdr = new Uint8Array(13);
   const view = new DataView(ihdr.buffer);
   view.setUint32(0, width);
   view.setUint32(4, height);
-  ihdr.set([8, 6, 0, 0, 0], 8);
+  ihdr.set([8, indexed ? 3 : 6, 0, 0, 0], 8);
+  const raw = indexed ? rows(indexed.indices, width, height) : rows(data, width * 4, height);
   return concat([
     new Uint8Array(SIGNATURE),
     chunk('IHDR', ihdr),
+    ...(indexed ? [chunk('PLTE', indexed.palette)] : []),
     chunk('IDAT', await deflate(raw)),
     chunk('IEND', new Uint8Array(0)),
   ]);
@@ -344,6 +406,12 @@ async function throughStream(
   const output = new Blob([bytes as Uint8Array<ArrayBuffer>]).stream().pipeThrough(stream);
   return new Uint8Array(await new Response(output).arrayBuffer());
 }
+
+/**
+ * Fast zlib for the difference image: the lowest level compresses its palette indices about
+ * as well as the default at half the time or less.
+ */
+export const fastDeflate: ZlibTransform = (bytes) => Promise.resolve(zlibSync(bytes, { level: 1 }));
 
 /** zlib through the platform's own compression streams. */
 export const nativeInflate: ZlibTransform = (bytes) =>
