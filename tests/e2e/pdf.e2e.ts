@@ -54,6 +54,7 @@ describe('two PDFs in the program window', () => {
     await clickButton(session, '次のページ');
     await clickButton(session, '次のページ');
     await waitForText(session, '.pdf-page', '左の PDF に 4 ページ目はありません（全 3 ページ）。');
+    await app.screenshot('pdf-missing-page.png');
 
     await clickButton(session, 'テキスト');
     await waitForText(session, '.kv-diff-view', '━━━ Page 1 ━━━');
