@@ -17,12 +17,18 @@ describe('two PDFs in the program window', () => {
     await session.waitFor(() =>
       session.execute<boolean>('return document.querySelectorAll(".input-slot").length === 2'),
     );
-    // Anything the content policy refuses (evaluated code, WebAssembly) is reported here.
+    // Anything the content policy refuses (evaluated code, WebAssembly) is reported here;
+    // one refused evaluation first shows that the report arrives.
     await session.execute(
       `window.__policyViolations = [];
        document.addEventListener('securitypolicyviolation', (e) =>
-         window.__policyViolations.push(e.violatedDirective + ' ' + e.blockedURI));`,
+         window.__policyViolations.push(e.violatedDirective + ' ' + e.blockedURI));
+       try { window.eval('1'); } catch {}`,
     );
+    await session.waitFor(() =>
+      session.execute<boolean>('return window.__policyViolations.length === 1'),
+    );
+    await session.execute('window.__policyViolations.length = 0');
     await dropFiles(session, 0, [{ name: 'three.pdf', bytes: fixture('threePages.pdf') }]);
     await dropFiles(session, 1, [{ name: 'five.pdf', bytes: fixture('fivePages.pdf') }]);
     await waitForText(session, '.intake-status', '比較できます');
