@@ -51,7 +51,8 @@ export function preparePackage(bytes: Uint8Array): Uint8Array {
   try {
     parts = unzipSync(bytes, { filter: (entry) => isWordXml(entry.name) });
   } catch {
-    throw new Error(WORD_DECODE_MESSAGE);
+    // A package this reader cannot open is left to mammoth's own, which says whether it is one.
+    return bytes;
   }
   const decoder = new TextDecoder();
   const changed = new Map<string, string>();
