@@ -2,7 +2,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { runProgramForFile } from './webdriver';
-import { cidFontPdf } from '../../view/documents/pdf/cidFontPdf';
+import { cidFontPdf } from '../../view/documents/pdf/generatedPdfs';
 import { clickButton, dropFiles, textOf, waitForText } from './workspacePage';
 
 const app = runProgramForFile();

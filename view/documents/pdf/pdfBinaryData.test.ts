@@ -1,6 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it, vi } from 'vitest';
-import { cidFontPdf } from './cidFontPdf';
+import { cidFontPdf } from './generatedPdfs';
 import { binaryDataUrl } from './pdfBinaryData';
 import type { PdfLibrary } from './pdfLibrary';
 import { extractPdfText } from './pdfText';

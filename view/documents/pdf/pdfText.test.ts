@@ -1,6 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { ComparisonWorkerCancelledError } from '../../contract';
+import { pagesPdf } from './generatedPdfs';
 import type { PdfLibrary } from './pdfLibrary';
 import { extractPdfText, joinPageText } from './pdfText';
 import { RichFileParseError } from './richFileParseError';
@@ -176,6 +177,43 @@ describe('extractPdfText', () => {
       extractPdfText(fixture('twoPages.pdf'), { loadLibrary: legacy, signal: controller.signal }),
     );
     expect(error).toMatchObject({ reason: 'shutdown' });
+  });
+});
+
+describe('extractPdfText on a long document', () => {
+  const texts = Array.from({ length: 30 }, (_, i) => `Page number ${i + 1} of the long one`);
+  const long = () => new Blob([pagesPdf(texts)]);
+  const expected = texts.map((t, i) => `━━━ Page ${i + 1} ━━━\n${t}`).join('\n\n');
+
+  it('reads the same text with three readers as with one, in page order, and lets all go', async () => {
+    const spy = { destroyed: 0 };
+    const progress: number[] = [];
+    const text = await extractPdfText(long(), {
+      loadLibrary: wrapped(spy, {}),
+      readers: 3,
+      onProgress: (fraction) => progress.push(fraction),
+    });
+    expect(text).toBe(expected);
+    expect(await extractPdfText(long(), { loadLibrary: legacy, readers: 1 })).toBe(expected);
+    expect(spy.destroyed).toBe(3);
+    expect(progress).toEqual([0, ...texts.map((_, i) => (i + 1) / 30)]);
+  });
+
+  it('names the failing page when several readers share the work', async () => {
+    const spy = { destroyed: 0 };
+    const error = await failure(
+      extractPdfText(long(), {
+        readers: 3,
+        loadLibrary: wrapped(spy, {
+          getPage: (k, real) => (k === 17 ? Promise.reject(new Error('bad page')) : real()),
+        }),
+      }),
+    );
+    expect(error).toMatchObject({
+      code: 'PDF_PAGE_DECODE_FAILED',
+      message: expect.stringContaining('17ページ目'),
+    });
+    expect(spy.destroyed).toBe(3);
   });
 });
 

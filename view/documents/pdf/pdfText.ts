@@ -29,6 +29,8 @@ export interface PdfTextOptions {
   readonly signal?: AbortSignal;
   /** The library; tests hand in the build that runs outside a window. */
   readonly loadLibrary?: () => Promise<PdfLibrary>;
+  /** How many of the library's workers may share a long document; by default from the cores. */
+  readonly readers?: number;
 }
 
 type TextItemLike = object & { readonly str?: unknown };
@@ -79,33 +81,62 @@ function throwIfAborted(signal: AbortSignal | undefined): void {
 const isPasswordError = (error: unknown) =>
   error instanceof Error && error.name === 'PasswordException';
 
+/** Documents at least this long are read by more than one of the library's workers. */
+const SHARED_MIN_PAGES = 24;
+/** Each further reader holds its own copy of the bytes, so only smaller files are shared. */
+const SHARED_MAX_BYTES = 32 * 1024 * 1024;
+const PAGES_AHEAD = 4;
+
+function defaultReaders(): number {
+  const cores = globalThis.navigator?.hardwareConcurrency ?? 2;
+  return Math.min(3, Math.max(1, Math.floor(cores / 2)));
+}
+
 export async function extractPdfText(file: Blob, options: PdfTextOptions = {}): Promise<string> {
-  const { onProgress, signal } = options;
+  const { signal } = options;
   throwIfAborted(signal);
   const library = await (options.loadLibrary ?? loadPdfLibrary)();
   throwIfAborted(signal);
-  onProgress?.(0, OPENING_MESSAGE);
+  options.onProgress?.(0, OPENING_MESSAGE);
   const data = new Uint8Array(await file.arrayBuffer());
   throwIfAborted(signal);
 
-  const task: PdfLoadingTask = openPdf(library, data);
-  const destroyOnAbort = () => void task.destroy().catch(() => undefined);
+  // Every document opened here, the first and any further readers, is let go at the end.
+  const tasks: PdfLoadingTask[] = [];
+  const open = (bytes: Uint8Array) => {
+    const task = openPdf(library, bytes);
+    tasks.push(task);
+    return task;
+  };
+  const destroyAll = () => Promise.all(tasks.map((task) => task.destroy()));
+  const destroyOnAbort = () => void destroyAll().catch(() => undefined);
   signal?.addEventListener('abort', destroyOnAbort, { once: true });
+
+  const readers = options.readers ?? defaultReaders();
+  // The bytes handed to the library move to its worker; further readers need a copy.
+  const spare = readers > 1 && data.byteLength <= SHARED_MAX_BYTES ? data.slice() : null;
+  const openMore = async (): Promise<PdfDocument[]> => {
+    if (spare === null) return [];
+    const more = Array.from({ length: readers - 1 }, (_, i) =>
+      open(i === readers - 2 ? spare : spare.slice()).promise.catch(() => null),
+    );
+    // A further reader that does not open only leaves more pages to the others.
+    return (await Promise.all(more)).filter((d): d is PdfDocument => d !== null);
+  };
+
   let text: string;
   try {
-    text = await readPages(task, options);
+    text = await readPages(open(data), openMore, options);
   } catch (error) {
     signal?.removeEventListener('abort', destroyOnAbort);
-    // The first failure is the one reported; letting go of the document still happens.
-    await task.destroy().catch(() => undefined);
+    // The first failure is the one reported; letting go of the documents still happens.
+    await destroyAll().catch(() => undefined);
     throw error;
   }
   signal?.removeEventListener('abort', destroyOnAbort);
-  await task.destroy();
+  await destroyAll();
   return text;
 }
-
-const PAGES_AHEAD = 4;
 
 /** One page's text; the page's resources are let go whether or not it succeeded. */
 async function pageText(document: PdfDocument, k: number, signal?: AbortSignal): Promise<string> {
@@ -119,7 +150,11 @@ async function pageText(document: PdfDocument, k: number, signal?: AbortSignal):
   }
 }
 
-async function readPages(task: PdfLoadingTask, { onProgress, signal }: PdfTextOptions) {
+async function readPages(
+  task: PdfLoadingTask,
+  openMore: () => Promise<PdfDocument[]>,
+  { onProgress, signal }: PdfTextOptions,
+) {
   let document;
   try {
     document = await task.promise;
@@ -133,15 +168,18 @@ async function readPages(task: PdfLoadingTask, { onProgress, signal }: PdfTextOp
   throwIfAborted(signal);
 
   const count = document.numPages;
+  const readers = [document, ...(count >= SHARED_MIN_PAGES ? await openMore() : [])];
+  throwIfAborted(signal);
   const blocks: string[] = [];
   const withoutText: number[] = [];
-  // A few pages are asked for ahead, so that the library's worker never
+  // Pages are asked for ahead, spread over the readers, so that no worker
   // waits on this thread between pages; they are still taken in order.
   const ahead = new Map<number, Promise<string>>();
+  const inFlight = PAGES_AHEAD * readers.length;
   let next = 1;
   for (let k = 1; k <= count; k++) {
-    while (next <= count && next < k + PAGES_AHEAD) {
-      const asked = pageText(document, next, signal);
+    while (next <= count && next < k + inFlight) {
+      const asked = pageText(readers[(next - 1) % readers.length]!, next, signal);
       asked.catch(() => undefined);
       ahead.set(next++, asked);
     }
