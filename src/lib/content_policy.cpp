@@ -8,7 +8,7 @@ const std::string& content_security_policy() {
       "script-src 'self'; "
       "style-src 'self' 'unsafe-inline'; "
       "font-src 'self'; "
-      "connect-src 'self' kelvorin://localhost https://api.anthropic.com "
+      "connect-src 'self' blob: kelvorin://localhost https://api.anthropic.com "
       "http://localhost:11434 http://127.0.0.1:11434 http://[::1]:11434; "
       "img-src 'self' data: blob:; "
       "media-src 'self' data: blob:; "

@@ -89,6 +89,7 @@ export async function readInputFile(
   file: File,
   signal: AbortSignal,
   platform: ReadPlatform = browserReadPlatform,
+  onProgress?: (message: string) => void,
 ): Promise<LoadedFile> {
   throwIfCancelled(signal);
   const sourceMetadata = webSourceMetadata(file);
@@ -116,12 +117,14 @@ export async function readInputFile(
     if (read === undefined) throw new FileReadError(NO_READER_MESSAGE);
     let content: string;
     try {
-      content = await read(file, signal);
+      content = await read(file, signal, onProgress);
     } catch (error) {
       throwIfCancelled(signal);
       throw new FileReadError(error instanceof Error ? error.message : NO_READER_MESSAGE);
     }
     throwIfCancelled(signal);
+    // A PDF keeps its file: the page view renders from it.
+    if (kind === 'pdf') return { content, filename: file.name, sourceMetadata, sourceFile: file };
     return { content, filename: file.name, sourceMetadata };
   }
   const bytes = new Uint8Array(await file.arrayBuffer());

@@ -106,7 +106,10 @@ export class SlotIntake {
       for (const file of files) {
         current = file;
         host.setStatus(`${file.name} を読み込み中…`);
-        loaded.push(await readInputFile(file, signal, host.platform));
+        const progress = (text: string) => {
+          if (!signal.aborted) host.setStatus(text);
+        };
+        loaded.push(await readInputFile(file, signal, host.platform, progress));
       }
       if (signal.aborted) throw new ReadCancelledError(abortReason(signal));
       const accepted =

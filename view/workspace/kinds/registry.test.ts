@@ -43,6 +43,7 @@ describe('the kinds of comparison', () => {
       'mismatch',
       'markdown',
       'structured',
+      'pdf',
       'text',
     ]);
     expect(ids('merge')).toEqual(['merge-native', 'merge-non-text', 'merge']);
@@ -76,11 +77,22 @@ describe('the kinds of comparison', () => {
         hint: '変更前は音声、変更後は動画です。同じ種類のファイル同士を比較してください。',
       },
     ],
+    ['two images', pair(file('a.png'), file('b.gif')), 'image', null],
     [
-      'two images, which this build cannot compare yet',
-      pair(file('a.png'), file('b.gif')),
-      'image',
-      { title: '画像の比較はこの版ではまだ利用できません。', hint: null },
+      'two PDFs with their files',
+      pair(file('a.pdf'), file('B.PDF'), {
+        pdfSources: { left: new File([], 'a.pdf'), right: new File([], 'B.PDF') },
+      }),
+      'pdf',
+      null,
+    ],
+    [
+      'two PDFs of which one file is gone',
+      pair(file('a.pdf'), file('b.pdf'), {
+        pdfSources: { left: new File([], 'a.pdf'), right: null },
+      }),
+      'text',
+      null,
     ],
     [
       'a native pair in merge mode',
@@ -119,7 +131,7 @@ describe('what the text diff receives', () => {
       pair(file('fix.patch', 'diff'), file('', '')),
       pair(native('a.log'), native('b.log')),
     ]) {
-      expect(kindOf(workspace).job).toBeUndefined();
+      expect(kindOf(workspace).job?.engine.kind).not.toBe('text-diff');
     }
   });
 });

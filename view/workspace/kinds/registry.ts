@@ -19,6 +19,7 @@ import {
   oneSideNamed,
 } from './pairMessages';
 import { patchKind } from './patchKind';
+import { pdfKind } from './pdfKind';
 import { spreadsheetKind } from './spreadsheetKind';
 import { structuredKind } from './structuredKind';
 import { textKind } from './textKind';
@@ -33,10 +34,10 @@ export const COMPARISON_KINDS: readonly ComparisonKindEntry[] = [
   mediaKind,
   oneSideNamed,
   kindMismatch,
+  // Views over the text diff of the pair, then the text diff itself.
   markdownKind,
   structuredKind,
-  // Markdown and PDF page views sit over the text diff; until they exist the
-  // text diff itself is shown, which is what they would be built on.
+  pdfKind,
   textKind,
   // mode "merge"
   mergeOfNative,

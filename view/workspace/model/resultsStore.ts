@@ -5,49 +5,25 @@
 
 import type { Side } from '../../contract/enums';
 import type { DiffCommandTarget } from '../../text/presentation/diffCommands';
-import type { StepDirection } from '../../text/presentation/navigation';
+import type {
+  OutlineEntry,
+  OutlineValue,
+  ResultsSlots,
+  SlotEntry,
+  SlotName,
+} from '../../contract/resultsSlots';
 
-export interface OutlineEntry {
-  readonly id: string;
-  readonly label: string;
-  readonly detail?: string | null;
-  readonly status?: string | null;
-  readonly count?: number | null;
-  readonly children?: readonly OutlineEntry[];
-  readonly location?: unknown;
-}
-
-export interface OutlineValue {
-  readonly unit: string;
-  readonly nodes?: readonly OutlineEntry[];
-  readonly items?: readonly OutlineEntry[];
-  readonly revision: number;
-  readonly activeId: string | null;
-  readonly note: string | null;
-}
-
-export type NavigationValue = object;
-export type SummaryValue = object;
-
-export interface SlotValues {
-  outline: OutlineValue;
-  navigation: NavigationValue;
-  summary: SummaryValue;
-}
-
-export interface SlotHandlers {
-  outline: { goToItem?(id: string): void };
-  navigation: { step?(direction: StepDirection): void };
-  summary: Record<string, never> | undefined;
-}
-
-export type SlotName = keyof SlotValues;
-
-export interface SlotEntry<S extends SlotName> {
-  readonly owner: object;
-  readonly value: SlotValues[S];
-  readonly handlers: SlotHandlers[S] | undefined;
-}
+export type {
+  NavigationValue,
+  OutlineEntry,
+  OutlineValue,
+  ResultsSlots,
+  SlotEntry,
+  SlotHandlers,
+  SlotName,
+  SlotValues,
+  SummaryValue,
+} from '../../contract/resultsSlots';
 
 export interface NavigatorState {
   readonly nodes: readonly OutlineEntry[];
@@ -67,18 +43,7 @@ const EMPTY_NAVIGATOR: NavigatorState = {
 
 export type RevealLineFn = (side: Side, line: number) => boolean;
 
-export interface ResultsStore {
-  subscribe(listener: () => void): () => void;
-  get<S extends SlotName>(slot: S): SlotEntry<S> | null;
-  publish<S extends SlotName>(
-    slot: S,
-    owner: object,
-    value: SlotValues[S],
-    handlers?: SlotHandlers[S],
-  ): void;
-  release(slot: SlotName, owner: object): void;
-  goToItem(id: string): void;
-  step(direction: StepDirection): void;
+export interface ResultsStore extends ResultsSlots {
   setRevealLine(owner: object, reveal: RevealLineFn | null): void;
   revealLine(side: Side, line: number): boolean;
   setCommandTarget(owner: object, target: (() => DiffCommandTarget) | null): void;

@@ -1,0 +1,217 @@
+// Two audio files: decoded with the window's shared audio context and drawn as two coarse
+// waveforms; played together through two media elements, seeking both to the same fraction.
+
+import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
+import { acquireAudioContext } from './audioContext';
+import { compareTracks, peaksOf, type AudioComparison, type TrackPeaks } from './audioPeaks';
+import { DEFAULT_WAVEFORM_SIZE, drawWaveform } from './drawWaveform';
+import {
+  AUDIO_DECODE_FAILED,
+  AUDIO_DECODING,
+  bucketLine,
+  formatTime,
+  mismatchNotice,
+  NO_WEB_AUDIO,
+  PLAY,
+  PLAY_FAILED,
+  STOP,
+  trackLine,
+} from './mediaTexts';
+import { usePausedWhenInactive, useSyncedPair } from './syncedPlayback';
+import './media.css';
+
+export interface MediaPairProps {
+  readonly leftUrl: string;
+  readonly rightUrl: string;
+  readonly leftName: string;
+  readonly rightName: string;
+  /** False while the tab is not on screen: playback pauses. */
+  readonly active: boolean;
+}
+
+type Decoding =
+  | { readonly status: 'decoding' }
+  | { readonly status: 'failed'; readonly message: string }
+  | { readonly status: 'done'; readonly comparison: AudioComparison };
+
+async function decodeTrack(context: BaseAudioContext, url: string): Promise<TrackPeaks> {
+  const started = performance.now();
+  const bytes = await (await fetch(url)).arrayBuffer();
+  const decoded = await context.decodeAudioData(bytes);
+  const peaksStart = performance.now();
+  const peaks = peaksOf(decoded);
+  // Named measures, so a benchmark in the window can tell decoding from the peaks.
+  performance.measure('kelvorin:audio-decode', { start: started, end: peaksStart });
+  performance.measure('kelvorin:audio-peaks', { start: peaksStart, end: performance.now() });
+  return peaks;
+}
+
+function useAudioComparison(leftUrl: string, rightUrl: string): Decoding {
+  const [state, setState] = useState<{ key: string; decoding: Decoding }>({
+    key: '',
+    decoding: { status: 'decoding' },
+  });
+  const key = `${leftUrl}\n${rightUrl}`;
+  useEffect(() => {
+    let lease: ReturnType<typeof acquireAudioContext> | null = null;
+    try {
+      lease = acquireAudioContext();
+    } catch {
+      lease = null;
+    }
+    let cancelled = false;
+    (async () => {
+      if (lease === null) throw new Error(NO_WEB_AUDIO);
+      // One after the other: a decoded hour of stereo is over a gigabyte of samples.
+      const left = await decodeTrack(lease.context, leftUrl);
+      const right = await decodeTrack(lease.context, rightUrl);
+      return compareTracks(left, right);
+    })().then(
+      (comparison) => {
+        if (!cancelled) setState({ key, decoding: { status: 'done', comparison } });
+      },
+      (error: unknown) => {
+        const message =
+          error instanceof Error && error.message === NO_WEB_AUDIO
+            ? NO_WEB_AUDIO
+            : AUDIO_DECODE_FAILED;
+        if (!cancelled) setState({ key, decoding: { status: 'failed', message } });
+      },
+    );
+    return () => {
+      cancelled = true;
+      lease?.release();
+    };
+  }, [key, leftUrl, rightUrl]);
+  return state.key === key ? state.decoding : { status: 'decoding' };
+}
+
+function Waveform({
+  comparison,
+  progress,
+  onSeek,
+}: {
+  comparison: AudioComparison;
+  progress: number;
+  onSeek: (fraction: number) => void;
+}) {
+  const canvas = useRef<HTMLCanvasElement>(null);
+  useLayoutEffect(() => {
+    const element = canvas.current;
+    if (!element) return;
+    const draw = () => {
+      const box = element.getBoundingClientRect();
+      const width = box.width || DEFAULT_WAVEFORM_SIZE.width;
+      const height = box.height || DEFAULT_WAVEFORM_SIZE.height;
+      const ratio = window.devicePixelRatio || 1;
+      element.width = Math.round(width * ratio);
+      element.height = Math.round(height * ratio);
+      const context = element.getContext('2d');
+      if (!context) return;
+      context.setTransform(ratio, 0, 0, ratio, 0, 0);
+      drawWaveform(context, width, height, comparison);
+    };
+    draw();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(draw);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [comparison]);
+  const seek = (event: MouseEvent<HTMLCanvasElement>) => {
+    const box = event.currentTarget.getBoundingClientRect();
+    if (box.width > 0) onSeek(Math.min(1, Math.max(0, (event.clientX - box.left) / box.width)));
+  };
+  return (
+    <div className="audio-waveform">
+      <canvas ref={canvas} className="audio-waveform__canvas" onClick={seek} aria-label="波形" />
+      <div
+        className="media-playhead"
+        style={{ left: `${Math.min(100, Math.max(0, progress * 100))}%` }}
+      />
+    </div>
+  );
+}
+
+export default function AudioComparisonView({
+  leftUrl,
+  rightUrl,
+  leftName,
+  rightName,
+  active,
+}: MediaPairProps) {
+  const decoding = useAudioComparison(leftUrl, rightUrl);
+  const comparison = decoding.status === 'done' ? decoding.comparison : null;
+  const total = comparison
+    ? Math.max(comparison.left.summary.durationSec, comparison.right.summary.durationSec)
+    : 0;
+  const [pair, clock] = useSyncedPair(false);
+  usePausedWhenInactive(active, pair);
+  const { attachLeft, attachRight } = pair;
+  const [playError, setPlayError] = useState<string | null>(null);
+
+  const toggle = () => {
+    if (clock.playing) {
+      pair.pause();
+      return;
+    }
+    setPlayError(null);
+    pair.play().catch(() => setPlayError(PLAY_FAILED));
+  };
+
+  const notice = comparison
+    ? mismatchNotice(comparison.left.summary, comparison.right.summary)
+    : null;
+  return (
+    <div className="media-comparison audio-comparison">
+      <audio ref={attachLeft} src={leftUrl} preload="auto" />
+      <audio ref={attachRight} src={rightUrl} preload="auto" />
+      <div className="audio-tracks">
+        {[
+          { name: leftName, side: 'left', track: comparison?.left },
+          { name: rightName, side: 'right', track: comparison?.right },
+        ].map(({ name, side, track }) => (
+          <div key={side} className={`audio-track audio-track--${side}`}>
+            <span className="audio-track__name">{name}</span>
+            {track ? <span className="audio-track__facts">{trackLine(track.summary)}</span> : null}
+          </div>
+        ))}
+      </div>
+      {notice ? (
+        <p className="media-notice" role="note">
+          {notice}
+        </p>
+      ) : null}
+      {decoding.status === 'decoding' ? (
+        <p className="media-message" role="status">
+          {AUDIO_DECODING}
+        </p>
+      ) : decoding.status === 'failed' ? (
+        <p className="media-message" role="alert">
+          {decoding.message}
+        </p>
+      ) : (
+        <>
+          <Waveform
+            comparison={decoding.comparison}
+            progress={total > 0 ? clock.current / total : 0}
+            onSeek={(fraction) => pair.seek(fraction * total)}
+          />
+          <div className="media-controls">
+            <button type="button" className="media-play" onClick={toggle}>
+              {clock.playing ? STOP : PLAY}
+            </button>
+            <span className="media-time">
+              {formatTime(clock.current)} / {formatTime(total)}
+            </span>
+            <span className="audio-buckets">{bucketLine(decoding.comparison)}</span>
+          </div>
+          {playError ? (
+            <p className="media-message" role="alert">
+              {playError}
+            </p>
+          ) : null}
+        </>
+      )}
+    </div>
+  );
+}

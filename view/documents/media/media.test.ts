@@ -1,0 +1,156 @@
+import { describe, expect, it } from 'vitest';
+import { acquireAudioContext, audioContextUsers } from './audioContext';
+import { BUCKET_COUNT, compareTracks, peaksOf, trackPeaks, type DecodedTrack } from './audioPeaks';
+import { drawWaveform, type WaveformContext } from './drawWaveform';
+import { compareFrames, frameArea } from './frameCompare';
+import { bucketLine, formatTime, mismatchNotice, NO_WEB_AUDIO, trackLine } from './mediaTexts';
+
+const RATE = 8000;
+/** A decoded track from its channels' samples. */
+const track = (channels: Float32Array[], sampleRate = RATE): DecodedTrack => ({
+  duration: channels[0]!.length / sampleRate,
+  sampleRate,
+  numberOfChannels: channels.length,
+  length: channels[0]!.length,
+  getChannelData: (c) => channels[c]!,
+});
+/** A tone whose loudness swells and fades, so buckets differ along the track. */
+const tone = (seconds: number, silenceFirst = 0) => {
+  const samples = new Float32Array(Math.round((seconds + silenceFirst) * RATE));
+  const offset = Math.round(silenceFirst * RATE);
+  for (let s = 0; s + offset < samples.length; s++) {
+    const t = s / RATE;
+    samples[s + offset] =
+      Math.sin(2 * Math.PI * 440 * t) * (0.2 + 0.7 * Math.abs(Math.sin(t * 1.3)));
+  }
+  return samples;
+};
+
+describe('audio peaks', () => {
+  it('takes the largest absolute channel mean per bucket, capped at 1, empty buckets 0', () => {
+    const left = new Float32Array([0.5, -0.9, 2, 0]);
+    const right = new Float32Array([0.5, -0.1, 2, 0]);
+    // One sample per bucket; with two samples in four buckets, every other bucket is empty.
+    expect(Array.from(trackPeaks([left, right], 4, 4))).toEqual([0.5, 0.5, 1, 0]);
+    expect(Array.from(trackPeaks([new Float32Array([0.25, -0.5])], 2, 4))).toEqual([
+      0, 0.25, 0, 0.5,
+    ]);
+  });
+
+  it('gives 0 changed buckets for the same track, and mono against stereo of one signal', () => {
+    const mono = tone(3);
+    const same = compareTracks(peaksOf(track([mono])), peaksOf(track([mono.slice()])));
+    expect(same.stats).toEqual({ bucketCount: 2048, changedBuckets: 0, meanDelta: 0, maxDelta: 0 });
+    expect(bucketLine(same)).toBe('差分バケット: 0 / 2048（平均 0.0% · 最大 0.0%）');
+
+    const stereo = peaksOf(track([mono, mono.slice()]));
+    const monoPeaks = peaksOf(track([mono]));
+    expect(compareTracks(monoPeaks, stereo).stats.changedBuckets).toBe(0);
+    expect(mismatchNotice(monoPeaks.summary, stereo.summary)).toBe(
+      '左右でチャンネル数が異なります。波形の差分は参考値としてご利用ください。',
+    );
+    expect(mismatchNotice(monoPeaks.summary, { ...stereo.summary, sampleRate: 44100 })).toBe(
+      '左右でサンプルレートとチャンネル数が異なります。波形の差分は参考値としてご利用ください。',
+    );
+    expect(mismatchNotice(monoPeaks.summary, monoPeaks.summary)).toBeNull();
+  });
+
+  it('shifts most buckets when one second of silence is prepended', () => {
+    const plain = peaksOf(track([tone(6)]));
+    const late = peaksOf(track([tone(6, 1)]));
+    const { changedBuckets } = compareTracks(plain, late).stats;
+    expect(changedBuckets).toBeGreaterThan(BUCKET_COUNT / 2);
+  });
+
+  it('writes the track line and times', () => {
+    expect(trackLine({ durationSec: 3725.4, sampleRate: 44100, channels: 2, numSamples: 1 })).toBe(
+      '1:02:05 · 44.1 kHz · 2ch',
+    );
+    expect([
+      formatTime(59.9),
+      formatTime(600),
+      formatTime(-1),
+      formatTime(NaN),
+      formatTime(Infinity),
+    ]).toEqual(['00:59', '10:00', '--:--', '--:--', '--:--']);
+  });
+});
+
+describe('the waveform drawing', () => {
+  it('marks changed buckets, draws both tracks and the legend in the corner', () => {
+    const calls: string[] = [];
+    const context = {
+      clearRect: () => calls.push('clear'),
+      fillRect: (x: number, _y: number, w: number) => calls.push(`band ${x} ${w}`),
+      beginPath: () => undefined,
+      moveTo: () => undefined,
+      lineTo: () => undefined,
+      stroke: () => calls.push(`stroke ${context.strokeStyle}`),
+      fillText: (text: string, x: number, y: number) => calls.push(`text ${text} ${x} ${y}`),
+      setTransform: () => undefined,
+      fillStyle: '',
+      strokeStyle: '',
+      lineWidth: 0,
+      font: '',
+      textAlign: 'left',
+      textBaseline: 'alphabetic',
+    } as unknown as WaveformContext & { strokeStyle: string };
+    const left = peaksOf(track([tone(2)]));
+    const quiet = { ...left, peaks: left.peaks.map((p, i) => (i === 1 ? 0 : p)) };
+    drawWaveform(context, 2048, 220, compareTracks(left, quiet));
+    expect(calls.filter((c) => c.startsWith('band'))).toEqual(['band 1 1']);
+    expect(calls.filter((c) => c.startsWith('stroke'))).toEqual([
+      'stroke rgba(255, 255, 255, 0.08)',
+      'stroke rgba(248, 81, 73, 0.7)',
+      'stroke rgba(46, 160, 67, 0.7)',
+    ]);
+    expect(calls.at(-1)).toMatch(/^text Δmean 0\.0% \/ max \d+\.\d% 2040 6$/u);
+    expect(context.font).toBe('11px monospace');
+  });
+});
+
+describe('frame comparison', () => {
+  it('counts pixels whose largest channel difference exceeds a tenth of the range', () => {
+    const a = new Uint8ClampedArray([0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9, 255, 0, 0, 0, 255]);
+    const b = new Uint8ClampedArray([26, 0, 0, 255, 25, 0, 0, 255, 9, 9, 9, 200, 0, 0, 0, 255]);
+    expect(compareFrames(a, b, 2, 2)).toEqual({ diffRatio: 0.5, width: 2, height: 2 });
+    expect(compareFrames(new Uint8Array(0), new Uint8Array(0), 0, 720).diffRatio).toBe(0);
+    expect(frameArea({ width: 1920, height: 1080 }, { width: 1280, height: 720 })).toEqual({
+      width: 1280,
+      height: 720,
+    });
+  });
+});
+
+describe('the shared audio context', () => {
+  it('is made once, shared, and closed when the last user lets go', () => {
+    const made: { closed: boolean }[] = [];
+    const scope = globalThis as { AudioContext?: unknown };
+    scope.AudioContext = class {
+      closed = false;
+      constructor() {
+        made.push(this);
+      }
+      close() {
+        this.closed = true;
+        return Promise.resolve();
+      }
+    };
+    try {
+      const a = acquireAudioContext();
+      const b = acquireAudioContext();
+      expect(a.context).toBe(b.context);
+      expect(audioContextUsers()).toBe(2);
+      a.release();
+      a.release();
+      expect(made[0]!.closed).toBe(false);
+      b.release();
+      expect(made[0]!.closed).toBe(true);
+      acquireAudioContext().release();
+      expect(made).toHaveLength(2);
+    } finally {
+      delete scope.AudioContext;
+    }
+    expect(() => acquireAudioContext()).toThrow(NO_WEB_AUDIO);
+  });
+});

@@ -1,0 +1,63 @@
+// What the audio and video comparisons say.
+
+import type { AudioComparison, TrackSummary } from './audioPeaks';
+
+export const AUDIO_LOADING = '音声デコーダを読み込み中…';
+export const VIDEO_LOADING = '動画プレビューを読み込み中…';
+export const AUDIO_DECODING = '音声をデコード中…';
+export const AUDIO_DECODE_FAILED = '音声のデコードに失敗しました';
+export const NO_WEB_AUDIO = 'このブラウザは Web Audio API をサポートしていません';
+export const PLAY = '同期再生';
+export const STOP = '停止';
+export const PLAY_FAILED = '再生に失敗しました（コーデック非対応の可能性）';
+export const FRAME_COMPARE = 'フレーム比較';
+export const FRAME_COMPARE_TOOLTIP = '現在のフレームでピクセル比較';
+export const FRAME_COMPARING = '比較中…';
+export const FRAME_FAILED = '現在のフレームを比較できませんでした';
+
+const two = (n: number) => String(n).padStart(2, '0');
+
+/** "h:mm:ss" from one hour up, "mm:ss" below; "--:--" for a time that is not one. */
+export function formatTime(seconds: number): string {
+  if (!Number.isFinite(seconds) || seconds < 0) return '--:--';
+  const whole = Math.floor(seconds);
+  const h = Math.floor(whole / 3600);
+  const m = Math.floor((whole % 3600) / 60);
+  const s = whole % 60;
+  return h > 0 ? `${h}:${two(m)}:${two(s)}` : `${two(m)}:${two(s)}`;
+}
+
+export function trackLine(summary: TrackSummary): string {
+  return `${formatTime(summary.durationSec)} · ${summary.sampleRate / 1000} kHz · ${summary.channels}ch`;
+}
+
+/** The notice when the tracks differ in sample rate or channel count, else null. */
+export function mismatchNotice(left: TrackSummary, right: TrackSummary): string | null {
+  const items: string[] = [];
+  if (left.sampleRate !== right.sampleRate) items.push('サンプルレート');
+  if (left.channels !== right.channels) items.push('チャンネル数');
+  if (items.length === 0) return null;
+  return `左右で${items.join('と')}が異なります。波形の差分は参考値としてご利用ください。`;
+}
+
+const percent = (x: number) => `${(x * 100).toFixed(1)}%`;
+
+export function bucketLine(comparison: AudioComparison): string {
+  const { changedBuckets, bucketCount, meanDelta, maxDelta } = comparison.stats;
+  return `差分バケット: ${changedBuckets} / ${bucketCount}（平均 ${percent(meanDelta)} · 最大 ${percent(maxDelta)}）`;
+}
+
+export function waveformLegend(comparison: AudioComparison): string {
+  return `Δmean ${percent(comparison.stats.meanDelta)} / max ${percent(comparison.stats.maxDelta)}`;
+}
+
+export const videoLoadFailed = (side: 'left' | 'right', name: string) =>
+  `${side === 'left' ? '左' : '右'}動画の読み込みに失敗しました（${name}）。コーデック非対応の可能性があります。`;
+
+export function frameLines(diffRatio: number, width: number, height: number, time: number) {
+  return [
+    `フレーム差分率: ${(diffRatio * 100).toFixed(2)}%`,
+    `比較領域: ${width}×${height}`,
+    `時刻: ${formatTime(time)}`,
+  ];
+}
