@@ -7,6 +7,7 @@
 //   its peaks computed by the same function here, beside sox reading the same files.
 // Run under a virtual display:
 //   xvfb-run -a dbus-run-session -- npx tsx bench/e2e/imageMedia.bench.ts
+// (KV_IMAGES_ONLY=1 runs the image part alone.)
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -280,8 +281,8 @@ async function main(): Promise<void> {
     const session = await driver.open();
     await driver.request('POST', `/session/${session.id}/timeouts`, { script: 900000 });
     await images(session, dir);
-    await audioInWindow(session, dir);
-    await hourOfAudio(session, dir);
+    if (!process.env.KV_IMAGES_ONLY) await audioInWindow(session, dir);
+    if (!process.env.KV_IMAGES_ONLY) await hourOfAudio(session, dir);
     await driver.request('DELETE', `/session/${session.id}`).catch(() => undefined);
   } finally {
     await driver.stop();

@@ -22,7 +22,7 @@ async function compareFiles(session: Session, left: string, right: string): Prom
 }
 
 async function backToIntake(session: Session): Promise<void> {
-  await session.execute('document.querySelector(".back-control").click()');
+  await session.execute('document.querySelector(".back-control")?.click()');
   for (const side of [0, 1]) {
     await session.execute(
       `const slot = document.querySelectorAll('.input-slot')[arguments[0]];

@@ -98,32 +98,39 @@ export default function VideoComparisonView({
     }
   };
 
-  const pane = (side: 'left' | 'right', name: string, url: string) => (
-    <figure className="video-pane">
-      <figcaption className="video-pane__head">
-        <span className="video-pane__side">{side === 'left' ? '左' : '右'}</span>
-        <span className="video-pane__name">{name}</span>
-      </figcaption>
-      <video
-        ref={side === 'left' ? attachLeft : attachRight}
-        className="video-pane__video"
-        src={url}
-        preload="auto"
-        playsInline
-        onLoadedMetadata={(event) => {
-          const duration = event.currentTarget.duration;
-          setDurations((d) => ({ ...d, [side]: Number.isFinite(duration) ? duration : 0 }));
-          setLoadErrors((e) => ({ ...e, [side]: false }));
-        }}
-        onError={() => setLoadErrors((e) => ({ ...e, [side]: true }))}
-      />
-      {loadErrors[side] ? (
-        <p className="media-message" role="alert">
-          {videoLoadFailed(side, name)}
-        </p>
-      ) : null}
-    </figure>
-  );
+  const pane = (side: 'left' | 'right', name: string, url: string) => {
+    const readDuration = (video: HTMLVideoElement) => {
+      const duration = video.duration;
+      setDurations((d) => ({ ...d, [side]: Number.isFinite(duration) ? duration : 0 }));
+    };
+    return (
+      <figure className="video-pane">
+        <figcaption className="video-pane__head">
+          <span className="video-pane__side">{side === 'left' ? '左' : '右'}</span>
+          <span className="video-pane__name">{name}</span>
+        </figcaption>
+        <video
+          ref={side === 'left' ? attachLeft : attachRight}
+          className="video-pane__video"
+          src={url}
+          preload="auto"
+          playsInline
+          onLoadedMetadata={(event) => {
+            readDuration(event.currentTarget);
+            setLoadErrors((e) => ({ ...e, [side]: false }));
+          }}
+          // Some files learn their length only once read further (a recording without an index).
+          onDurationChange={(event) => readDuration(event.currentTarget)}
+          onError={() => setLoadErrors((e) => ({ ...e, [side]: true }))}
+        />
+        {loadErrors[side] ? (
+          <p className="media-message" role="alert">
+            {videoLoadFailed(side, name)}
+          </p>
+        ) : null}
+      </figure>
+    );
+  };
 
   const running = frame.status === 'running';
   return (
