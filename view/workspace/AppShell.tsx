@@ -1,7 +1,8 @@
 import { useEffect, useState } from 'react';
 import { Toaster } from 'sonner';
-import { invoke, isNativeHost } from '../native/bridge';
+import { invokeCommand, isNativeHost } from '../native/bridge';
 import { windowStorage } from './autosave/sessionAutosave';
+import { useCommandKeyboard } from './commands/useCommandKeyboard';
 import { createConfirmations } from './confirmations';
 import { screenNotices } from './notices';
 import { BackControl } from './ui/BackControl';
@@ -22,7 +23,7 @@ function createWindowWorkspace() {
     revokeUrl: (url) => URL.revokeObjectURL(url),
     releaseNativeSource: async (sourceId) => {
       // Outside the program there is no native source to release.
-      if (isNativeHost()) await invoke('native_release_source', { sourceId });
+      if (isNativeHost()) await invokeCommand('native_release_source', { sourceId });
     },
   });
   return { controller, confirmations };
@@ -53,6 +54,7 @@ export function AppShell() {
     return () => controller.tearDown();
   }, [controller]);
   useFocusRequests(controller);
+  useCommandKeyboard(controller);
 
   return (
     <WorkspaceProvider controller={controller}>

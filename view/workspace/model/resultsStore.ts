@@ -3,6 +3,8 @@
 // the value of one publisher; listeners hear only of real changes, so a view
 // that republishes the same outline on every render costs nothing.
 
+import type { DiffCommandTarget } from '../../text/presentation/diffCommands';
+
 export type StepDirection = 'next' | 'previous';
 export type RevealSide = 'left' | 'right';
 
@@ -80,6 +82,9 @@ export interface ResultsStore {
   step(direction: StepDirection): void;
   setRevealLine(owner: object, reveal: RevealLineFn | null): void;
   revealLine(side: RevealSide, line: number): boolean;
+  setCommandTarget(owner: object, target: (() => DiffCommandTarget) | null): void;
+  /** What the commands of the view on screen act on, if one is there. */
+  commandTarget(): DiffCommandTarget | null;
   /** The review navigator's view of the current outline. */
   getNavigator(): NavigatorState;
 }
@@ -145,6 +150,7 @@ export function createResultsStore(): ResultsStore {
   const listeners = new Set<() => void>();
   let navigator = EMPTY_NAVIGATOR;
   let reveal: { owner: object; fn: RevealLineFn } | null = null;
+  let commands: { owner: object; read: () => DiffCommandTarget } | null = null;
 
   const tell = () => {
     for (const listener of [...listeners]) listener();
@@ -216,6 +222,11 @@ export function createResultsStore(): ResultsStore {
     revealLine(side, line) {
       return reveal ? reveal.fn(side, line) : false;
     },
+    setCommandTarget(owner, read) {
+      if (read) commands = { owner, read };
+      else if (commands?.owner === owner) commands = null;
+    },
+    commandTarget: () => commands?.read() ?? null,
     getNavigator: () => navigator,
   };
 }
