@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import {
-  COMPLETED_WITHOUT_RESULT,
   isNewerStatus,
   monotoneClock,
   NativeComparisonClient,
@@ -181,7 +180,7 @@ describe('a native comparison from start to result', () => {
     engine.nextStatus = { ...completed(), sessionId: null };
     await tick();
     expect(client.getSnapshot()).toMatchObject({ status: 'failed' });
-    expect(client.getSnapshot().error?.message).toBe(COMPLETED_WITHOUT_RESULT);
+    expect(client.getSnapshot().error?.message).toBe('完了した比較の結果IDがありません');
   });
 
   it.each([

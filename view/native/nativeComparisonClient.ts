@@ -33,12 +33,15 @@ import {
   textSettings,
 } from '../text/profiles/builtInProfiles';
 import type { NativeEngineApi } from './nativeApi';
-import { NativeResultError, readSummary } from './nativeChecks';
-import { jobStatusSchema, type NativeJobStatus, type NativeSummary } from './nativeSchemas';
+import { INVALID_ANSWER, NativeResultError, readSummary } from './nativeChecks';
+import {
+  jobStatusSchema,
+  type ComparisonSummary as NativeSummary,
+  type NativeJobStatus,
+} from './nativeCommands';
 
 export const POLL_INTERVAL_MS = 75;
 export const REUSED_JOB_ID = 'バックエンドが使用済みの比較ジョブIDを再利用しました: ';
-export const COMPLETED_WITHOUT_RESULT = '完了した比較の結果IDがありません';
 const MAX_START_ATTEMPTS = 3;
 
 export interface NativeSourceRef {
@@ -309,14 +312,12 @@ export class NativeComparisonClient {
     const parsed = jobStatusSchema.safeParse(payload);
     if (!parsed.success) {
       // A broken event is dropped; the next poll tells the truth. A broken poll answer is final.
-      if (polled) this.fail(new NativeResultError('ネイティブエンジンの応答が不正です（status）'));
+      if (!polled) return;
+      const rule = parsed.error.issues.find((issue) => issue.code === 'custom');
+      this.fail(new NativeResultError(rule?.message ?? `${INVALID_ANSWER}（status）`));
       return;
     }
     const status = parsed.data;
-    if (status.phase === 'completed' && status.sessionId === null) {
-      this.fail(new Error(COMPLETED_WITHOUT_RESULT));
-      return;
-    }
     if (!isNewerStatus(this.lastStatus, status)) return;
     this.lastStatus = status;
     if (status.phase === 'completed') {

@@ -8,7 +8,7 @@
 // that page ended.
 
 import { readPage } from './nativeChecks';
-import type { NativeLayout, NativeRow } from './nativeSchemas';
+import type { DiffPageRow as NativeRow, Layout as NativeLayout } from './nativeCommands';
 
 export const BLOCK_ROWS = 500;
 /** Blocks kept on each side of the visible range. */

@@ -2,7 +2,11 @@
 // as the test says, and every release is recorded.
 
 import type { NativeEngineApi } from '../nativeApi';
-import type { NativeJobStatus, NativeRow, NativeSummary } from '../nativeSchemas';
+import type {
+  ComparisonSummary as NativeSummary,
+  DiffPageRow as NativeRow,
+  NativeJobStatus,
+} from '../nativeCommands';
 
 export const JOB = 'job-00000000000000000000000000000001';
 export const SESSION = 'session-00000000000000000000000000000001';
