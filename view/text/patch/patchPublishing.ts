@@ -10,6 +10,7 @@ import type {
   ResultsNavigation,
   RevealLine,
 } from '../presentation/resultsPublisher';
+import type { DiffCommandTarget } from '../presentation/diffCommands';
 import type { PatchOutline, PatchSummary } from './patchOutline';
 
 export interface PatchResultsPublisher {
@@ -23,6 +24,7 @@ export interface PatchResultsPublisher {
   publish(slot: 'summary', owner: object, value: PatchSummary): void;
   release(slot: 'outline' | 'navigation' | 'summary', owner: object): void;
   setRevealLine(owner: object, reveal: RevealLine | null): void;
+  setCommandTarget?(owner: object, target: (() => DiffCommandTarget) | null): void;
 }
 
 export interface InnerDiffView {
@@ -57,6 +59,10 @@ export function useInnerDiffView(outer: PatchResultsPublisher | undefined): Inne
       setRevealLine(owner, reveal) {
         revealRef.current = reveal;
         outer?.setRevealLine(owner, reveal);
+      },
+      // The window's keys reach the diff view of the file on screen.
+      setCommandTarget(owner, target) {
+        outer?.setCommandTarget?.(owner, target);
       },
     }),
     [outer],
