@@ -52,6 +52,11 @@ import {
 import { NativeSearch, searchCounterText, type NativeSearchApi } from './nativeSearch';
 import './nativeText.css';
 
+/** Digits grouped by three; the web engine's number formatting has no locale data here. */
+export function grouped(n: number): string {
+  return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+}
+
 const IS_MAC = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform);
 /** Rows read beyond the screen's edges, so that a short scroll finds them ready. */
 const OVERSCAN_ROWS = 40;
@@ -367,7 +372,7 @@ function NativeDiffLayout(props: NativeDiffViewProps & { readonly layout: Layout
       : null;
 
   return (
-    <div className="kv-diff-view native-diff-view">
+    <div className="kv-diff-view native-diff-view" data-native-session={sessionId}>
       <div className="kv-diff-header">
         {summary.changeCount === 0 && (
           <DiffBanner tone="identical" text={identicalBannerText(total)} />
@@ -381,16 +386,10 @@ function NativeDiffLayout(props: NativeDiffViewProps & { readonly layout: Layout
         )}
         <div className="kv-diff-navbar">
           <span className="native-counts" aria-label="差分の件数">
-            <span className="native-count native-count--added">
-              +{stats.added.toLocaleString()}
-            </span>
-            <span className="native-count native-count--removed">
-              −{stats.removed.toLocaleString()}
-            </span>
-            <span className="native-count native-count--modified">
-              ~{stats.modified.toLocaleString()}
-            </span>
-            <span className="native-count">全 {total.toLocaleString()} 行</span>
+            <span className="native-count native-count--added">+{grouped(stats.added)}</span>
+            <span className="native-count native-count--removed">−{grouped(stats.removed)}</span>
+            <span className="native-count native-count--modified">~{grouped(stats.modified)}</span>
+            <span className="native-count">全 {grouped(total)} 行</span>
           </span>
           {(
             [
