@@ -56,6 +56,18 @@ PickResult GtkFileDialogs::pick_file(const engine::OpenFileRequest& request) {
   });
 }
 
+PickResult GtkFileDialogs::pick_folder(const std::string& title) {
+  return wait_on_main<PickResult>([this, title](std::shared_ptr<std::promise<PickResult>> p) {
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        title.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "選択", "キャンセル");
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), FALSE);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    auto* state = new PickState{std::move(p), dialog};
+    g_signal_connect(dialog, "response", G_CALLBACK(on_pick_response), state);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  });
+}
+
 std::optional<std::string> run_save_dialog(GtkWindow* parent, const std::string& title,
                                            const std::string& suggested_name) {
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(

@@ -17,6 +17,7 @@ class GtkFileDialogs final : public engine::FileDialogs {
   explicit GtkFileDialogs(GtkWindow* parent) : parent_(parent) {}
   engine::Result<std::optional<std::string>> pick_file(
       const engine::OpenFileRequest& request) override;
+  engine::Result<std::optional<std::string>> pick_folder(const std::string& title) override;
 
  private:
   GtkWindow* parent_;

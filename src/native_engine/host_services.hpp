@@ -29,6 +29,11 @@ class FileDialogs {
   // Returns the chosen path, nullopt when the dialog was cancelled, or an error
   // holding only the reason when the chosen item has no local path.
   virtual Result<std::optional<std::string>> pick_file(const OpenFileRequest& request) = 0;
+  // The same for a folder. Hosts without a folder chooser answer as if cancelled.
+  virtual Result<std::optional<std::string>> pick_folder(const std::string& title) {
+    (void)title;
+    return std::optional<std::string>();
+  }
 };
 
 class EventSink {

@@ -211,6 +211,7 @@ export interface NativeCommandArgs {
   native_get_search_status: { searchId: string };
   native_cancel_search: { searchId: string };
   native_release_search: { searchId: string };
+  git_pick_repository: Record<string, never>;
   git_open_repository: { path: string };
   git_log: { path: string; limit?: number | null };
   git_diff: { path: string; target: DiffTarget };
@@ -235,6 +236,7 @@ export const nativeCommandResults = {
   native_get_search_status: searchStatusSchema,
   native_cancel_search: z.null(),
   native_release_search: z.null(),
+  git_pick_repository: z.string().min(1).nullable(),
   git_open_repository: repositoryInfoSchema,
   git_log: z.array(logEntrySchema),
   git_diff: z.string(),
