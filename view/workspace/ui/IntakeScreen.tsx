@@ -7,6 +7,7 @@ import { ariaShortcut, commandTitle, runCommand, shortcutText } from '../../cont
 import { startComparisonCommand, swapSidesCommand } from '../commands/workspaceCommands';
 import type { ComparisonWorkspace, Side } from '../model/comparisonWorkspace';
 import { intakeStatus, mismatchAlert } from '../intake/inputProblem';
+import { GitModeButton } from './GitModeButton';
 import { InputSlot } from './InputSlot';
 import { LivePreview } from './LivePreview';
 import { useController, usePanel } from './workspaceContext';
@@ -45,6 +46,7 @@ export function IntakeScreen({ workspace }: { workspace: ComparisonWorkspace }) 
         <button type="button" className="link-button" onClick={() => controller.loadSample(tabId)}>
           サンプルで試す
         </button>
+        <GitModeButton />
         <span className="toolbar-spacer" />
         {workspace.inputUndo !== null && (
           <button
