@@ -155,6 +155,24 @@ function NativeDiffLayout(props: NativeDiffViewProps & { readonly layout: Layout
     [geometry],
   );
 
+  const [cursor, setCursor] = useState<ChangeCursor>({
+    position: null,
+    atFirst: true,
+    atLast: summary.changeCount === 0,
+  });
+  const canStepTo = {
+    previous: summary.changeCount > 0 && !cursor.atFirst,
+    next: summary.changeCount > 0 && !cursor.atLast,
+  };
+  // The user scrolled away from the change last jumped to: steps start from the screen again.
+  const forgetCursor = useCallback(() => {
+    setCursor((c) =>
+      c.position === null && !c.atFirst && !c.atLast
+        ? c
+        : { position: null, atFirst: false, atLast: false },
+    );
+  }, []);
+
   const rows = visibleRows(top, geometry);
   useEffect(() => {
     cache.show(Math.max(0, rows.first - OVERSCAN_ROWS), rows.last + OVERSCAN_ROWS);
@@ -168,10 +186,11 @@ function NativeDiffLayout(props: NativeDiffViewProps & { readonly layout: Layout
       event.preventDefault();
       const unit = event.deltaMode === 1 ? rowHeight : event.deltaMode === 2 ? viewportHeight : 1;
       setTop(topRef.current + event.deltaY * unit);
+      forgetCursor();
     };
     scroller.addEventListener('wheel', onWheel, { passive: false });
     return () => scroller.removeEventListener('wheel', onWheel);
-  }, [scroller, setTop, rowHeight, viewportHeight]);
+  }, [scroller, setTop, rowHeight, viewportHeight, forgetCursor]);
 
   const onScroll = () => {
     const element = scrollerRef.current;
@@ -182,6 +201,7 @@ function NativeDiffLayout(props: NativeDiffViewProps & { readonly layout: Layout
       return;
     }
     expectedScroll.current = null;
+    forgetCursor();
     const next = virtualFromPhysical(physical, geometry);
     topRef.current = next;
     setTopState(next);
@@ -202,26 +222,19 @@ function NativeDiffLayout(props: NativeDiffViewProps & { readonly layout: Layout
     else if (moves[event.key] !== undefined) setTop(topRef.current + moves[event.key]!);
     else return;
     event.preventDefault();
+    forgetCursor();
   };
 
   // Previous and next change, asked of the engine.
-  const [cursor, setCursor] = useState<ChangeCursor>({
-    position: null,
-    atFirst: true,
-    atLast: summary.changeCount === 0,
-  });
-  const canStepTo = {
-    previous: summary.changeCount > 0 && !cursor.atFirst,
-    next: summary.changeCount > 0 && !cursor.atLast,
-  };
   const [navNote, setNavNote] = useState('');
   const step = useCallback(
     (direction: 'next' | 'previous') => {
-      const from =
-        cursor.position ??
-        (direction === 'next' ? Math.floor(topRef.current / rowHeight) - 1 : null);
+      // Without a change chosen, the steps start from the screen: next after its
+      // first row, previous before the row below its last.
+      const shown = visibleRows(topRef.current, geometry);
+      const from = cursor.position ?? (direction === 'next' ? shown.first - 1 : shown.last + 1);
       api
-        .findChange(sessionId, layout, from === null || from < 0 ? null : from, direction)
+        .findChange(sessionId, layout, from < 0 ? null : from, direction)
         .then((found) => {
           if (found === null) {
             setCursor((c) => ({ ...c, [direction === 'next' ? 'atLast' : 'atFirst']: true }));
@@ -234,7 +247,7 @@ function NativeDiffLayout(props: NativeDiffViewProps & { readonly layout: Layout
         })
         .catch((error: unknown) => setNavNote(error instanceof Error ? error.message : ''));
     },
-    [api, sessionId, layout, cursor.position, rowHeight, geometry, setTop],
+    [api, sessionId, layout, cursor.position, geometry, setTop],
   );
 
   // Search, run by the engine over the whole result.
@@ -359,7 +372,11 @@ function NativeDiffLayout(props: NativeDiffViewProps & { readonly layout: Layout
     clientHeight: viewportHeight,
     scrollHeight: Math.max(virtualHeight(geometry), viewportHeight),
   };
-  const onMapJump = (fraction: number) =>
+  const onMapJump = (fraction: number) => {
+    forgetCursor();
+    jumpToFraction(fraction);
+  };
+  const jumpToFraction = (fraction: number) =>
     setTop(fraction * (virtualHeight(geometry) - viewportHeight));
   const readError = cache.error();
   const hitLine =
@@ -484,6 +501,7 @@ function NativeDiffLayout(props: NativeDiffViewProps & { readonly layout: Layout
           onScroll={onScroll}
           onKeyDown={onKeyDown}
           data-total-rows={total}
+          data-held-rows={cache.heldRows()}
           data-block-rows={BLOCK_ROWS}
         >
           <div className="native-layer" style={{ height: viewportHeight }}>
