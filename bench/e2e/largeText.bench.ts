@@ -7,7 +7,8 @@
 // - the native process's peak memory against the two files' size.
 // The files are made here: lines of about 64 bytes, 1 % of them changed.
 //   xvfb-run -a dbus-run-session -- npx tsx bench/e2e/largeText.bench.ts
-// KELVORIN_BENCH_LARGE_MIB sets each file's size (default 1024).
+// KELVORIN_BENCH_LARGE_MIB sets each file's size (default 1024), KELVORIN_BENCH_DIFF_CAP_S
+// the longest diff --minimal may run (default 600).
 import { execFileSync, spawnSync } from 'node:child_process';
 import {
   closeSync,
@@ -25,6 +26,7 @@ import { Driver, PROGRAM, type Session } from '../../tests/e2e/webdriver';
 const MIB = Number(process.env.KELVORIN_BENCH_LARGE_MIB ?? 1024);
 const CHANGE_EVERY = 100;
 const SCROLL_STEPS = 120;
+const DIFF_CAP_S = Number(process.env.KELVORIN_BENCH_DIFF_CAP_S ?? 600);
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const seconds = (ms: number) => `${(ms / 1000).toFixed(2)} s`;
@@ -57,16 +59,24 @@ function writeInputs(left: string, right: string, bytes: number): number {
   return line;
 }
 
-function diffMinimal(left: string, right: string): { ms: number; peakKiB: number } {
-  const run = spawnSync('/usr/bin/time', ['-f', '%e %M', 'diff', '--minimal', left, right], {
-    stdio: ['ignore', 'ignore', 'pipe'],
-    encoding: 'utf8',
-    maxBuffer: 1 << 20,
-  });
+/**
+ * GNU diff's whole run and peak memory. It is stopped after the cap (its cost
+ * grows with the product of the lines and the changes, so a gigabyte pair can
+ * take far longer than the benchmark should); then its time is a lower bound.
+ */
+function diffMinimal(
+  left: string,
+  right: string,
+): { ms: number; peakKiB: number; capped: boolean } {
+  const run = spawnSync(
+    '/usr/bin/time',
+    ['-f', '%x %e %M', 'timeout', String(DIFF_CAP_S), 'diff', '--minimal', left, right],
+    { stdio: ['ignore', 'ignore', 'pipe'], encoding: 'utf8', maxBuffer: 1 << 20 },
+  );
   const last = run.stderr.trim().split('\n').pop() ?? '';
-  const [secs, kib] = last.split(' ').map(Number);
+  const [code, secs, kib] = last.split(' ').map(Number);
   if (!Number.isFinite(secs) || !Number.isFinite(kib)) throw new Error(`diff --minimal: ${last}`);
-  return { ms: secs! * 1000, peakKiB: kib! };
+  return { ms: secs! * 1000, peakKiB: kib!, capped: code === 124 };
 }
 
 // ---------------------------------------------------------------- processes
@@ -276,8 +286,8 @@ async function main(): Promise<void> {
     const ratio = (x: number) => (x / peer.ms).toFixed(2);
     console.log(
       `large text ${MIB} MiB × 2 (${lines.toLocaleString('en-US')} lines each, 1 % changed): ` +
-        `first rows ${seconds(firstRows)} after 比較する vs diff --minimal ${seconds(peer.ms)} (ratio ${ratio(firstRows)}); ` +
-        `jump to the last change ${seconds(jump)} (ratio ${ratio(jump)})`,
+        `first rows ${seconds(firstRows)} after 比較する vs diff --minimal ${peer.capped ? '> ' : ''}${seconds(peer.ms)} (ratio ${peer.capped ? '< ' : ''}${ratio(firstRows)}); ` +
+        `jump to the last change ${seconds(jump)} (ratio ${peer.capped ? '< ' : ''}${ratio(jump)})`,
     );
     console.log(
       `  jump: End to the bottom rows ${seconds(toBottom)}, Alt+↑ to the last change (row ${lastChangeRow}) ${seconds(toLastChange)}`,

@@ -90,8 +90,8 @@ describe('the native engine through the real window', () => {
   });
 
   it('runs two jobs at once and refuses a third with its message', async () => {
-    const left = join(app.home, 'many-left.txt');
-    const right = join(app.home, 'many-right.txt');
+    const left = join(app.home, 'concurrent-a.txt');
+    const right = join(app.home, 'second-b.txt');
     const lines = Array.from({ length: 600_000 }, (_, k) => `row ${k} of the concurrent jobs`);
     writeFileSync(left, `${lines.join('\n')}\n`);
     writeFileSync(right, `${lines.map((l, k) => (k % 50 === 3 ? `${l}!` : l)).join('\n')}\n`);
