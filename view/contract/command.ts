@@ -19,6 +19,8 @@ export interface Shortcut {
 export interface Command<T> {
   readonly id: string;
   readonly label: string;
+  /** The label for the present state, where it names what the command would do now. */
+  readonly currentLabel?: (target: T) => string;
   /** Words the command list also finds it by. */
   readonly keywords: readonly string[];
   readonly shortcuts: readonly Shortcut[];

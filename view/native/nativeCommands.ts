@@ -4,13 +4,13 @@
 // typed values only.
 
 import { z } from 'zod';
+import { jobPhaseSchema, type StepDirection } from '../contract/enums';
 import { boundedString, nonNegativeIntegerSchema } from '../contract/primitives';
 
 const idSchema = boundedString(1, 512);
 const lineNumberSchema = z.int().min(1).nullable();
 
 export type Layout = 'split' | 'unified';
-export type ChangeDirection = 'previous' | 'next';
 
 export const sourceDescriptorSchema = z.object({
   sourceId: idSchema,
@@ -19,8 +19,6 @@ export const sourceDescriptorSchema = z.object({
   modifiedMs: z.int().nullable(),
 });
 export type SourceDescriptor = z.infer<typeof sourceDescriptorSchema>;
-
-export const jobPhaseSchema = z.enum(['queued', 'running', 'completed', 'failed', 'cancelled']);
 
 export const jobStatusSchema = z
   .object({
@@ -197,7 +195,7 @@ export interface NativeCommandArgs {
     sessionId: string;
     layout: Layout;
     fromIndex?: number | null;
-    direction: ChangeDirection;
+    direction: StepDirection;
   };
   native_release_session: { sessionId: string };
   native_start_search: {

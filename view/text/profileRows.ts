@@ -1,3 +1,4 @@
+import { EngineError } from '../contract/engineError';
 import type { Change } from '../contract';
 import { internPair } from './core/intern';
 import { lacksFinalBreak, lineEndingKind, splitLines, type TextLine } from './core/lines';
@@ -13,7 +14,7 @@ import type { DiffRow, DiffRowType, InlineRange, TextDiffResult } from './textDi
 const MAX_ROW_EDIT_LENGTH = 4096;
 const ROW_ALIGNMENT_MS = 5000;
 
-export class TextRowAlignmentLimitError extends Error {
+export class TextRowAlignmentLimitError extends EngineError {
   readonly code = 'TEXT_ROW_ALIGNMENT_LIMIT';
   readonly category = 'resourceLimit';
   readonly retryable = false;

@@ -12,6 +12,7 @@ import {
   type DiffCommand,
   type DiffCommandTarget,
 } from './diffCommands';
+import { NEXT_HUNK_LABEL, PREVIOUS_HUNK_LABEL } from './diffTexts';
 import { navigationCounterText } from './navigation';
 
 const IS_MAC = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform);
@@ -23,10 +24,13 @@ export interface DiffNavigationBarProps {
 
 function CommandButton({
   command,
+  name,
   target,
   icon,
 }: {
   command: DiffCommand;
+  /** The button's accessible name, where it says more than the command's label. */
+  name?: string;
   target: DiffCommandTarget;
   icon: ReactNode;
 }) {
@@ -36,7 +40,7 @@ function CommandButton({
       type="button"
       className="kv-diff-icon-button"
       title={commandTitle(command, IS_MAC)}
-      aria-label={command.label}
+      aria-label={name ?? command.label}
       aria-keyshortcuts={shortcut && ariaShortcut(shortcut, IS_MAC)}
       disabled={!command.enabled(target)}
       onClick={() => runCommand(command, target)}
@@ -54,11 +58,13 @@ export function DiffNavigationBar({ target, children }: DiffNavigationBarProps) 
       </span>
       <CommandButton
         command={previousChangeCommand}
+        name={PREVIOUS_HUNK_LABEL}
         target={target}
         icon={<ArrowUp size={16} aria-hidden="true" />}
       />
       <CommandButton
         command={nextChangeCommand}
+        name={NEXT_HUNK_LABEL}
         target={target}
         icon={<ArrowDown size={16} aria-hidden="true" />}
       />

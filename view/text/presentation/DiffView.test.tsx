@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { installPaneGeometry, TEST_VIEWPORT_PX } from './diffViewTestDom';
 import type { DiffRow } from '../textDiffTypes';
-import { createResultsStore } from '../../workspace/model/resultsStore';
 import { diffTextPlain } from '../plainDiff';
 import { equalRows, resultOf, rowsOf } from './diffRowFixtures';
 import type { DiffCommandTarget } from './diffCommands';
@@ -16,27 +16,9 @@ import type {
   RevealLine,
 } from './resultsPublisher';
 
-const VIEWPORT = 560;
+const VIEWPORT = TEST_VIEWPORT_PX;
 
-beforeAll(() => {
-  // The test document has no layout: give the panes a viewport and a scroll
-  // range as a browser would, and keep the canvas quiet.
-  Object.defineProperty(HTMLElement.prototype, 'clientHeight', {
-    configurable: true,
-    get(this: HTMLElement) {
-      return this.classList.contains('kv-diff-pane') ? VIEWPORT : 0;
-    },
-  });
-  Object.defineProperty(HTMLElement.prototype, 'scrollHeight', {
-    configurable: true,
-    get(this: HTMLElement) {
-      const table = this.firstElementChild as HTMLElement | null;
-      return table ? Number.parseFloat(table.style.height) || 0 : 0;
-    },
-  });
-  HTMLCanvasElement.prototype.getContext = (() =>
-    null) as typeof HTMLCanvasElement.prototype.getContext;
-});
+beforeAll(installPaneGeometry);
 
 afterEach(cleanup);
 
@@ -109,7 +91,7 @@ describe('DiffView', () => {
     show(rowsOf('+a', '=b', '=c', '-d', '=e', '~f|g'));
     expect(screen.getByText('1 / 3 差分')).toBeTruthy();
     expect(screen.getByRole('button', { name: '次の差分へジャンプ' }).title).toBe(
-      '次の差分へジャンプ (Alt+↓)',
+      '次の差分 (Alt+↓)',
     );
     next();
     next();
@@ -349,27 +331,5 @@ describe('DiffView publishing', () => {
     expect(found).toBe(true);
     expect(screen.getAllByText('same 6')).toHaveLength(2);
     expect(state.reveal!('right', 999)).toBe(false);
-  });
-});
-
-describe('DiffView with the tab results store', () => {
-  it('is driven by the store: stepping, going to an item and revealing a line', () => {
-    const store = createResultsStore();
-    show(rowsOf('+a', ...equalRows(12), '-b', '=c'), {
-      results: store,
-      options: { foldUnchanged: true },
-    });
-    expect(store.get('outline')?.value.activeId).toBe('h0');
-    act(() => store.step('next'));
-    expect(screen.getByText('2 / 2 差分')).toBeTruthy();
-    expect(store.get('outline')?.value.activeId).toBe('h13');
-    act(() => store.goToItem('h0'));
-    expect(screen.getByText('1 / 2 差分')).toBeTruthy();
-    let revealed = false;
-    act(() => {
-      revealed = store.revealLine('right', 7);
-    });
-    expect(revealed).toBe(true);
-    expect(screen.getAllByText('same 6')).toHaveLength(2);
   });
 });

@@ -2,7 +2,7 @@
 // switch runs its command, so the command list and the bar do the same thing.
 
 import { runCommand } from '../../contract/command';
-import { FLAG_COMMANDS, type DiffCommandTarget } from './diffCommands';
+import { flagCommand, type DiffCommandTarget } from './diffCommands';
 import { CHANGES_ONLY_LABEL, FOLD_UNCHANGED_LABEL } from './diffTexts';
 import { MAX_FOLD_CONTEXT } from './foldBlocks';
 
@@ -27,8 +27,8 @@ export function DiffViewToolbar({ target }: DiffViewToolbarProps) {
           <input
             type="checkbox"
             checked={options[flag]}
-            disabled={!FLAG_COMMANDS[flag].enabled(target)}
-            onChange={() => runCommand(FLAG_COMMANDS[flag], target)}
+            disabled={!flagCommand(flag, !options[flag]).enabled(target)}
+            onChange={(event) => runCommand(flagCommand(flag, event.target.checked), target)}
           />
           {label}
         </label>

@@ -3,7 +3,7 @@
 // them on its own target; the workspace lists them and binds their keys.
 
 import type { Command } from '../../contract/command';
-import { CHANGES_ONLY_LABEL, FOLD_UNCHANGED_LABEL, SEARCH_LABEL } from './diffTexts';
+import { SEARCH_LABEL } from './diffTexts';
 import { canStep, type StepDirection } from './navigation';
 import type { DiffViewOptions } from './viewOptions';
 
@@ -23,8 +23,8 @@ export type DiffCommand = Command<DiffCommandTarget>;
 function stepCommand(direction: StepDirection): DiffCommand {
   const next = direction === 'next';
   return {
-    id: next ? 'diff.nextChange' : 'diff.previousChange',
-    label: next ? '次の差分へジャンプ' : '前の差分へジャンプ',
+    id: next ? 'diff.next' : 'diff.previous',
+    label: next ? '次の差分' : '前の差分',
     keywords: next ? ['次', '差分', '移動', 'next'] : ['前', '差分', '移動', 'previous'],
     shortcuts: [{ code: next ? 'ArrowDown' : 'ArrowUp', alt: true }],
     enabled: (t) => canStep(t.activeIndex, t.hunkCount, direction),
@@ -34,14 +34,19 @@ function stepCommand(direction: StepDirection): DiffCommand {
 
 type Flag = 'unified' | 'showInlineDiff' | 'showWhitespace' | 'changesOnly' | 'foldUnchanged';
 
-function flagCommand(flag: Flag, id: string, label: string, keywords: string[]): DiffCommand {
+const canChange = (t: DiffCommandTarget) => t.changeOptions !== null;
+const setFlag = (t: DiffCommandTarget, flag: Flag, value: boolean) =>
+  t.changeOptions?.({ ...t.options, [flag]: value });
+
+function toggleCommand(
+  flag: Flag,
+  fields: Pick<DiffCommand, 'id' | 'label' | 'keywords' | 'currentLabel'>,
+): DiffCommand {
   return {
-    id,
-    label,
-    keywords,
+    ...fields,
     shortcuts: [],
-    enabled: (t) => t.changeOptions !== null,
-    perform: (t) => t.changeOptions?.({ ...t.options, [flag]: !t.options[flag] }),
+    enabled: canChange,
+    perform: (t) => setFlag(t, flag, !t.options[flag]),
   };
 }
 
@@ -49,7 +54,7 @@ export const previousChangeCommand = stepCommand('previous');
 export const nextChangeCommand = stepCommand('next');
 
 export const openSearchCommand: DiffCommand = {
-  id: 'diff.openSearch',
+  id: 'diff.search',
   label: SEARCH_LABEL,
   keywords: ['検索', '探す', 'find', 'search'],
   shortcuts: [{ code: 'KeyF', mod: true }],
@@ -57,54 +62,74 @@ export const openSearchCommand: DiffCommand = {
   perform: (t) => t.openSearch(),
 };
 
-export const toggleUnifiedCommand = flagCommand(
-  'unified',
-  'diff.toggleUnified',
-  '分割表示と統合表示を切り替え',
-  ['統合表示', '分割表示', 'レイアウト', 'unified', 'split'],
-);
-export const toggleInlineDiffCommand = flagCommand(
-  'showInlineDiff',
-  'diff.toggleInlineDiff',
-  '行内の差分の強調を切り替え',
-  ['行内', '強調', 'inline'],
-);
-export const toggleWhitespaceCommand = flagCommand(
-  'showWhitespace',
-  'diff.toggleWhitespace',
-  '空白文字の表示を切り替え',
-  ['空白', 'whitespace'],
-);
-export const toggleChangesOnlyCommand = flagCommand(
-  'changesOnly',
-  'diff.toggleChangesOnly',
-  `「${CHANGES_ONLY_LABEL}」を切り替え`,
-  ['変更行', '絞り込み', 'changes'],
-);
-export const toggleFoldCommand = flagCommand(
-  'foldUnchanged',
-  'diff.toggleFold',
-  `「${FOLD_UNCHANGED_LABEL}」を切り替え`,
-  ['折りたたみ', '折りたたむ', 'fold'],
-);
+export const splitViewCommand: DiffCommand = {
+  id: 'view.split',
+  label: '左右表示',
+  keywords: ['split', 'side by side', '並列'],
+  shortcuts: [],
+  enabled: canChange,
+  perform: (t) => setFlag(t, 'unified', false),
+};
+
+export const unifiedViewCommand: DiffCommand = {
+  id: 'view.unified',
+  label: '統合表示',
+  keywords: ['unified', 'stacked', '統合'],
+  shortcuts: [],
+  enabled: canChange,
+  perform: (t) => setFlag(t, 'unified', true),
+};
+
+export const changesOnlyCommand = toggleCommand('changesOnly', {
+  id: 'view.changes-only',
+  label: '変更行のみ表示',
+  currentLabel: (t) => (t.options.changesOnly ? 'すべての行を表示' : '変更行のみ表示'),
+  keywords: ['changes only', 'hide unchanged', '変更行'],
+});
+
+export const inlineDiffCommand = toggleCommand('showInlineDiff', {
+  id: 'opt.inline',
+  label: '文字単位のハイライトを切り替え',
+  keywords: ['inline'],
+});
+
+export const showWhitespaceCommand = toggleCommand('showWhitespace', {
+  id: 'opt.ws-show',
+  label: '空白文字の表示を切り替え',
+  keywords: ['whitespace'],
+});
+
+export const foldCommand = toggleCommand('foldUnchanged', {
+  id: 'view.fold',
+  label: '変更なし部分の折りたたみを切替',
+  keywords: ['fold', '折りたたみ'],
+});
 
 /** The view's commands in the order the command list shows them. */
 export const DIFF_COMMANDS: readonly DiffCommand[] = [
   previousChangeCommand,
   nextChangeCommand,
   openSearchCommand,
-  toggleUnifiedCommand,
-  toggleInlineDiffCommand,
-  toggleWhitespaceCommand,
-  toggleChangesOnlyCommand,
-  toggleFoldCommand,
+  splitViewCommand,
+  unifiedViewCommand,
+  changesOnlyCommand,
+  inlineDiffCommand,
+  showWhitespaceCommand,
+  foldCommand,
 ];
 
-/** The command behind each switch of the options bar. */
-export const FLAG_COMMANDS: Readonly<Record<Flag, DiffCommand>> = {
-  unified: toggleUnifiedCommand,
-  showInlineDiff: toggleInlineDiffCommand,
-  showWhitespace: toggleWhitespaceCommand,
-  changesOnly: toggleChangesOnlyCommand,
-  foldUnchanged: toggleFoldCommand,
-};
+/** The command a switch of the options bar runs when it is turned on or off. */
+export function flagCommand(flag: Flag, on: boolean): DiffCommand {
+  switch (flag) {
+    case 'unified':
+      return on ? unifiedViewCommand : splitViewCommand;
+    case 'showInlineDiff':
+      return inlineDiffCommand;
+    case 'showWhitespace':
+      return showWhitespaceCommand;
+    case 'changesOnly':
+      return changesOnlyCommand;
+    case 'foldUnchanged':
+      return foldCommand;
+  }
+}

@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useEffect, useState } from 'react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { installPaneGeometry, TEST_VIEWPORT_PX } from '../../text/presentation/diffViewTestDom';
 import { matchesShortcut, shortcutText } from '../../contract/command';
 import { DiffView } from '../../text/presentation/DiffView';
 import { equalRows, resultOf, rowsOf } from '../../text/presentation/diffRowFixtures';
@@ -14,28 +15,10 @@ import { createResultsStore, type ResultsStore } from '../model/resultsStore';
 import { COMMANDS } from './commandList';
 import { dispatchKey } from './keyboardDispatcher';
 
-const VIEWPORT = 560;
+const VIEWPORT = TEST_VIEWPORT_PX;
 const ROW = DEFAULT_DIFF_VIEW_OPTIONS.rowHeight;
 
-beforeAll(() => {
-  // The test document has no layout: give the panes a viewport and a scroll
-  // range as a browser would, and keep the canvas quiet.
-  Object.defineProperty(HTMLElement.prototype, 'clientHeight', {
-    configurable: true,
-    get(this: HTMLElement) {
-      return this.classList.contains('kv-diff-pane') ? VIEWPORT : 0;
-    },
-  });
-  Object.defineProperty(HTMLElement.prototype, 'scrollHeight', {
-    configurable: true,
-    get(this: HTMLElement) {
-      const table = this.firstElementChild as HTMLElement | null;
-      return table ? Number.parseFloat(table.style.height) || 0 : 0;
-    },
-  });
-  HTMLCanvasElement.prototype.getContext = (() =>
-    null) as typeof HTMLCanvasElement.prototype.getContext;
-});
+beforeAll(installPaneGeometry);
 
 afterEach(cleanup);
 

@@ -1,13 +1,16 @@
 // The one keyboard entry to the commands: a key press runs the command whose
 // shortcut it is, wherever focus is in the window, except while an input
-// method is composing and, for most shortcuts, while a text field has focus.
+// method is composing and while a text field has focus (a shortcut may say it
+// also works there, as Mod+Enter in the intake's text areas does).
 
 import { matchesShortcut } from '../../contract/command';
 import type { CommandContext, CommandEntry } from './commandList';
 
+/** A text field, text area, list box or editable area: where keys belong to the field. */
 export function isEditableTarget(target: EventTarget | null): boolean {
   if (typeof HTMLElement === 'undefined' || !(target instanceof HTMLElement)) return false;
   if (target.isContentEditable) return true;
+  if (target.closest('[role="listbox"], [role="textbox"], [role="combobox"]')) return true;
   if (target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement) return true;
   if (target instanceof HTMLInputElement) {
     return !['button', 'checkbox', 'radio', 'submit', 'reset', 'range', 'color'].includes(

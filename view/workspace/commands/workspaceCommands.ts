@@ -16,19 +16,19 @@ export interface TabCommandTarget {
 export type TabCommand = Command<TabCommandTarget>;
 
 export const swapSidesCommand: TabCommand = {
-  id: 'workspace.swapSides',
+  id: 'file.swap',
   label: '変更前と変更後を入れ替え',
   keywords: ['入れ替え', '左右', '交換', 'swap'],
-  // Alt+S types nothing, so it also works from the input fields.
-  shortcuts: [{ code: 'KeyS', alt: true, inTextFields: true }],
+  shortcuts: [{ code: 'KeyS', alt: true }],
   enabled: (t) => showsIntake(t.workspace),
   perform: (t) => t.controller.swapFiles(t.tabId),
 };
 
 export const startComparisonCommand: TabCommand = {
-  id: 'workspace.startComparison',
+  id: 'comparison.start',
   label: '比較する',
   keywords: ['比較', '開始', '差分', 'compare'],
+  // Anywhere in the intake, the input fields included.
   shortcuts: [
     { code: 'Enter', mod: true, inTextFields: true },
     { code: 'NumpadEnter', mod: true, inTextFields: true },

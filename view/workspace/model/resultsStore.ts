@@ -3,10 +3,9 @@
 // the value of one publisher; listeners hear only of real changes, so a view
 // that republishes the same outline on every render costs nothing.
 
+import type { Side } from '../../contract/enums';
 import type { DiffCommandTarget } from '../../text/presentation/diffCommands';
-
-export type StepDirection = 'next' | 'previous';
-export type RevealSide = 'left' | 'right';
+import type { StepDirection } from '../../text/presentation/navigation';
 
 export interface OutlineEntry {
   readonly id: string;
@@ -66,7 +65,7 @@ const EMPTY_NAVIGATOR: NavigatorState = {
   expandedIds: new Set(),
 };
 
-export type RevealLineFn = (side: RevealSide, line: number) => boolean;
+export type RevealLineFn = (side: Side, line: number) => boolean;
 
 export interface ResultsStore {
   subscribe(listener: () => void): () => void;
@@ -81,7 +80,7 @@ export interface ResultsStore {
   goToItem(id: string): void;
   step(direction: StepDirection): void;
   setRevealLine(owner: object, reveal: RevealLineFn | null): void;
-  revealLine(side: RevealSide, line: number): boolean;
+  revealLine(side: Side, line: number): boolean;
   setCommandTarget(owner: object, target: (() => DiffCommandTarget) | null): void;
   /** What the commands of the view on screen act on, if one is there. */
   commandTarget(): DiffCommandTarget | null;

@@ -76,13 +76,13 @@ describe('the intake', () => {
   it('swaps the sides with Alt+S by the physical key, whatever the layout types', () => {
     const controller = renderIntake();
     fireEvent.change(textAreas()[0]!, { target: { value: 'left' } });
-    fireEvent.keyDown(textAreas()[0]!, { key: 'ß', code: 'KeyS', altKey: true });
+    fireEvent.keyDown(document.body, { key: 'ß', code: 'KeyS', altKey: true });
     expect(controller.workspaceOf('tab')!.rightFile.content).toBe('left');
     fireEvent.click(screen.getByRole('button', { name: /元に戻す/ }));
     expect(controller.workspaceOf('tab')!.leftFile.content).toBe('left');
   });
 
-  it('swaps with Alt+S wherever focus is after a click on 入れ替え, but not while composing', () => {
+  it('swaps with Alt+S wherever focus is after a click on 入れ替え, but not in a text area or while composing', () => {
     const controller = renderIntake();
     fireEvent.change(textAreas()[0]!, { target: { value: 'left' } });
     const swap = screen.getByRole('button', { name: /入れ替え/ });
@@ -91,9 +91,11 @@ describe('the intake', () => {
     expect(controller.workspaceOf('tab')!.rightFile.content).toBe('left');
     // Focus on the page itself, as after the panel re-renders under the button.
     (document.activeElement as HTMLElement | null)?.blur();
+    fireEvent.keyDown(document.body, { key: 's', code: 'KeyS', altKey: true, isComposing: true });
+    expect(controller.workspaceOf('tab')!.rightFile.content).toBe('left');
+    fireEvent.keyDown(textAreas()[1]!, { key: 's', code: 'KeyS', altKey: true });
+    expect(controller.workspaceOf('tab')!.rightFile.content).toBe('left');
     fireEvent.keyDown(document.body, { key: 's', code: 'KeyS', altKey: true });
-    expect(controller.workspaceOf('tab')!.leftFile.content).toBe('left');
-    fireEvent.keyDown(textAreas()[0]!, { key: 's', code: 'KeyS', altKey: true, isComposing: true });
     expect(controller.workspaceOf('tab')!.leftFile.content).toBe('left');
   });
 });
