@@ -6,7 +6,7 @@
 import { FolderGit2, RefreshCw } from 'lucide-react';
 import { useEffect, useSyncExternalStore } from 'react';
 import { PatchView } from '../text/patch/PatchView';
-import type { ResultsStore } from '../workspace/model/resultsStore';
+import type { PatchResultsPublisher } from '../text/patch/patchPublishing';
 import { isNativeHost, NATIVE_UNAVAILABLE_MESSAGE } from './bridge';
 import {
   COMMIT_PLACEHOLDER,
@@ -23,7 +23,7 @@ export const NO_CHANGES_TEXT = '差分はありません';
 export interface GitChangesViewProps {
   readonly changes: GitChanges;
   readonly active: boolean;
-  readonly results?: ResultsStore;
+  readonly results?: PatchResultsPublisher;
 }
 
 export function GitChangesView({ changes, active, results }: GitChangesViewProps) {

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { nextChangeCommand } from '../text/presentation/diffCommands';
 import { NativeDiffView } from './NativeDiffView';
 import type { NativeSearchApi } from './nativeSearch';
 import { fakeEngine, row, SESSION, summary } from './testing/fakeEngine';
@@ -100,7 +101,7 @@ describe('a native result on screen', () => {
   it('steps to the next change through the engine and stops at the last', async () => {
     const { api } = show();
     await waitFor(() => expect(document.querySelector('.kv-diff-row[data-row]')).not.toBeNull());
-    const next = screen.getByRole('button', { name: '次の差分へジャンプ' });
+    const next = screen.getByRole('button', { name: nextChangeCommand.label });
     fireEvent.click(next);
     await waitFor(() =>
       expect(document.querySelector('.is-active-hunk')?.getAttribute('data-row')).toBe('2'),

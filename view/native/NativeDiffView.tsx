@@ -31,7 +31,6 @@ import {
   syntaxVersion,
 } from '../text/presentation/syntaxHighlighter';
 import { DEFAULT_ROW_HEIGHT, type DiffViewOptions } from '../text/presentation/viewOptions';
-import type { ResultsStore } from '../workspace/model/resultsStore';
 import { invokeCommand } from './bridge';
 import type { NativeEngineApi } from './nativeApi';
 import { rowCountOf } from './nativeChecks';
@@ -68,6 +67,11 @@ export const bridgeSearchApi: NativeSearchApi = {
   release: (searchId) => invokeCommand('native_release_search', { searchId }).then(() => undefined),
 };
 
+/** Where the view registers what the window's keys act on (the tab's results store). */
+export interface CommandTargetSink {
+  setCommandTarget(owner: object, target: (() => DiffCommandTarget) | null): void;
+}
+
 export interface NativeDiffViewProps {
   readonly api: NativeEngineApi;
   readonly searchApi: NativeSearchApi;
@@ -78,7 +82,7 @@ export interface NativeDiffViewProps {
   readonly options: Pick<DiffViewOptions, 'unified' | 'showInlineDiff' | 'showWhitespace'>;
   readonly onOptionsChange: (change: Partial<DiffViewOptions>) => void;
   readonly active: boolean;
-  readonly results?: ResultsStore;
+  readonly results?: CommandTargetSink;
 }
 
 function useViewportHeight(element: HTMLElement | null): number {

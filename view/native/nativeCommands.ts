@@ -202,7 +202,7 @@ export interface NativeCommandArgs {
     sessionId: string;
     query: string;
     layout: Layout;
-    direction: ChangeDirection;
+    direction: StepDirection;
     fromIndex?: number | null;
     caseSensitive: boolean;
   };

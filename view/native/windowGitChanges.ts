@@ -1,7 +1,6 @@
 // The git changes of each tab of a window, kept while the tab lives so that
 // going back to the input and returning finds the same repository.
 
-import type { SessionTabsState } from '../workspace/model/sessionTabs';
 import { invokeCommand } from './bridge';
 import { GitChanges, type GitApi } from './gitChanges';
 
@@ -14,7 +13,7 @@ export const bridgeGitApi: GitApi = {
 
 interface TabsSource {
   subscribe(listener: () => void): () => void;
-  getState(): SessionTabsState;
+  getState(): { readonly tabs: readonly { readonly id: string }[] };
 }
 
 const byTabs = new WeakMap<TabsSource, Map<string, GitChanges>>();

@@ -2,13 +2,27 @@
 // its tab exists and still holds the same two native sources, and everything
 // goes back to the engine when the page goes away.
 
-import type { ComparisonWorkspace } from '../workspace/model/comparisonWorkspace';
-import type { SessionTabsState } from '../workspace/model/sessionTabs';
 import { NativeComparisons } from './nativeComparisons';
-import { sameNativeRequest, type NativeComparisonRequest } from './nativeComparisonClient';
+import {
+  sameNativeRequest,
+  type NativeComparisonRequest,
+  type NativeSourceRef,
+} from './nativeComparisonClient';
+
+/** What this module reads of a tab's workspace. */
+export interface NativePairInputs {
+  readonly leftFile: { readonly nativeSource?: NativeSourceRef };
+  readonly rightFile: { readonly nativeSource?: NativeSourceRef };
+  readonly ignoreWhitespace: boolean;
+}
+
+/** What this module reads of the window's tabs. */
+export interface TabsState {
+  readonly tabs: readonly { readonly id: string; readonly workspace: NativePairInputs }[];
+}
 
 /** The native pair a tab compares, or null when its sides are not both native. */
-export function nativeRequestOf(workspace: ComparisonWorkspace): NativeComparisonRequest | null {
+export function nativeRequestOf(workspace: NativePairInputs): NativeComparisonRequest | null {
   const left = workspace.leftFile.nativeSource;
   const right = workspace.rightFile.nativeSource;
   if (left === undefined || right === undefined) return null;
@@ -16,10 +30,7 @@ export function nativeRequestOf(workspace: ComparisonWorkspace): NativeCompariso
 }
 
 /** The tabs whose comparison is still the one their workspace asks for. */
-export function tabsStillComparing(
-  comparisons: NativeComparisons,
-  state: SessionTabsState,
-): string[] {
+export function tabsStillComparing(comparisons: NativeComparisons, state: TabsState): string[] {
   const keep: string[] = [];
   for (const tab of state.tabs) {
     const client = comparisons.clientOf(tab.id);
@@ -33,7 +44,7 @@ export function tabsStillComparing(
 
 interface TabsSource {
   subscribe(listener: () => void): () => void;
-  getState(): SessionTabsState;
+  getState(): TabsState;
 }
 
 const byTabs = new WeakMap<TabsSource, NativeComparisons>();

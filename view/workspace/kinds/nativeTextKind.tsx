@@ -1,7 +1,7 @@
 // Two large texts held by the native engine: the native comparison client
 // runs the job and shows the result in the diff view's styles.
 
-import { NativeTextResults } from '../../native/NativeTextResults';
+import { NativeTextResults } from './NativeTextResults';
 import { useController, usePanel } from '../ui/workspaceContext';
 import type { ComparisonKindEntry, KindViewProps } from './comparisonKind';
 import { nativeCount } from './pairFacts';

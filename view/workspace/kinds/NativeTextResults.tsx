@@ -2,14 +2,17 @@
 // the engine works, its failure with a retry, or the result.
 
 import { useEffect, useSyncExternalStore } from 'react';
-import { describeWorkerFailure } from '../contract/failureDisplay';
-import type { ComparisonWorkspace } from '../workspace/model/comparisonWorkspace';
-import { useController, usePanel } from '../workspace/ui/workspaceContext';
-import { bridgeEngineApi } from './nativeApi';
-import type { NativeComparisonClient, NativeComparisonSnapshot } from './nativeComparisonClient';
-import { bridgeSearchApi, NativeDiffView } from './NativeDiffView';
-import { FAILED_TEXT, nativeProgressView } from './nativeProgress';
-import { nativeComparisonsFor, nativeRequestOf } from './windowNativeComparisons';
+import { describeWorkerFailure } from '../../contract/failureDisplay';
+import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
+import { useController, usePanel } from '../ui/workspaceContext';
+import { bridgeEngineApi } from '../../native/nativeApi';
+import type {
+  NativeComparisonClient,
+  NativeComparisonSnapshot,
+} from '../../native/nativeComparisonClient';
+import { bridgeSearchApi, NativeDiffView } from '../../native/NativeDiffView';
+import { FAILED_TEXT, nativeProgressView } from '../../native/nativeProgress';
+import { nativeComparisonsFor, nativeRequestOf } from '../../native/windowNativeComparisons';
 
 export const CANCELLED_TEXT = '比較をキャンセルしました';
 
