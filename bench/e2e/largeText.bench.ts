@@ -20,7 +20,7 @@ import {
   writeSync,
 } from 'node:fs';
 import { delimiter, join } from 'node:path';
-import { keys, type, waitForWindow, windowGone } from '../../tests/e2e/desktop';
+import { choosePath as chooseFile } from '../../tests/e2e/nativeDialogs';
 import { Driver, PROGRAM, type Session } from '../../tests/e2e/webdriver';
 
 const MIB = Number(process.env.KELVORIN_BENCH_LARGE_MIB ?? 1024);
@@ -178,26 +178,6 @@ async function timed(session: Session, act: string, done: string, limitMs = 6000
   const ms = await session.executeAsync<number>(timedScript(act, done, limitMs));
   if (ms < 0) throw new Error(`timed out waiting for ${done}`);
   return ms;
-}
-
-/** Chooses a file in the GTK chooser; presses Return again while the chooser is still busy. */
-async function chooseFile(title: string, path: string): Promise<void> {
-  const id = await waitForWindow(title);
-  await sleep(500);
-  await keys(id, 'ctrl+l');
-  await sleep(200);
-  await type(id, path);
-  await sleep(300);
-  for (let attempt = 0; attempt < 5; attempt += 1) {
-    await keys(id, 'Return');
-    try {
-      await windowGone(title, 3000);
-      return;
-    } catch {
-      execFileSync('import', ['-window', 'root', `/tmp/large-pick-${attempt}.png`]);
-    }
-  }
-  throw new Error(`the chooser ${title} did not take ${path}`);
 }
 
 async function clickSide(session: Session, side: 'left' | 'right'): Promise<void> {

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { runProgramForFile } from './webdriver';
-import { keys, type, waitForWindow, windowGone } from './desktop';
+import { choosePath } from './nativeDialogs';
 import { clickButton, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
@@ -40,32 +40,6 @@ beforeAll(() => {
   writeFileSync(join(repo, 'a.txt'), 'one\ncommitted line\nunstaged line\n');
 });
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-/** Chooses a folder in an open GTK folder chooser: the path, then the chooser's own accept. */
-async function chooseFolder(title: string, path: string): Promise<void> {
-  const id = await waitForWindow(title);
-  await sleep(300);
-  await keys(id, 'ctrl+l');
-  await sleep(150);
-  await type(id, path);
-  await sleep(300);
-  // Drop what the entry's completion added after the typed path.
-  await keys(id, 'Delete');
-  await sleep(150);
-  // Return may first enter the folder; the next accepts the folder now shown.
-  for (let attempt = 0; attempt < 4; attempt += 1) {
-    await keys(id, 'Return');
-    try {
-      await windowGone(title, 1500);
-      return;
-    } catch {
-      // still open: accept again
-    }
-  }
-  await windowGone(title);
-}
-
 const patchText = () =>
   app.session.execute<string>('return document.querySelector(".git-patch")?.innerText ?? ""');
 
@@ -81,7 +55,7 @@ describe('the git changes screen', () => {
   it('opens a repository from the folder chooser and shows each target’s patch', async () => {
     await clickButton(app.session, 'Git の変更');
     await clickButton(app.session, 'git リポジトリを選択');
-    await chooseFolder('git リポジトリを選択', repo);
+    await choosePath('git リポジトリを選択', repo);
     await waitForText(app.session, '.git-repo', 'main');
     const head = git('rev-parse', '--short', 'HEAD').trim();
     expect(

@@ -7,7 +7,7 @@ import { appendFileSync, createWriteStream } from 'node:fs';
 import { join } from 'node:path';
 import { once } from 'node:events';
 import { runProgramForFile } from './webdriver';
-import { chooseFile } from './desktop';
+import { choosePath as chooseFile } from './nativeDialogs';
 import { clickButton, waitForText } from './workspacePage';
 
 const app = runProgramForFile();

@@ -2,7 +2,8 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { runProgramForFile } from './webdriver';
-import { chooseFile, keys, waitForWindow, windowGone } from './desktop';
+import { keys, waitForWindow, windowGone } from './desktop';
+import { choosePath as chooseFile } from './nativeDialogs';
 
 const app = runProgramForFile();
 
