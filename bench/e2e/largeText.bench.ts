@@ -8,7 +8,7 @@
 // The files are made here: lines of about 64 bytes, 1 % of them changed.
 //   xvfb-run -a dbus-run-session -- npx tsx bench/e2e/largeText.bench.ts
 // KELVORIN_BENCH_LARGE_MIB sets each file's size (default 1024), KELVORIN_BENCH_DIFF_CAP_S
-// the longest diff --minimal may run (default 600).
+// the longest diff --minimal may run (default 300).
 import { execFileSync, spawnSync } from 'node:child_process';
 import {
   closeSync,
@@ -26,7 +26,7 @@ import { Driver, PROGRAM, type Session } from '../../tests/e2e/webdriver';
 const MIB = Number(process.env.KELVORIN_BENCH_LARGE_MIB ?? 1024);
 const CHANGE_EVERY = 100;
 const SCROLL_STEPS = 120;
-const DIFF_CAP_S = Number(process.env.KELVORIN_BENCH_DIFF_CAP_S ?? 600);
+const DIFF_CAP_S = Number(process.env.KELVORIN_BENCH_DIFF_CAP_S ?? 300);
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const seconds = (ms: number) => `${(ms / 1000).toFixed(2)} s`;
