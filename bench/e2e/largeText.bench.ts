@@ -45,7 +45,8 @@ function writeInputs(left: string, right: string, bytes: number): number {
     const a: string[] = [];
     const b: string[] = [];
     for (let k = 0; k < 20000; k += 1, line += 1) {
-      const text = `${String(line).padStart(9, '0')} ${words[line % 6]} ${(line * 2654435761) % 4294967296} record of the benchmark`;
+      // About 80 bytes a line keeps a gigabyte well below the engine's 20,000,000-line limit.
+      const text = `${String(line).padStart(9, '0')} ${words[line % 6]} ${(line * 2654435761) % 4294967296} record of the large text benchmark, kept`;
       a.push(text);
       b.push(line % CHANGE_EVERY === 37 ? `${text} changed` : text);
     }
@@ -232,10 +233,13 @@ async function main(): Promise<void> {
     await session.execute(
       `[...document.querySelectorAll('button')].find((b) => b.textContent.includes('比較する')).click();`,
     );
-    await session.waitFor(
-      () => session!.execute<boolean>('return window.__kvLarge.rowsPresented !== null'),
-      900000,
-    );
+    await session.waitFor(async () => {
+      const failure = await session!.execute<string | null>(
+        'return document.querySelector(".worker-failure")?.innerText ?? null',
+      );
+      if (failure !== null) throw new Error(`the comparison failed: ${failure}`);
+      return session!.execute<boolean>('return window.__kvLarge.rowsPresented !== null');
+    }, 900000);
     const first = await session.execute<{ clickAt: number; rowsPresented: number }>(
       'return window.__kvLarge',
     );
