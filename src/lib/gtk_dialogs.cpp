@@ -57,6 +57,22 @@ void GtkFileDialogs::request_file(const engine::OpenFileRequest& request,
   });
 }
 
+void GtkFileDialogs::request_folder(const std::string& title,
+                                    std::function<void(engine::PickedFile)> done) {
+  auto* state = new PickState{std::move(done), post_};
+  run_on_main([this, title, state] {
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        title.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "選択", "キャンセル");
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), FALSE);
+    // Opened on "Recent", a folder chooser has nothing to select and its
+    // accept button stays off even for a typed path; start in a real folder.
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), g_get_home_dir());
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    g_signal_connect(dialog, "response", G_CALLBACK(on_pick_response), state);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  });
+}
+
 std::optional<std::string> run_save_dialog(GtkWindow* parent, const std::string& title,
                                            const std::string& suggested_name) {
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(

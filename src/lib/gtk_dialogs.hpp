@@ -24,6 +24,8 @@ class GtkFileDialogs final : public engine::FileDialogs {
   void continue_on(Continuation post) { post_ = std::move(post); }
   void request_file(const engine::OpenFileRequest& request,
                     std::function<void(engine::PickedFile)> done) override;
+  void request_folder(const std::string& title,
+                      std::function<void(engine::PickedFile)> done) override;
 
  private:
   GtkWindow* parent_;

@@ -9,6 +9,8 @@ void register_source_commands(CommandTable& table);
 void register_job_commands(CommandTable& table);
 void register_session_commands(CommandTable& table);
 void register_git_commands(CommandTable& table);
+void register_search_commands(CommandTable& table);
+void register_repository_dialog_commands(CommandTable& table);
 
 void register_all_commands(CommandTable& table) {
   register_release_commands(table);
@@ -16,6 +18,8 @@ void register_all_commands(CommandTable& table) {
   register_job_commands(table);
   register_session_commands(table);
   register_git_commands(table);
+  register_search_commands(table);
+  register_repository_dialog_commands(table);
 }
 
 }  // namespace kelvorin::engine

@@ -41,6 +41,13 @@ class FileDialogs {
   // For hosts that have the answer at hand (tests, benchmarks): blocks the
   // calling thread until the user chose or cancelled. Cancels by default.
   virtual PickedFile pick_file(const OpenFileRequest&) { return std::optional<std::string>(); }
+
+  // The same for one folder, titled `title`. Hosts without a folder chooser
+  // answer as if cancelled.
+  virtual void request_folder(const std::string& title, std::function<void(PickedFile)> done) {
+    done(pick_folder(title));
+  }
+  virtual PickedFile pick_folder(const std::string&) { return std::optional<std::string>(); }
 };
 
 class EventSink {

@@ -2,7 +2,8 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { runProgramForFile } from './webdriver';
-import { chooseFile, keys, waitForWindow, windowGone } from './desktop';
+import { keys, waitForWindow, windowGone } from './desktop';
+import { choosePath as chooseFile } from './nativeDialogs';
 
 const app = runProgramForFile();
 
@@ -87,6 +88,34 @@ describe('the native engine through the real window', () => {
       );
     const mine = events.filter(([n, p]) => n === 'native-engine://job-status' && p.jobId === jobId);
     expect(mine.at(-1)?.[1].phase).toBe('completed');
+  });
+
+  it('runs two jobs at once and refuses a third with its message', async () => {
+    const left = join(app.home, 'concurrent-a.txt');
+    const right = join(app.home, 'second-b.txt');
+    const lines = Array.from({ length: 600_000 }, (_, k) => `row ${k} of the concurrent jobs`);
+    writeFileSync(left, `${lines.join('\n')}\n`);
+    writeFileSync(right, `${lines.map((l, k) => (k % 50 === 3 ? `${l}!` : l)).join('\n')}\n`);
+    await startPick('left');
+    await chooseFile('左の大容量テキストを選択', left);
+    const l = (await picked()).ok as { sourceId: string };
+    await startPick('right');
+    await chooseFile('右の大容量テキストを選択', right);
+    const r = (await picked()).ok as { sourceId: string };
+    const args = { leftSourceId: l.sourceId, rightSourceId: r.sourceId, ignoreWhitespace: false };
+    const answers = await app.session.execute<{ ok?: { jobId: string }; error?: string }[]>(
+      `const call = () => window.webkit.messageHandlers.kelvorin
+         .postMessage({ command: 'native_start_comparison', args: arguments[0] })
+         .then((v) => ({ ok: typeof v === 'string' ? JSON.parse(v) : v }), (e) => ({ error: e.message }));
+       return call().then((a) => call().then((b) => call().then((c) => [a, b, c])));`,
+      [args],
+    );
+    expect(answers[0]?.ok?.jobId).toMatch(/^job-/);
+    expect(answers[1]?.ok?.jobId).toMatch(/^job-/);
+    expect(answers[2]).toEqual({ error: '同時に実行できるネイティブ比較は2件までです' });
+    for (const a of answers.slice(0, 2)) {
+      await app.session.invoke('native_release_job', { jobId: a.ok!.jobId });
+    }
   });
 
   it('answers null when the dialog is cancelled', async () => {

@@ -30,6 +30,11 @@ export const jobStatusSchema = z
     error: z.string().nullable(),
   })
   .superRefine((s, ctx) => {
+    // The native comparison client names this one rule in its own words.
+    if (s.phase === 'completed' && s.sessionId === null) {
+      ctx.addIssue({ code: 'custom', message: '完了した比較の結果IDがありません' });
+      return;
+    }
     const completed = s.phase === 'completed';
     const failed = s.phase === 'failed';
     const fits =
@@ -70,12 +75,16 @@ export const comparisonSummarySchema = z
     if (added + removed + modified + unchanged !== total) {
       ctx.addIssue({ code: 'custom', message: '差分の集計が合計と一致しません' });
     }
-    for (const [buckets, rows] of [
-      [s.splitChangeBuckets, s.splitRowCount],
-      [s.unifiedChangeBuckets, s.unifiedRowCount],
+    if (s.changeCount > s.splitRowCount) {
+      ctx.addIssue({ code: 'custom', message: '変更数はsplit行数以下である必要があります' });
+    }
+    for (const [buckets, rows, name] of [
+      [s.splitChangeBuckets, s.splitRowCount, 'split'],
+      [s.unifiedChangeBuckets, s.unifiedRowCount, 'unified'],
     ] as const) {
       const fits = rows === 0 ? buckets.length === 0 : sumOf(buckets) === s.changeCount;
-      if (!fits) ctx.addIssue({ code: 'custom', message: '変更位置の分布が変更数と一致しません' });
+      if (!fits)
+        ctx.addIssue({ code: 'custom', message: `${name} bucket合計が変更数と一致しません` });
     }
   });
 export type ComparisonSummary = z.infer<typeof comparisonSummarySchema>;
@@ -107,16 +116,37 @@ export const diffPageSchema = z
     hasMore: z.boolean(),
   })
   .superRefine((p, ctx) => {
-    const consecutive = p.rows.every((row, i) => row.index === p.start + i);
-    const fits =
-      p.start <= p.end &&
-      p.end <= p.total &&
-      p.rows.length === p.end - p.start &&
-      consecutive &&
-      p.hasMore === p.end < p.total;
-    if (!fits) ctx.addIssue({ code: 'custom', message: '差分ページの範囲が行と一致しません' });
+    const issue = (message: string) => ctx.addIssue({ code: 'custom', message });
+    if (p.start > p.end || p.end > p.total || p.rows.length !== p.end - p.start) {
+      issue('page範囲と行数が一致しません');
+    }
+    if (p.hasMore !== p.end < p.total) issue('hasMoreがpage範囲と一致しません');
+    if (!p.rows.every((row, i) => row.index === p.start + i)) {
+      issue('row indexがpage範囲と一致しません');
+    }
   });
 export type DiffPage = z.infer<typeof diffPageSchema>;
+
+export const searchStatusSchema = z
+  .object({
+    searchId: idSchema,
+    phase: z.enum(['running', 'completed', 'cancelled', 'failed']),
+    progress: z.int().min(0).max(100),
+    position: nonNegativeIntegerSchema.nullable(),
+    side: z.enum(['left', 'right']).nullable(),
+    wrapped: z.boolean(),
+    error: z.string().nullable(),
+  })
+  .superRefine((s, ctx) => {
+    const found = s.position !== null;
+    if (found !== (s.side !== null) || (found && s.phase !== 'completed')) {
+      ctx.addIssue({ code: 'custom', message: '検索結果の位置と側が一致しません' });
+    }
+    if ((s.phase === 'failed') !== (s.error !== null)) {
+      ctx.addIssue({ code: 'custom', message: `検索状態 ${s.phase} の内容が矛盾しています` });
+    }
+  });
+export type SearchStatus = z.infer<typeof searchStatusSchema>;
 
 export const repositoryInfoSchema = z.object({
   path: z.string(),
@@ -168,6 +198,18 @@ export interface NativeCommandArgs {
     direction: StepDirection;
   };
   native_release_session: { sessionId: string };
+  native_start_search: {
+    sessionId: string;
+    query: string;
+    layout: Layout;
+    direction: StepDirection;
+    fromIndex?: number | null;
+    caseSensitive: boolean;
+  };
+  native_get_search_status: { searchId: string };
+  native_cancel_search: { searchId: string };
+  native_release_search: { searchId: string };
+  git_pick_repository: Record<string, never>;
   git_open_repository: { path: string };
   git_log: { path: string; limit?: number | null };
   git_diff: { path: string; target: DiffTarget };
@@ -188,6 +230,11 @@ export const nativeCommandResults = {
   native_get_diff_page: diffPageSchema,
   native_find_change: nonNegativeIntegerSchema.nullable(),
   native_release_session: z.null(),
+  native_start_search: z.object({ searchId: idSchema }),
+  native_get_search_status: searchStatusSchema,
+  native_cancel_search: z.null(),
+  native_release_search: z.null(),
+  git_pick_repository: z.string().min(1).nullable(),
   git_open_repository: repositoryInfoSchema,
   git_log: z.array(logEntrySchema),
   git_diff: z.string(),

@@ -10,6 +10,7 @@ import type {
   ResultsNavigation,
   RevealLine,
 } from '../presentation/resultsPublisher';
+import type { DiffCommandTarget } from '../presentation/diffCommands';
 import type { PatchOutline, PatchSummary } from './patchOutline';
 
 export interface PatchResultsPublisher {
@@ -60,6 +61,7 @@ export function useInnerDiffView(outer: PatchResultsPublisher | undefined): Inne
         revealRef.current = reveal;
         outer?.setRevealLine(owner, reveal);
       },
+      // The window's keys reach the diff view of the file on screen.
       setCommandTarget(owner, target) {
         outer?.setCommandTarget?.(owner, target);
       },

@@ -17,6 +17,7 @@ import type { LoadedFile } from '../intake/inputActions';
 import { SlotIntake, type SlotIntakeHost } from '../intake/slotIntake';
 import { formatFileSize } from '../intake/sizePolicy';
 import { EncodingBadge } from './EncodingBadge';
+import { NativeSourceButton } from './NativeSourceButton';
 import { useController, usePanel } from './workspaceContext';
 
 export const SIDE_TITLES: Readonly<Record<Side, string>> = { left: '変更前', right: '変更後' };
@@ -160,6 +161,7 @@ export function InputSlot({ side, workspace, registerPicker, onComposingChange }
             <FileUp size={14} aria-hidden="true" />
             ファイルを選択
           </button>
+          <NativeSourceButton side={side} setStatus={setStatus} />
           {hasInput(file) && (
             <button
               type="button"

@@ -1,0 +1,48 @@
+// Choosing a repository folder for the git changes view. The page cannot learn
+// a folder's path from its own folder picker, so the native chooser answers
+// with the path, which the git commands then validate like any other.
+
+#include <atomic>
+#include <memory>
+
+#include "command_table.hpp"
+
+namespace kelvorin::engine {
+namespace {
+
+inline constexpr const char* kRepositoryDialogTitle = "git リポジトリを選択";
+
+
+
+Result<Json> chosen_repository(const PickedFile& chosen) {
+  if (!chosen) return error("選択したフォルダのパスを取得できませんでした: " + chosen.error());
+  if (!*chosen) return Json(nullptr);
+  return Json(**chosen);
+}
+
+}  // namespace
+
+void register_repository_dialog_commands(CommandTable& table) {
+  // As with files: one chooser at a time, and the command waits for it
+  // without holding a worker.
+  auto dialog_open = std::make_shared<std::atomic<bool>>(false);
+  table.add(deferred_command<NoArgs>(
+      "git_pick_repository", {}, [dialog_open](CommandContext& ctx, NoArgs&, Reply reply) {
+        if (dialog_open->exchange(true)) {
+          return reply(
+              error("フォルダを選択するダイアログがすでに開いています。先に閉じてください"));
+        }
+        try {
+          ctx.dialogs.request_folder(kRepositoryDialogTitle,
+                                     [dialog_open, reply](PickedFile chosen) {
+                                       dialog_open->store(false);
+                                       reply(chosen_repository(chosen));
+                                     });
+        } catch (...) {
+          dialog_open->store(false);
+          throw;
+        }
+      }));
+}
+
+}  // namespace kelvorin::engine
