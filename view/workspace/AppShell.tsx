@@ -1,9 +1,10 @@
 import { useEffect, useState } from 'react';
 import { Toaster } from 'sonner';
-import { invoke, isNativeHost } from '../native/bridge';
+import { invoke, isNativeHost, listen } from '../native/bridge';
 import { windowStorage } from './autosave/sessionAutosave';
 import { indexedDbDurabilityCheck } from './autosave/storageCheck';
 import { createConfirmations } from './confirmations';
+import { startLaunches } from './launch/launchController';
 import { dismissNoticesOnEscape, screenNotices } from './notices';
 import { BackControl } from './ui/BackControl';
 import { ConfirmDialog } from './ui/ConfirmDialog';
@@ -55,6 +56,11 @@ export function AppShell() {
     controller.setUp();
     return () => controller.tearDown();
   }, [controller]);
+  // What the command line named, handed over by the program.
+  useEffect(
+    () => (isNativeHost() ? startLaunches(controller, { invoke, listen }) : undefined),
+    [controller],
+  );
   useFocusRequests(controller);
   useProtectedStores(controller.protectedData);
   useEffect(() => dismissNoticesOnEscape(window), []);
