@@ -179,7 +179,7 @@ Json LaunchBoard::folder_side(Request& r, const std::string& root) {
   Json skips = Json::array();
   std::uint64_t accepted = 0, total = 0, listed = 0;
   bool truncated = false;
-  // Depth first in name order; links are not followed, so the walk stays inside the folder.
+  // Depth first in name order.
   std::vector<std::pair<std::string, std::string>> stack{{root, root_name}};
   while (!stack.empty() && !truncated) {
     auto [dir_path, shown] = stack.back();
@@ -203,6 +203,9 @@ Json LaunchBoard::folder_side(Request& r, const std::string& root) {
         folders.emplace_back(full, relative);
         continue;
       }
+      // A link to a file counts as that file (git's folder comparison links
+      // to the working tree); a link to a folder is not walked, so no loop.
+      if (S_ISLNK(st.st_mode) && ::stat(full.c_str(), &st) != 0) continue;
       if (!S_ISREG(st.st_mode)) continue;
       if (++listed > limits_.folder_listed) {
         truncated = true;

@@ -46,6 +46,9 @@ std::optional<int> forward_or_become_window(const std::vector<std::string>& args
   }
   if (app == nullptr || !g_application_get_is_remote(app)) return std::nullopt;
 
+  // The window's messages are UTF-8 like the launch's own; GLib would
+  // otherwise turn them into question marks under a C locale.
+  g_setenv("CHARSET", "UTF-8", TRUE);
   std::vector<char*> argv;
   std::string program = kProductName;
   argv.push_back(program.data());
