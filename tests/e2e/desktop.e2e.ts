@@ -230,3 +230,61 @@ describe('git', () => {
     expect(readFileSync(join(work, 'out.txt'), 'utf8')).toBe('untouched\n');
   });
 });
+
+/** Scripts below look into the shown tab only: hidden tabs keep their last content. */
+const SHOWN = `const shown = '[role="tabpanel"]:not([hidden]) ';`;
+
+describe('word wrap', () => {
+  it('wraps long lines in both panes, keeps the rows side by side, and scrolls through them', async () => {
+    const words = (n: number, tag: string) =>
+      Array.from({ length: n }, (_, i) => `${tag}${i % 97}`).join(' ');
+    const left: string[] = [];
+    const right: string[] = [];
+    for (let i = 0; i < 4000; i += 1) {
+      const n = [3, 40, 150][i % 3]!;
+      left.push(`${i} ${words(n, 'w')}`);
+      right.push(i % 50 === 0 ? `${i} ${words(n + 60, 'w')}` : `${i} ${words(n, 'w')}`);
+    }
+    writeFileSync(join(work, 'wide-left.txt'), `${left.join('\n')}\n`);
+    writeFileSync(join(work, 'wide-right.txt'), `${right.join('\n')}\n`);
+    expect((await launch(['wide-left.txt', 'wide-right.txt']).done).status).toBe(0);
+    await waitForTab('wide-left.txt ↔ wide-right.txt');
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `${SHOWN}return !!document.querySelector(shown + '.kv-diff-pane--left [role="row"]');`,
+      ),
+    );
+    await session.execute(
+      `${SHOWN}[...document.querySelectorAll(shown + '.kv-diff-option')].find((l) => l.textContent.includes('折り返して表示')).querySelector('input').click();`,
+    );
+    // Rows of the same index sit at the same height in both panes; long ones span several lines.
+    const aligned = () =>
+      session.execute<{ rows: number; tall: number; misaligned: number; lastLine: number }>(
+        `${SHOWN}const panes = ['left', 'right'].map((s) => document.querySelector(shown + '.kv-diff-pane--' + s));
+         const at = (pane) => new Map([...pane.querySelectorAll('[role="row"]')].map((r) =>
+           [r.getAttribute('aria-rowindex'), r.getBoundingClientRect()]));
+         const [l, r] = panes.map(at);
+         let misaligned = 0, tall = 0;
+         for (const [k, box] of l) {
+           const other = r.get(k);
+           if (!other || Math.abs(other.top - box.top) > 0.5 || Math.abs(other.height - box.height) > 0.5) misaligned += 1;
+           if (box.height > 40) tall += 1;
+         }
+         const numbers = [...panes[0].querySelectorAll('.kv-diff-gutter')].map((g) => Number(g.textContent) || 0);
+         return { rows: l.size, tall, misaligned, lastLine: Math.max(...numbers) };`,
+      );
+    await session.waitFor(async () => (await aligned()).tall > 0);
+    const top = await aligned();
+    expect(top.misaligned).toBe(0);
+    // To the end: the last lines render, still aligned.
+    await session.execute(
+      `${SHOWN}const p = document.querySelector(shown + '.kv-diff-pane--left'); p.scrollTop = p.scrollHeight;`,
+    );
+    await session.waitFor(async () => (await aligned()).lastLine === 4000);
+    expect((await aligned()).misaligned).toBe(0);
+    const checked = await session.execute<boolean>(
+      `${SHOWN}return [...document.querySelectorAll(shown + '.kv-diff-option')].find((l) => l.textContent.includes('折り返して表示')).querySelector('input').checked;`,
+    );
+    expect(checked).toBe(true);
+  });
+});

@@ -9,12 +9,14 @@ export interface DiffViewToolbarProps {
   readonly onChange: (options: DiffViewOptions) => void;
 }
 
-type Flag = 'unified' | 'showInlineDiff' | 'showWhitespace' | 'changesOnly' | 'foldUnchanged';
+type Flag =
+  'unified' | 'showInlineDiff' | 'showWhitespace' | 'wrapLines' | 'changesOnly' | 'foldUnchanged';
 
 const FLAGS: readonly (readonly [Flag, string])[] = [
   ['unified', '統合表示'],
   ['showInlineDiff', '行内の差分を強調'],
   ['showWhitespace', '空白文字を表示'],
+  ['wrapLines', '折り返して表示'],
   ['changesOnly', CHANGES_ONLY_LABEL],
   ['foldUnchanged', FOLD_UNCHANGED_LABEL],
 ];
