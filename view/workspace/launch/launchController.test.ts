@@ -16,7 +16,7 @@ class FakeProgram implements LaunchBridge {
   readonly files: string[] = [];
   readonly reports: { requestId: string; outcome: string; message?: string }[] = [];
   readonly saved: { requestId: string; text: string }[] = [];
-  private notify: (() => void) | null = null;
+  private notify: ((payload: unknown) => void) | null = null;
 
   async invoke(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
     if (command === 'launch_take_request') return this.queue.shift() ?? null;
@@ -37,10 +37,12 @@ class FakeProgram implements LaunchBridge {
     throw new Error(`unexpected ${command}`);
   }
 
-  listen(name: string, listener: () => void) {
+  listen(name: string, listener: (payload: unknown) => void) {
     expect(name).toBe(LAUNCH_EVENT);
     this.notify = listener;
-    return () => (this.notify = null);
+    return () => {
+      this.notify = null;
+    };
   }
 
   file(name: string, text: string, label = name): LaunchFile {
@@ -57,12 +59,12 @@ class FakeProgram implements LaunchBridge {
 
   announce(request: unknown) {
     this.queue.push(request);
-    this.notify?.();
+    this.notify?.({});
   }
 
   /** Says that requests wait, as the program's event does. */
   kick() {
-    this.notify?.();
+    this.notify?.({});
   }
 }
 
