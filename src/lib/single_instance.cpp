@@ -36,8 +36,7 @@ GApplication* registered(GApplicationFlags flags, Forwarding* forwarding) {
 std::optional<int> forward_or_become_window(const std::vector<std::string>& args, bool unique,
                                             ForwardedLaunch handler) {
   auto* forwarding = new Forwarding{std::move(handler)};  // lives as long as the process
-  const auto base = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
-                                                   G_APPLICATION_SEND_ENVIRONMENT);
+  const auto base = G_APPLICATION_HANDLES_COMMAND_LINE;
   GApplication* app = nullptr;
   if (unique) app = registered(base, forwarding);
   // Without a session bus (or when asked to stand alone) the window is this process's own.
