@@ -1,18 +1,22 @@
 #include "app_host.hpp"
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app_context.hpp"
 #include "app_identity.hpp"
 #include "asset_scheme.hpp"
 #include "asset_table.hpp"
 #include "bridge.hpp"
+#include "command_line.hpp"
 #include "gtk_dialogs.hpp"
+#include "launch_host.hpp"
 #include "navigation_rules.hpp"
 #include "page_file_chooser.hpp"
 #include "relaunch.hpp"
@@ -24,12 +28,19 @@ struct Options {
   bool automation = false;
 };
 
-Options parse_options(int argc, char** argv) {
-  Options o;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--automation") == 0) o.automation = true;
+std::string current_folder() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return "/";
+    buffer.resize(buffer.size() * 2);
   }
-  return o;
+  return buffer.data();
+}
+
+// Automation runs stand alone, so a test never reaches a user's window, unless
+// a test inside its own session bus asks for the shared instance on purpose.
+bool wants_single_instance(const LaunchOptions& launch) {
+  return !launch.automation || g_getenv("KELVORIN_AUTOMATION_SINGLE_INSTANCE") != nullptr;
 }
 
 int fatal(const std::string& message) {
@@ -151,7 +162,32 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 int run(int argc, char** argv) {
   remember_command_line(argc, argv);
-  const Options options = parse_options(argc, argv);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  auto launch = parse_command_line(args, current_folder());
+  if (!launch) {
+    std::fprintf(stderr, "kelvorin: %s\n", launch.error().c_str());
+    return kUsageExitStatus;
+  }
+  if (launch->action == LaunchAction::kShowHelp) {
+    std::fputs(help_text().c_str(), stdout);
+    return 0;
+  }
+  if (launch->action == LaunchAction::kShowVersion) {
+    std::fputs(version_text().c_str(), stdout);
+    return 0;
+  }
+  const Options options{launch->automation};
+
+  // A window already runs in this session: it shows the comparison instead.
+  LaunchHost* launches = nullptr;
+  auto forwarded = forward_or_become_window(
+      forwarded_arguments(*launch), wants_single_instance(*launch),
+      [&launches](GApplicationCommandLine* line, const std::vector<std::string>& a,
+                  const std::string& cwd) {
+        if (launches == nullptr) return 1;
+        return launches->forwarded(line, a, cwd);
+      });
+  if (forwarded) return *forwarded;
 
   // 1. The toolkit, on the main thread.
   if (!gtk_init_check(&argc, &argv)) {
@@ -165,6 +201,14 @@ int run(int argc, char** argv) {
   auto* state = new engine::NativeEngineState();
   auto* table = new engine::CommandTable();
   engine::register_all_commands(*table);
+  // The command line's files reach the page through the launch commands only.
+  auto* events = new WebViewEvents();
+  launches = new LaunchHost(*state, *events);
+  register_launch_commands(*table, launches->board());
+  if (auto own = launches->submit_own(*launch); !own) {
+    std::fprintf(stderr, "kelvorin: %s\n", own.error().c_str());
+    return kUsageExitStatus;
+  }
 
   // 3. The application context, on a thread with a large stack.
   auto app = build_app_context_on_large_stack(*table);
@@ -184,7 +228,6 @@ int run(int argc, char** argv) {
   WebKitWebContext* context = make_web_context(*app, options);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   auto* dialogs = new GtkFileDialogs(GTK_WINDOW(window));
-  auto* events = new WebViewEvents();
   auto* bridge = new Bridge(*table, *state, *dialogs, *events);
   dialogs->continue_on([bridge](std::function<void()> task) { bridge->post(std::move(task)); });
   bridge->attach(content);
@@ -215,7 +258,12 @@ int run(int argc, char** argv) {
   connect_page_file_chooser(view, GTK_WINDOW(window));
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  launches->set_window(window);
+  g_signal_connect_swapped(window, "destroy", G_CALLBACK(+[](LaunchHost* l) {
+                             l->window_closed();
+                             gtk_main_quit();
+                           }),
+                           launches);
   // window.close() and an automation session's close end the program like the close button.
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
   webkit_web_view_load_uri(view, app->entry_uri.c_str());
@@ -226,7 +274,7 @@ int run(int argc, char** argv) {
 
   // Running comparisons stop with the process; nothing of them is kept.
   state->shut_down();
-  return 0;
+  return launches->exit_status();
 }
 
 }  // namespace kelvorin::host

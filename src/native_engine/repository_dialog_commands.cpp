@@ -12,8 +12,6 @@ namespace {
 
 inline constexpr const char* kRepositoryDialogTitle = "git リポジトリを選択";
 
-
-
 Result<Json> chosen_repository(const PickedFile& chosen) {
   if (!chosen) return error("選択したフォルダのパスを取得できませんでした: " + chosen.error());
   if (!*chosen) return Json(nullptr);

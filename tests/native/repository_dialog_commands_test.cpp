@@ -15,9 +15,7 @@ class FolderDialogs final : public FileDialogs {
  public:
   Result<std::optional<std::string>> answer = std::optional<std::string>();
   std::vector<std::string> titles;
-  PickedFile pick_file(const OpenFileRequest&) override {
-    return std::optional<std::string>();
-  }
+  PickedFile pick_file(const OpenFileRequest&) override { return std::optional<std::string>(); }
   PickedFile pick_folder(const std::string& title) override {
     titles.push_back(title);
     return answer;

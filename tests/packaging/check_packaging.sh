@@ -38,4 +38,9 @@ dpkg --root="$root" --force-depends --force-not-root --log=/dev/null -i "$deb" >
   || fail "dpkg could not install the package"
 [ -x "$root/usr/bin/kelvorin" ] || fail "the installed package has no executable"
 dpkg --root="$root" -s kelvorin | grep -q '^Status: install ok installed' || fail "not installed"
+# The installed program runs with this system's libraries; --version needs no display.
+version=$(sed -n 's/^project(kelvorin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+said=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/kelvorin" --version) \
+  || fail "the installed program did not answer --version"
+[ "$said" = "kelvorin $version" ] || fail "the installed program says: $said"
 echo "packaging: install layout, validators and package are in order"

@@ -311,6 +311,7 @@ function NativeDiffLayout(props: NativeDiffViewProps & { readonly layout: Layout
       changesOnly: false,
       foldUnchanged: false,
       foldContext: 3,
+      wrapLines: false,
       rowHeight,
     },
     changeOptions: (next) =>

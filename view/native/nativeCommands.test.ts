@@ -3,19 +3,21 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { nativeCommandResults } from './nativeCommands';
 
-const ENGINE = join(__dirname, '../../src/native_engine');
+const SOURCES = [join(__dirname, '../../src/native_engine'), join(__dirname, '../../src/lib')];
 
 describe('native command table', () => {
   it('names exactly the commands the engine registers', () => {
-    const registered = readdirSync(ENGINE)
-      .filter((f) => f.endsWith('_commands.cpp'))
-      .flatMap((f) =>
-        [
-          ...readFileSync(join(ENGINE, f), 'utf8').matchAll(
-            /command<\w+>\(\s*"((?:native|git)_[a-z_]+)"/g,
-          ),
-        ].map((m) => m[1]),
-      );
+    const registered = SOURCES.flatMap((dir) =>
+      readdirSync(dir)
+        .filter((f) => f.endsWith('.cpp'))
+        .flatMap((f) =>
+          [
+            ...readFileSync(join(dir, f), 'utf8').matchAll(
+              /command<[\w:]+>\(\s*"((?:native|git|launch)_[a-z_]+)"/g,
+            ),
+          ].map((m) => m[1]),
+        ),
+    );
     expect(registered.length).toBeGreaterThan(0);
     expect(Object.keys(nativeCommandResults).sort()).toEqual(registered.sort());
   });

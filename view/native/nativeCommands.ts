@@ -213,6 +213,11 @@ export interface NativeCommandArgs {
   git_open_repository: { path: string };
   git_log: { path: string; limit?: number | null };
   git_diff: { path: string; target: DiffTarget };
+  // What the command line asked for, handed to the window once.
+  launch_take_request: Record<string, never>;
+  launch_read_file: { requestId: string; index: number };
+  launch_report: { requestId: string; outcome: 'opened' | 'refused' | 'closed'; message?: string };
+  launch_save_merge: { requestId: string; text: string };
 }
 
 export type NativeCommandName = keyof NativeCommandArgs;
@@ -238,6 +243,11 @@ export const nativeCommandResults = {
   git_open_repository: repositoryInfoSchema,
   git_log: z.array(logEntrySchema),
   git_diff: z.string(),
+  // The launch controller reads these with schemas of its own.
+  launch_take_request: z.unknown(),
+  launch_read_file: z.unknown(),
+  launch_report: z.unknown(),
+  launch_save_merge: z.unknown(),
 } as const satisfies { [K in NativeCommandName]: z.ZodType };
 
 export type NativeCommandResult<K extends NativeCommandName> = z.infer<

@@ -1,10 +1,11 @@
 import { useEffect, useState } from 'react';
 import { Toaster } from 'sonner';
-import { invokeCommand, isNativeHost } from '../native/bridge';
+import { invokeCommand, isNativeHost, listen } from '../native/bridge';
 import { windowStorage } from './autosave/sessionAutosave';
 import { indexedDbDurabilityCheck } from './autosave/storageCheck';
 import { useCommandKeyboard } from './commands/useCommandKeyboard';
 import { createConfirmations } from './confirmations';
+import { startLaunches } from './launch/launchController';
 import { dismissNoticesOnEscape, screenNotices } from './notices';
 import { BackControl } from './ui/BackControl';
 import { ConfirmDialog } from './ui/ConfirmDialog';
@@ -56,6 +57,12 @@ export function AppShell() {
     controller.setUp();
     return () => controller.tearDown();
   }, [controller]);
+  // What the command line named, handed over by the program.
+  useEffect(
+    () =>
+      isNativeHost() ? startLaunches(controller, { invoke: invokeCommand, listen }) : undefined,
+    [controller],
+  );
   useFocusRequests(controller);
   useProtectedStores(controller.protectedData);
   useEffect(() => dismissNoticesOnEscape(window), []);

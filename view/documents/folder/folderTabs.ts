@@ -5,7 +5,7 @@
 import type { TabStore } from '../../contract';
 import type { FolderFilter } from './folderPresentation';
 import { readFolderSide, type PickedFile, type TextReader } from './readFolderSide';
-import type { FolderSide } from './folderTypes';
+import type { FolderSide, FolderSkip } from './folderTypes';
 
 export type FolderSideName = 'left' | 'right';
 
@@ -79,6 +79,8 @@ export class FolderTabs implements TabStore {
     tabId: string,
     side: FolderSideName,
     files: readonly PickedFile[],
+    /** Files left out before reading (a command line's folder, listed by the program). */
+    skippedBefore: readonly FolderSkip[] = [],
   ): Promise<ReadOutcome> {
     const key = `${tabId}\u0000${side}`;
     this.reads.get(key)?.abort('superseded');
@@ -86,7 +88,11 @@ export class FolderTabs implements TabStore {
     this.reads.set(key, controller);
     this.update(tabId, (s) => ({ ...s, reading: { ...s.reading, [side]: true } }));
     try {
-      const read = await readFolderSide(files, controller.signal, this.readText);
+      const readOnly = await readFolderSide(files, controller.signal, this.readText);
+      const read =
+        skippedBefore.length === 0
+          ? readOnly
+          : { ...readOnly, skips: [...skippedBefore, ...readOnly.skips] };
       if (controller.signal.aborted || !this.tabs.has(tabId)) return { kind: 'stale' };
       this.update(tabId, (s) => ({
         ...s,

@@ -49,10 +49,15 @@ export interface ThreeWayMergeViewProps {
   readonly leftName: string;
   readonly rightName: string;
   readonly notices: MergeNotices;
+  /** Offered when a command line waits for this merge: writes the result and ends it. */
+  readonly saveAndExit?: (text: string) => Promise<void>;
 }
 
+export const SAVE_FAILED = 'マージ結果を保存できませんでした';
+
 export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
-  const { result, baseName, leftName, rightName, notices } = props;
+  const { result, baseName, leftName, rightName, notices, saveAndExit } = props;
+  const [saving, setSaving] = useState(false);
   const [state, setState] = useState<ThreeWayState>(() => ({
     result,
     choices: new Map(),
@@ -145,6 +150,29 @@ export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
             },
           ]}
         />
+        {saveAndExit && (
+          <button
+            type="button"
+            className="kv-merge-button is-chosen"
+            // A hand-edited result is the user's own answer, conflicts or not.
+            disabled={saving || (reason !== null && !dirty)}
+            title={reason !== null && !dirty ? reason : '結果を保存してマージを終了'}
+            onClick={() => {
+              setSaving(true);
+              saveAndExit(text)
+                .catch((error: unknown) =>
+                  notices.error(
+                    error instanceof Error && error.message
+                      ? `${SAVE_FAILED}: ${error.message}`
+                      : SAVE_FAILED,
+                  ),
+                )
+                .finally(() => setSaving(false));
+            }}
+          >
+            保存して終了
+          </button>
+        )}
       </div>
       <div className="kv-merge-three-body">
         <section className="kv-merge-conflicts" aria-label="コンフリクト一覧">

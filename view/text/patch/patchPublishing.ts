@@ -10,7 +10,6 @@ import type {
   ResultsNavigation,
   RevealLine,
 } from '../presentation/resultsPublisher';
-import type { DiffCommandTarget } from '../presentation/diffCommands';
 import type { PatchOutline, PatchSummary } from './patchOutline';
 
 export interface PatchResultsPublisher {

@@ -6,6 +6,7 @@ import type { Side } from './diffSides';
 import type { DisplayItem } from './displayItems';
 import { DiffRowView, type RowEnvironment } from './DiffRows';
 import type { Hunk } from './hunks';
+import type { RowGeometry } from './rowGeometry';
 import { widestLineColumns } from './lineWidth';
 import type { VirtualWindow } from './virtualWindow';
 
@@ -26,6 +27,8 @@ export interface DiffPaneProps {
   readonly attachPane: (element: HTMLDivElement | null) => (() => void) | void;
   readonly onScroll: (event: UIEvent<HTMLDivElement>) => void;
   readonly onInput: (event: PaneInput) => void;
+  /** Rows of different heights (wrapped lines); null when every row has `rowHeight`. */
+  readonly geometry?: RowGeometry | null;
 }
 
 /** The tab size of the diff table's style (--kv-diff-tab-size). */
@@ -50,6 +53,7 @@ export function DiffPane({
   attachPane,
   onScroll,
   onInput,
+  geometry = null,
 }: DiffPaneProps) {
   const minWidth = tableMinWidth(widestLineColumns(env.rows, TAB_SIZE), pane === null);
   const rendered = [];
@@ -74,6 +78,7 @@ export function DiffPane({
         pane={pane}
         inActiveHunk={inActiveHunk}
         env={env}
+        height={geometry?.heightOf(i)}
       />,
     );
   }
@@ -95,7 +100,11 @@ export function DiffPane({
         aria-label={label}
         aria-rowcount={items.length}
         className="kv-diff-table"
-        style={{ height: items.length * rowHeight, minWidth: `max(100%, ${minWidth})` }}
+        style={
+          geometry === null
+            ? { height: items.length * rowHeight, minWidth: `max(100%, ${minWidth})` }
+            : { height: geometry.total }
+        }
       >
         <div role="rowgroup">
           <div aria-hidden="true" className="kv-diff-spacer" style={{ height: win.topSpacerPx }} />

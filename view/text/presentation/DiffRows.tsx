@@ -41,7 +41,11 @@ interface RowProps {
   readonly pane: Side | null;
   readonly inActiveHunk: boolean;
   readonly env: RowEnvironment;
+  /** The row's height when rows differ in height (wrapped lines). */
+  readonly height?: number | undefined;
 }
+
+const heightStyle = (height: number | undefined) => (height === undefined ? undefined : { height });
 
 function LineNumberCell(props: {
   side: Side;
@@ -103,11 +107,16 @@ function LineCell(props: {
   );
 }
 
-function FoldRow({ item, index, pane, env }: RowProps) {
+function FoldRow({ item, index, pane, env, height }: RowProps) {
   if (item.kind !== 'fold') return null;
   const count = item.block.end - item.block.start;
   return (
-    <div role="row" aria-rowindex={index + 1} className="kv-diff-row kv-diff-fold">
+    <div
+      role="row"
+      aria-rowindex={index + 1}
+      className="kv-diff-row kv-diff-fold"
+      style={heightStyle(height)}
+    >
       <div role="cell" className="kv-diff-fold-cell">
         <button
           type="button"
@@ -124,10 +133,15 @@ function FoldRow({ item, index, pane, env }: RowProps) {
 }
 
 /** Unchanged lines left out between two changes while only changes are shown. */
-function GapRow({ item, index }: RowProps) {
+function GapRow({ item, index, height }: RowProps) {
   if (item.kind !== 'gap') return null;
   return (
-    <div role="row" aria-rowindex={index + 1} className="kv-diff-row kv-diff-gap">
+    <div
+      role="row"
+      aria-rowindex={index + 1}
+      className="kv-diff-row kv-diff-gap"
+      style={heightStyle(height)}
+    >
       <div role="cell" className="kv-diff-gap-cell">
         {gapRowText(item.skipped)}
       </div>
@@ -141,7 +155,7 @@ function splitMarker(type: DiffRow['type'], pane: Side): string {
 }
 
 function DiffRowViewImpl(props: RowProps) {
-  const { item, index, pane, inActiveHunk, env } = props;
+  const { item, index, pane, inActiveHunk, env, height } = props;
   if (item.kind === 'fold') return <FoldRow {...props} />;
   if (item.kind === 'gap') return <GapRow {...props} />;
   const row = env.rows[item.rowIndex]!;
@@ -156,6 +170,7 @@ function DiffRowViewImpl(props: RowProps) {
         aria-rowindex={index + 1}
         className={`kv-diff-row kv-diff-row--${line.type}${active}`}
         data-row={item.rowIndex}
+        style={heightStyle(height)}
       >
         <LineNumberCell
           side="left"
@@ -185,6 +200,7 @@ function DiffRowViewImpl(props: RowProps) {
       aria-rowindex={index + 1}
       className={`kv-diff-row kv-diff-row--${row.type}${active}${content === null ? ' is-placeholder' : ''}`}
       data-row={item.rowIndex}
+      style={heightStyle(height)}
     >
       <LineNumberCell side={side} line={lineNo} hooks={hooks} className="kv-diff-gutter" />
       <div role="cell" className="kv-diff-marker">

@@ -31,6 +31,7 @@ import { languageForFileName } from './languages';
 import {
   activeHunkForScroll,
   hunkNearestFraction,
+  JUMP_OFFSET_PX,
   jumpScrollTop,
   stepHunkIndex,
   type StepDirection,
@@ -45,7 +46,9 @@ import { usePaneScroll } from './usePaneScroll';
 import { useResultsPublishing } from './useResultsPublishing';
 import { useViewOptions } from './useViewOptions';
 import { isCompactRowHeight, type DiffViewOptions } from './viewOptions';
-import { virtualWindow } from './virtualWindow';
+import { geometryWindow, type RowGeometry } from './rowGeometry';
+import { useWrappedRows } from './useWrappedRows';
+import { UNMEASURED_ROWS, virtualWindow } from './virtualWindow';
 import './diffTheme.css';
 import './diffView.css';
 
@@ -165,10 +168,47 @@ export function DiffView(props: DiffViewProps) {
   );
   const items = layout.items;
 
-  const scroll = usePaneScroll((top) =>
-    setActiveIndex(activeHunkForScroll(layout.hunkFirstDisplay, top, rowHeight)),
-  );
+  // Wrapped lines: rows of their own heights, else every row is rowHeight tall.
+  // A user's scroll moves the active hunk, with wrapped lines by the item at the top.
+  const geometryNow = useRef<RowGeometry | null>(null);
+  const scroll = usePaneScroll((top) => {
+    const g = geometryNow.current;
+    const fixedTop = g ? g.indexAt(top) * rowHeight : top;
+    setActiveIndex(activeHunkForScroll(layout.hunkFirstDisplay, fixedTop, rowHeight));
+  });
   const { scrollTo } = scroll;
+  const wrap = useWrappedRows(
+    options.wrapLines,
+    items,
+    rows,
+    rowHeight,
+    scroll.scrollTop,
+    scroll.viewportHeight,
+  );
+  const { geometry } = wrap;
+  useLayoutEffect(() => {
+    geometryNow.current = geometry;
+  });
+  const jumpTop = useCallback(
+    (index: number) =>
+      geometry
+        ? Math.max(0, geometry.offsetOf(index) - JUMP_OFFSET_PX)
+        : jumpScrollTop(index, rowHeight),
+    [geometry, rowHeight],
+  );
+  const { attachPane: attachScroll } = scroll;
+  const { attachPane: attachWrap } = wrap;
+  const attachPane = useCallback(
+    (element: HTMLDivElement | null) => {
+      const detachScroll = attachScroll(element);
+      const detachWrap = attachWrap(element);
+      return () => {
+        detachScroll?.();
+        detachWrap?.();
+      };
+    },
+    [attachScroll, attachWrap],
+  );
 
   // Scrolls wait for the layout they need (a fold may open first).
   const [scrollRequest, setScrollRequest] = useState<ScrollRequest | null>(null);
@@ -178,8 +218,8 @@ export function DiffView(props: DiffViewProps) {
     handledRequest.current = scrollRequest;
     const { rowIndex, side, smooth } = scrollRequest;
     const index = displayIndexForRow(layout, rows, rowIndex, side, unified);
-    if (index >= 0) scrollTo(jumpScrollTop(index, rowHeight), smooth);
-  }, [scrollRequest, layout, rows, unified, rowHeight, scrollTo]);
+    if (index >= 0) scrollTo(jumpTop(index), smooth);
+  }, [scrollRequest, layout, rows, unified, jumpTop, scrollTo]);
 
   useLayoutEffect(() => {
     scrollTo(0, false);
@@ -192,8 +232,8 @@ export function DiffView(props: DiffViewProps) {
     const hit = hitAt(hits, 0);
     if (hit === undefined) return;
     const index = displayIndexForRow(layout, rows, hit.rowIndex, hit.side, unified);
-    if (index >= 0) scrollTo(jumpScrollTop(index, rowHeight), false);
-  }, [hits, layout, rows, unified, rowHeight, scrollTo]);
+    if (index >= 0) scrollTo(jumpTop(index), false);
+  }, [hits, layout, rows, unified, jumpTop, scrollTo]);
 
   const goToHunk = (index: number, smooth: boolean) => {
     const hunk = hunks[index];
@@ -355,11 +395,13 @@ export function DiffView(props: DiffViewProps) {
     );
   }
 
-  const win = virtualWindow(items.length, rowHeight, scroll.scrollTop, scroll.viewportHeight);
+  const win = geometry
+    ? geometryWindow(geometry, scroll.scrollTop, scroll.viewportHeight, UNMEASURED_ROWS)
+    : virtualWindow(items.length, rowHeight, scroll.scrollTop, scroll.viewportHeight);
   const metrics = {
     scrollTop: scroll.scrollTop,
     clientHeight: scroll.viewportHeight ?? 0,
-    scrollHeight: items.length * rowHeight,
+    scrollHeight: geometry ? geometry.total : items.length * rowHeight,
   };
   const eolBanner = lineEndingBannerText(result.leftEol, result.rightEol);
   const paneProps = {
@@ -368,7 +410,8 @@ export function DiffView(props: DiffViewProps) {
     rowHeight,
     activeHunk: hunks[activeIndex],
     env,
-    attachPane: scroll.attachPane,
+    geometry,
+    attachPane,
     onScroll: scroll.onPaneScroll,
     onInput: scroll.onPaneInput,
   };
@@ -377,7 +420,7 @@ export function DiffView(props: DiffViewProps) {
 
   return (
     <div
-      className={`kv-diff-view${isCompactRowHeight(rowHeight) ? ' is-compact' : ''}`}
+      className={`kv-diff-view${isCompactRowHeight(rowHeight) ? ' is-compact' : ''}${geometry ? ' is-wrapped' : ''}`}
       style={{ ['--kv-diff-row-height' as string]: `${rowHeight}px` }}
     >
       <div className="kv-diff-header">

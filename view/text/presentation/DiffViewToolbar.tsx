@@ -10,13 +10,17 @@ export interface DiffViewToolbarProps {
   readonly target: DiffCommandTarget;
 }
 
-const FLAGS = [
+type Flag =
+  'unified' | 'showInlineDiff' | 'showWhitespace' | 'wrapLines' | 'changesOnly' | 'foldUnchanged';
+
+const FLAGS: readonly (readonly [Flag, string])[] = [
   ['unified', '統合表示'],
   ['showInlineDiff', '行内の差分を強調'],
   ['showWhitespace', '空白文字を表示'],
+  ['wrapLines', '折り返して表示'],
   ['changesOnly', CHANGES_ONLY_LABEL],
   ['foldUnchanged', FOLD_UNCHANGED_LABEL],
-] as const;
+];
 
 export function DiffViewToolbar({ target }: DiffViewToolbarProps) {
   const { options, changeOptions } = target;

@@ -32,7 +32,8 @@ function stepCommand(direction: StepDirection): DiffCommand {
   };
 }
 
-type Flag = 'unified' | 'showInlineDiff' | 'showWhitespace' | 'changesOnly' | 'foldUnchanged';
+type Flag =
+  'unified' | 'showInlineDiff' | 'showWhitespace' | 'wrapLines' | 'changesOnly' | 'foldUnchanged';
 
 const canChange = (t: DiffCommandTarget) => t.changeOptions !== null;
 const setFlag = (t: DiffCommandTarget, flag: Flag, value: boolean) =>
@@ -105,6 +106,12 @@ export const foldCommand = toggleCommand('foldUnchanged', {
   keywords: ['fold', '折りたたみ'],
 });
 
+export const wrapLinesCommand = toggleCommand('wrapLines', {
+  id: 'view.wrap',
+  label: '折り返して表示を切り替え',
+  keywords: ['wrap', '折り返し', '長い行'],
+});
+
 /** The view's commands in the order the command list shows them. */
 export const DIFF_COMMANDS: readonly DiffCommand[] = [
   previousChangeCommand,
@@ -115,6 +122,7 @@ export const DIFF_COMMANDS: readonly DiffCommand[] = [
   changesOnlyCommand,
   inlineDiffCommand,
   showWhitespaceCommand,
+  wrapLinesCommand,
   foldCommand,
 ];
 
@@ -127,6 +135,8 @@ export function flagCommand(flag: Flag, on: boolean): DiffCommand {
       return inlineDiffCommand;
     case 'showWhitespace':
       return showWhitespaceCommand;
+    case 'wrapLines':
+      return wrapLinesCommand;
     case 'changesOnly':
       return changesOnlyCommand;
     case 'foldUnchanged':

@@ -13,6 +13,8 @@ export interface DiffViewOptions {
   readonly changesOnly: boolean;
   readonly foldUnchanged: boolean;
   readonly foldContext: number;
+  /** Long lines wrap inside the pane; a row is as tall as its taller side. */
+  readonly wrapLines: boolean;
   /** Pixels per row; below the default the rows use a compact style. */
   readonly rowHeight: number;
 }
@@ -24,6 +26,7 @@ export const DEFAULT_DIFF_VIEW_OPTIONS: DiffViewOptions = {
   changesOnly: false,
   foldUnchanged: false,
   foldContext: DEFAULT_FOLD_CONTEXT,
+  wrapLines: false,
   rowHeight: DEFAULT_ROW_HEIGHT,
 };
 

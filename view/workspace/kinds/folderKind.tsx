@@ -10,13 +10,10 @@ import {
   folderCompareEngine,
   type FolderCompareRequest,
 } from '../../documents/folder/folderCompareEngine';
-import { FolderTabs } from '../../documents/folder/folderTabs';
-import { readFolderFileText } from '../intake/folderFileText';
+import { createFolderTabs } from '../intake/folderFileText';
 import { useTabJob } from '../ui/useTabJob';
 import { useController, usePanel } from '../ui/workspaceContext';
 import type { ComparisonKindEntry } from './comparisonKind';
-
-const createFolderTabs = () => new FolderTabs(readFolderFileText);
 
 function FolderResults() {
   const controller = useController();

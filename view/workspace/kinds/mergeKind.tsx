@@ -6,6 +6,7 @@ import { WorkerFailureDisplay } from '../ui/WorkerFailureDisplay';
 import { threeWayMergeEngine, type ThreeWayMergeRequest } from '../../text/merge/mergeEngine';
 import { ThreeWayMergeView } from '../../text/merge/ThreeWayMergeView';
 import { TwoWayMergeView } from '../../text/merge/TwoWayMergeView';
+import { createLaunchTabs, useLaunchTab } from '../launch/launchTabs';
 import { hasInput, type ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { canToggleMerge, toggleMerge } from '../model/workspaceModes';
 import { useTabJob } from '../ui/useTabJob';
@@ -99,6 +100,8 @@ function ThreeWay({ workspace }: KindViewProps) {
   const controller = useController();
   const { tabId } = usePanel();
   const merge = useTabJob(threeWayMergeEngine, tabId, mergeRequest(workspace));
+  const launchTabs = controller.jobs.storeOf(createLaunchTabs);
+  const launch = useLaunchTab(launchTabs, tabId);
   if (merge.phase === 'failed' && merge.error) {
     return (
       <WorkerFailureDisplay error={merge.error} retry={merge.retry} onRetry={merge.requestRetry} />
@@ -112,6 +115,9 @@ function ThreeWay({ workspace }: KindViewProps) {
       leftName={workspace.leftFile.filename}
       rightName={workspace.rightFile.filename}
       notices={controller.notices}
+      {...(launch?.mode === 'merge'
+        ? { saveAndExit: (text: string) => launchTabs.save(tabId, text) }
+        : {})}
     />
   );
 }

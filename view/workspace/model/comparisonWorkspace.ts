@@ -104,6 +104,8 @@ export interface ComparisonWorkspace {
   readonly changesOnly: boolean;
   readonly foldUnchanged: boolean;
   readonly foldContext: number;
+  /** Long lines of the text diff wrap inside the panes. */
+  readonly wrapLines: boolean;
   readonly cameFromFolder: boolean;
   readonly folderEverOpened: boolean;
   readonly structuredErrors: PerSide<string | null>;
@@ -136,6 +138,7 @@ export function createDefaultWorkspace(): ComparisonWorkspace {
     changesOnly: false,
     foldUnchanged: false,
     foldContext: 3,
+    wrapLines: false,
     cameFromFolder: false,
     folderEverOpened: false,
     structuredErrors: { left: null, right: null },

@@ -27,6 +27,7 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
         changesOnly: options.changesOnly,
         foldUnchanged: options.foldUnchanged,
         foldContext: options.foldContext,
+        wrapLines: options.wrapLines,
       };
       const same = (Object.keys(next) as (keyof ComparisonWorkspace)[]).every(
         (k) => next[k] === w[k],
@@ -63,6 +64,7 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
           changesOnly: workspace.changesOnly,
           foldUnchanged: workspace.foldUnchanged,
           foldContext: workspace.foldContext,
+          wrapLines: workspace.wrapLines,
         }}
         onOptionsChange={onOptionsChange}
       />

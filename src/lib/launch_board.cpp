@@ -1,0 +1,457 @@
+#include "launch_board.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "source_registry.hpp"
+
+namespace kelvorin::host {
+namespace {
+
+using engine::error;
+using engine::Json;
+
+constexpr const char* kUnknownRequest = "コマンドラインの比較が見つかりません";
+
+std::string base_name(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string extension_of(const std::string& name) {
+  const auto dot = name.find_last_of('.');
+  if (dot == std::string::npos) return "";
+  std::string ext = name.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+// The kinds the page reads other than as text (its intake decides by the same extensions).
+bool is_text_name(const std::string& name) {
+  static const std::set<std::string> kOther = {
+      "png", "jpg", "jpeg", "gif",  "webp", "bmp",  "xlsx", "xls", "mp3", "wav", "ogg", "flac",
+      "m4a", "aac", "opus", "weba", "mp4",  "webm", "mov",  "mkv", "m4v", "ogv", "pdf", "docx"};
+  return kOther.count(extension_of(name)) == 0;
+}
+
+// The folder reader's skip list: files it never reads as text.
+bool is_binary_name(const std::string& name) {
+  static const std::set<std::string> kBinary = {
+      "7z",  "avi", "bmp",  "bz2", "class", "dll", "dmg", "doc",  "exe",  "flac", "gif",   "gz",
+      "ico", "jar", "jpeg", "jpg", "m4a",   "m4v", "mkv", "mov",  "mp3",  "mp4",  "ogg",   "ogv",
+      "otf", "png", "rar",  "so",  "tar",   "ttf", "wav", "webm", "webp", "woff", "woff2", "zip"};
+  return kBinary.count(extension_of(name)) != 0;
+}
+
+Json modified_of(const struct stat& st) {
+  const long long ms =
+      static_cast<long long>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+  return ms >= 0 ? Json(ms) : Json(nullptr);
+}
+
+std::string os_error() { return std::strerror(errno); }
+
+}  // namespace
+
+std::string base64_encode(std::string_view bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  if (i < bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+engine::Status write_file_atomically(const std::string& path, const std::string& text) {
+  const auto slash = path.find_last_of('/');
+  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+  std::string temp = path + ".kelvorin-XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return error("保存用の一時ファイルを作成できませんでした: " + os_error());
+  // Keep the permissions of the file being replaced; a new file gets the usual ones.
+  struct stat st {};
+  mode_t mode = 0644;
+  if (::stat(path.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  auto fail = [&](const std::string& what) {
+    const std::string reason = os_error();
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    return engine::Status(error(what + reason));
+  };
+  if (::fchmod(fd, mode) != 0) return fail("保存用の一時ファイルの権限を設定できませんでした: ");
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("マージ結果を書き込めませんでした: ");
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail("マージ結果をディスクに書き込めませんでした: ");
+  if (::close(fd) != 0) {
+    fd = -1;
+    return fail("マージ結果を書き込めませんでした: ");
+  }
+  fd = -1;
+  if (::rename(temp.c_str(), path.c_str()) != 0) return fail("マージ結果の保存に失敗しました: ");
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return engine::ok_status();
+}
+
+LaunchBoard::LaunchBoard(engine::NativeEngineState& state, LaunchLimits limits)
+    : state_(state), limits_(limits) {}
+
+engine::Result<Json> LaunchBoard::file_side(Request& r, const std::string& path,
+                                            const std::optional<std::string>& label,
+                                            bool allow_native) {
+  Json side = Json::object();
+  const std::string file_name = base_name(path);
+  side["name"] = label && !label->empty() ? *label : file_name;
+  // The file's own name decides how it is read, whatever it is shown as.
+  side["fileName"] = file_name;
+  if (path == "/dev/null") {
+    side["source"] = "empty";
+    side["size"] = 0;
+    side["modifiedMs"] = nullptr;
+    return side;
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    return error("ファイルを開けません: " + path + " (" + os_error() + ")");
+  if (!S_ISREG(st.st_mode)) return error("通常のファイルではありません: " + path);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  side["size"] = size;
+  side["modifiedMs"] = modified_of(st);
+  if (allow_native && is_text_name(file_name) && size > limits_.page_text_bytes) {
+    // Too large for the page: the native engine holds it, as if the user had picked it.
+    auto source = engine::register_picked_source(state_, std::optional<std::string>(path));
+    if (!source) return error(source.error());
+    side["source"] = "native";
+    side["nativeSource"] = std::move(*source);
+    return side;
+  }
+  side["source"] = "page";
+  side["index"] = r.files.size();
+  r.files.push_back(path);
+  r.caps.push_back(limits_.page_file_bytes);
+  return side;
+}
+
+Json LaunchBoard::folder_side(Request& r, const std::string& root) {
+  const std::string root_name = base_name(root).empty() ? "フォルダ" : base_name(root);
+  Json files = Json::array();
+  Json skips = Json::array();
+  std::uint64_t accepted = 0, total = 0, listed = 0;
+  bool truncated = false;
+  // Depth first in name order.
+  std::vector<std::pair<std::string, std::string>> stack{{root, root_name}};
+  while (!stack.empty() && !truncated) {
+    auto [dir_path, shown] = stack.back();
+    stack.pop_back();
+    DIR* dir = ::opendir(dir_path.c_str());
+    if (dir == nullptr) continue;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(dir)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        names.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    std::vector<std::pair<std::string, std::string>> folders;
+    for (const auto& name : names) {
+      const std::string full = dir_path + "/" + name;
+      const std::string relative = shown + "/" + name;
+      struct stat st {};
+      if (::lstat(full.c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        folders.emplace_back(full, relative);
+        continue;
+      }
+      // A link to a file counts as that file (git's folder comparison links
+      // to the working tree); a link to a folder is not walked, so no loop.
+      if (S_ISLNK(st.st_mode) && ::stat(full.c_str(), &st) != 0) continue;
+      if (!S_ISREG(st.st_mode)) continue;
+      if (++listed > limits_.folder_listed) {
+        truncated = true;
+        break;
+      }
+      const auto size = static_cast<std::uint64_t>(st.st_size);
+      const char* reason = nullptr;
+      if (accepted >= limits_.folder_files)
+        reason = "too-many-files";
+      else if (is_binary_name(name))
+        reason = "binary";
+      else if (size > limits_.folder_file_bytes)
+        reason = "file-too-large";
+      else if (total + size > limits_.folder_total_bytes)
+        reason = "folder-too-large";
+      if (reason != nullptr) {
+        skips.push_back(Json{{"path", relative}, {"reason", reason}});
+        continue;
+      }
+      ++accepted;
+      total += size;
+      files.push_back(Json{{"index", r.files.size()},
+                           {"path", relative},
+                           {"size", size},
+                           {"modifiedMs", modified_of(st)}});
+      r.files.push_back(full);
+      r.caps.push_back(limits_.folder_file_bytes);
+    }
+    // Reversed onto the stack so the first name is walked first.
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) stack.push_back(*it);
+  }
+  return Json{{"name", root_name},
+              {"files", std::move(files)},
+              {"skips", std::move(skips)},
+              {"truncated", truncated}};
+}
+
+engine::Result<std::string> LaunchBoard::submit(const LaunchOptions& options) {
+  Request r;
+  r.options = options;
+  Json record = Json::object();
+  std::string id;
+  {
+    std::lock_guard lock(mutex_);
+    id = "launch-" + std::to_string(++counter_);
+  }
+  record["requestId"] = id;
+  record["wait"] = options.wait;
+  if (options.action == LaunchAction::kMerge) {
+    record["mode"] = "merge";
+    auto local = file_side(r, options.paths[0], options.label_left, false);
+    if (!local) return error(local.error());
+    auto base = file_side(r, options.paths[1], std::nullopt, false);
+    if (!base) return error(base.error());
+    auto remote = file_side(r, options.paths[2], options.label_right, false);
+    if (!remote) return error(remote.error());
+    record["left"] = std::move(*local);
+    record["base"] = std::move(*base);
+    record["right"] = std::move(*remote);
+    record["outputName"] = base_name(options.output);
+  } else if (options.action == LaunchAction::kCompare && options.kind == PathKind::kFolder) {
+    record["mode"] = "folders";
+    record["left"] = folder_side(r, options.paths[0]);
+    record["right"] = folder_side(r, options.paths[1]);
+  } else if (options.action == LaunchAction::kCompare) {
+    record["mode"] = "files";
+    auto left = file_side(r, options.paths[0], options.label_left, true);
+    if (!left) return error(left.error());
+    auto right = file_side(r, options.paths[1], options.label_right, true);
+    if (!right) return error(right.error());
+    record["left"] = std::move(*left);
+    record["right"] = std::move(*right);
+  } else {
+    return error("比較するファイルが指定されていません");
+  }
+  r.record = std::move(record);
+  {
+    std::lock_guard lock(mutex_);
+    requests_.emplace(id, std::move(r));
+    queue_.push_back(id);
+  }
+  if (pending_) pending_();
+  return id;
+}
+
+Json LaunchBoard::take() {
+  std::lock_guard lock(mutex_);
+  while (!queue_.empty()) {
+    const std::string id = queue_.front();
+    queue_.pop_front();
+    auto it = requests_.find(id);
+    if (it == requests_.end()) continue;
+    it->second.taken = true;
+    return it->second.record;
+  }
+  return Json(nullptr);
+}
+
+engine::Result<Json> LaunchBoard::read_file(const std::string& request_id, std::uint64_t index) {
+  std::string path;
+  std::uint64_t cap = 0;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = requests_.find(request_id);
+    // Only while the page is still opening the tab: afterwards it holds what it needs.
+    if (it == requests_.end() || !it->second.taken || it->second.opened) {
+      return error(kUnknownRequest);
+    }
+    if (index >= it->second.files.size())
+      return error("コマンドラインで指定されていないファイルです");
+    path = it->second.files[index];
+    cap = it->second.caps[index];
+  }
+  const std::string name = base_name(path);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return error(name + " を開けませんでした: " + os_error());
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return error(name + " は通常のファイルではありません");
+  }
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::string reason = os_error();
+      ::close(fd);
+      return error(name + " を読み込めませんでした: " + reason);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > cap) {
+      ::close(fd);
+      return error(name + " は読込上限を超えました");
+    }
+  }
+  ::close(fd);
+  return Json{{"data", base64_encode(bytes)}};
+}
+
+void LaunchBoard::finish(const std::string& id, int status, const std::string& message) {
+  {
+    std::lock_guard lock(mutex_);
+    if (requests_.erase(id) == 0) return;
+  }
+  if (done_) done_(id, status, message);
+}
+
+engine::Result<Json> LaunchBoard::report(const std::string& request_id, const std::string& outcome,
+                                         const std::string& message) {
+  bool wait = false, merge = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = requests_.find(request_id);
+    if (it == requests_.end() || !it->second.taken) return Json(nullptr);
+    wait = it->second.options.wait;
+    merge = it->second.options.action == LaunchAction::kMerge;
+    if (outcome == "opened") it->second.opened = true;
+  }
+  if (outcome == "refused") {
+    finish(request_id, 1, message);
+  } else if (outcome == "opened") {
+    if (!wait && !merge) finish(request_id, 0);
+  } else {  // "closed": a merge closed without saving failed
+    finish(request_id, merge ? 1 : 0);
+  }
+  return Json(nullptr);
+}
+
+engine::Result<Json> LaunchBoard::save_merge(const std::string& request_id,
+                                             const std::string& text) {
+  std::string output;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = requests_.find(request_id);
+    if (it == requests_.end() || it->second.options.action != LaunchAction::kMerge) {
+      return error(kUnknownRequest);
+    }
+    output = it->second.options.output;
+  }
+  auto written = write_file_atomically(output, text);
+  if (!written) return error(written.error());
+  finish(request_id, 0);
+  return Json(nullptr);
+}
+
+void LaunchBoard::close_all() {
+  std::vector<std::pair<std::string, int>> open;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, r] : requests_) {
+      const bool merge = r.options.action == LaunchAction::kMerge;
+      open.emplace_back(id, merge || !r.opened ? 1 : 0);
+    }
+  }
+  for (const auto& [id, status] : open) finish(id, status);
+}
+
+namespace {
+struct RequestArgs {
+  std::string requestId;
+};
+struct ReadArgs {
+  std::string requestId;
+  std::uint64_t index = 0;
+};
+struct ReportArgs {
+  std::string requestId;
+  std::string outcome;
+  std::optional<std::string> message;
+};
+struct SaveArgs {
+  std::string requestId;
+  std::string text;
+};
+}  // namespace
+
+void register_launch_commands(engine::CommandTable& table, LaunchBoard& board) {
+  using engine::arg;
+  using engine::command;
+  using engine::enum_arg;
+  table.add(command<engine::NoArgs>("launch_take_request", {},
+                                    [&board](engine::CommandContext&, engine::NoArgs&) {
+                                      return engine::Result<Json>(board.take());
+                                    }));
+  table.add(command<ReadArgs>(
+      "launch_read_file", {arg("requestId", &ReadArgs::requestId), arg("index", &ReadArgs::index)},
+      [&board](engine::CommandContext&, ReadArgs& a) {
+        return board.read_file(a.requestId, a.index);
+      }));
+  table.add(command<ReportArgs>(
+      "launch_report",
+      {arg("requestId", &ReportArgs::requestId),
+       enum_arg("outcome", &ReportArgs::outcome,
+                {{"opened", "opened"}, {"refused", "refused"}, {"closed", "closed"}}),
+       arg("message", &ReportArgs::message)},
+      [&board](engine::CommandContext&, ReportArgs& a) {
+        return board.report(a.requestId, a.outcome, a.message.value_or(""));
+      }));
+  table.add(command<SaveArgs>(
+      "launch_save_merge", {arg("requestId", &SaveArgs::requestId), arg("text", &SaveArgs::text)},
+      [&board](engine::CommandContext&, SaveArgs& a) {
+        return board.save_merge(a.requestId, a.text);
+      }));
+}
+
+}  // namespace kelvorin::host

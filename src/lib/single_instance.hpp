@@ -1,0 +1,30 @@
+#pragma once
+// One window per user session: the first launch owns the window and the
+// application's name on the session bus; a later launch hands its command
+// line to that window and returns the exit status the window gives it.
+
+#include <gio/gio.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvorin::host {
+
+// Called on the window's main thread for a forwarded launch: its arguments
+// (without the program name) and working folder. The handler keeps a
+// reference to `line` while the launch must wait, and sets its exit status.
+using ForwardedLaunch = std::function<int(
+    GApplicationCommandLine* line, const std::vector<std::string>& args, const std::string& cwd)>;
+
+// `unique` false keeps this process to itself (automation runs). Returns the
+// exit status of the forwarded launch when another instance runs, or nullopt
+// when this process is the one that shows the window.
+std::optional<int> forward_or_become_window(const std::vector<std::string>& args, bool unique,
+                                            ForwardedLaunch handler);
+
+// Prints a line on the standard error of the launch that sent `line`.
+void print_to_launch(GApplicationCommandLine* line, const std::string& text);
+
+}  // namespace kelvorin::host

@@ -1,0 +1,314 @@
+// The command line's checks and the launch board: what a launch may ask,
+// what the page may read of it, and the exit status each launch gets.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command_line.hpp"
+#include "host_services.hpp"
+#include "launch_board.hpp"
+
+namespace kelvorin::host {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Json;
+
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "kelvorin-launch-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~Folder() { fs::remove_all(path_); }
+  std::string write(const std::string& name, const std::string& text) const {
+    fs::path p = fs::path(path_) / name;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string decode64(const std::string& text) {
+  static const std::string kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned value = 0;
+  int bits = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    value = (value << 6) | static_cast<unsigned>(kAlphabet.find(c));
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((value >> bits) & 0xff);
+    }
+  }
+  return out;
+}
+
+TEST(CommandLine, RefusesWhatItCannotOpenWithAJapaneseMessage) {
+  Folder f;
+  f.write("a.txt", "a\n");
+  f.write("b.txt", "b\n");
+  f.write("sub/c.txt", "c\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string words;
+  };
+  const std::vector<Case> cases = {
+      {{"a.txt"}, "もう一方"},
+      {{"a.txt", "b.txt", "a.txt"}, "引数が多すぎます"},
+      {{"a.txt", "missing.txt"}, "見つかりません: missing.txt"},
+      {{"a.txt", "sub"}, "ファイルとフォルダは比較できません"},
+      {{"--bogus", "a.txt", "b.txt"}, "不明なオプションです: --bogus"},
+      {{"--label-left"}, "--label-left のあとに値を指定してください"},
+      {{"--merge", "a.txt", "b.txt"}, "3つのファイル"},
+      {{"--merge", "a.txt", "b.txt", "a.txt"}, "--output"},
+      {{"--merge", "a.txt", "b.txt", "a.txt", "--output", "nowhere/x.txt"}, "保存先のフォルダ"},
+      {{"--merge", "a.txt", "sub", "a.txt", "--output", "m.txt"}, "ファイルを指定してください"},
+      {{"--output", "m.txt", "a.txt", "b.txt"}, "--merge と一緒に"},
+      {{"--wait"}, "比較するファイルと一緒に"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_command_line(c.args, f.path());
+    ASSERT_FALSE(parsed.ok()) << c.args[0];
+    EXPECT_NE(parsed.error().find(c.words), std::string::npos) << parsed.error();
+  }
+}
+
+TEST(CommandLine, ReadsEachFormAndForwardsItWithAbsolutePaths) {
+  Folder f;
+  f.write("a.txt", "a\n");
+  f.write("b.txt", "b\n");
+  f.write("x/one.txt", "1\n");
+  f.write("y/one.txt", "2\n");
+
+  auto window = parse_command_line({"--automation"}, f.path());
+  ASSERT_TRUE(window.ok());
+  EXPECT_EQ(window->action, LaunchAction::kWindow);
+  EXPECT_TRUE(window->automation);
+  EXPECT_EQ(parse_command_line({"a.txt", "--help"}, f.path())->action, LaunchAction::kShowHelp);
+  EXPECT_EQ(parse_command_line({"--version"}, f.path())->action, LaunchAction::kShowVersion);
+
+  auto pair = parse_command_line(
+      {"--wait", "--label-left=旧", "--label-right", "新", "a.txt", f.path() + "/b.txt"}, f.path());
+  ASSERT_TRUE(pair.ok()) << pair.error();
+  EXPECT_EQ(pair->action, LaunchAction::kCompare);
+  EXPECT_EQ(pair->kind, PathKind::kFile);
+  EXPECT_EQ(pair->paths, (std::vector<std::string>{f.path() + "/a.txt", f.path() + "/b.txt"}));
+  // What the running window receives parses back to the same request from any folder.
+  auto again = parse_command_line(forwarded_arguments(*pair), "/");
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(again->paths, pair->paths);
+  EXPECT_EQ(again->label_left, "旧");
+  EXPECT_EQ(again->label_right, "新");
+  EXPECT_TRUE(again->wait);
+
+  EXPECT_EQ(parse_command_line({"x", "y"}, f.path())->kind, PathKind::kFolder);
+  // git names /dev/null for a file that one side does not have; a label beginning with a dash is a
+  // label.
+  auto added = parse_command_line({"--label-left", "-old-", "/dev/null", "b.txt"}, f.path());
+  ASSERT_TRUE(added.ok()) << added.error();
+  EXPECT_EQ(added->label_left, "-old-");
+
+  auto merge = parse_command_line({"--merge", "a.txt", "b.txt", "a.txt", "--output", "merged.txt"},
+                                  f.path());
+  ASSERT_TRUE(merge.ok()) << merge.error();
+  EXPECT_EQ(merge->output, f.path() + "/merged.txt");
+  auto merge_again = parse_command_line(forwarded_arguments(*merge), "/");
+  ASSERT_TRUE(merge_again.ok()) << merge_again.error();
+  EXPECT_EQ(merge_again->action, LaunchAction::kMerge);
+  EXPECT_EQ(merge_again->output, merge->output);
+}
+
+struct Board {
+  engine::NativeEngineState state;
+  LaunchBoard board;
+  std::map<std::string, std::pair<int, std::string>> done;
+  int pending = 0;
+  explicit Board(LaunchLimits limits = {}) : board(state, limits) {
+    board.on_done([this](const std::string& id, int status, const std::string& message) {
+      done[id] = {status, message};
+    });
+    board.on_pending([this] { ++pending; });
+  }
+  std::string submit(const std::vector<std::string>& args, const std::string& cwd) {
+    auto options = parse_command_line(args, cwd);
+    EXPECT_TRUE(options.ok()) << options.error();
+    auto id = board.submit(*options);
+    EXPECT_TRUE(id.ok()) << id.error();
+    return *id;
+  }
+};
+
+TEST(LaunchBoard, HandsEachRequestOnceAndOnlyItsOwnFiles) {
+  Folder f;
+  f.write("a.txt", "left side\n");
+  f.write("b.txt", std::string("\0\xff", 2));
+  Board b;
+  const std::string id = b.submit({"--label-left", "前.txt", "a.txt", "b.txt"}, f.path());
+  EXPECT_EQ(b.pending, 1);
+  Json request = b.board.take();
+  ASSERT_TRUE(request.is_object());
+  EXPECT_TRUE(b.board.take().is_null());
+  EXPECT_EQ(request["mode"], "files");
+  EXPECT_EQ(request["left"]["name"], "前.txt");
+  EXPECT_EQ(request["left"]["fileName"], "a.txt");
+  EXPECT_EQ(request["left"]["source"], "page");
+  EXPECT_FALSE(request.dump().find(f.path()) != std::string::npos)
+      << "the page learns names, never paths";
+
+  auto left = b.board.read_file(id, request["left"]["index"].get<std::uint64_t>());
+  ASSERT_TRUE(left.ok());
+  EXPECT_EQ(decode64((*left)["data"]), "left side\n");
+  auto right = b.board.read_file(id, request["right"]["index"].get<std::uint64_t>());
+  ASSERT_TRUE(right.ok());
+  EXPECT_EQ(decode64((*right)["data"]), std::string("\0\xff", 2));
+  EXPECT_FALSE(b.board.read_file(id, 2).ok());
+  EXPECT_FALSE(b.board.read_file("launch-999", 0).ok());
+
+  // Once the tab opened the launch is over and the files are no longer readable.
+  ASSERT_TRUE(b.board.report(id, "opened", "").ok());
+  EXPECT_EQ(b.done.at(id).first, 0);
+  EXPECT_FALSE(b.board.read_file(id, 0).ok());
+}
+
+TEST(LaunchBoard, GivesEachLaunchItsExitStatus) {
+  Folder f;
+  f.write("a.txt", "a\n");
+  f.write("b.txt", "b\n");
+  Board b;
+  const auto wait = b.submit({"--wait", "a.txt", "b.txt"}, f.path());
+  const auto full = b.submit({"a.txt", "b.txt"}, f.path());
+  const auto merge =
+      b.submit({"--merge", "a.txt", "b.txt", "a.txt", "--output", "m.txt"}, f.path());
+  const auto unsaved =
+      b.submit({"--merge", "a.txt", "b.txt", "a.txt", "--output", "m.txt"}, f.path());
+  const auto never = b.submit({"a.txt", "b.txt"}, f.path());
+  for (int i = 0; i < 4; ++i) (void)b.board.take();
+
+  (void)b.board.report(wait, "opened", "");
+  EXPECT_EQ(b.done.count(wait), 0u) << "a waiting launch waits for the tab to close";
+  (void)b.board.report(wait, "closed", "");
+  EXPECT_EQ(b.done.at(wait).first, 0);
+
+  (void)b.board.report(full, "refused", "比較タブは最大 8 件までです");
+  EXPECT_EQ(b.done.at(full), (std::pair<int, std::string>{1, "比較タブは最大 8 件までです"}));
+
+  (void)b.board.report(merge, "opened", "");
+  ASSERT_TRUE(b.board.save_merge(merge, "merged\n").ok());
+  EXPECT_EQ(b.done.at(merge).first, 0);
+  EXPECT_EQ(read(f.path() + "/m.txt"), "merged\n");
+  EXPECT_FALSE(b.board.save_merge(merge, "again\n").ok()) << "saved once, then the launch is over";
+
+  (void)b.board.report(unsaved, "opened", "");
+  b.board.close_all();
+  EXPECT_EQ(b.done.at(unsaved).first, 1) << "a merge closed unsaved failed";
+  EXPECT_EQ(b.done.at(never).first, 1) << "a request the page never showed failed";
+  EXPECT_EQ(read(f.path() + "/m.txt"), "merged\n");
+}
+
+TEST(LaunchBoard, HandsLargeTextsToTheNativeEngine) {
+  Folder f;
+  f.write("big.log", std::string(64, 'x'));
+  f.write("big.png", std::string(64, 'x'));
+  f.write("small.log", "x\n");
+  LaunchLimits limits;
+  limits.page_text_bytes = 32;
+  Board b(limits);
+  b.submit({"big.log", "small.log"}, f.path());
+  Json request = b.board.take();
+  EXPECT_EQ(request["left"]["source"], "native");
+  EXPECT_EQ(request["left"]["nativeSource"]["filename"], "big.log");
+  EXPECT_EQ(request["left"]["nativeSource"]["size"], 64);
+  EXPECT_EQ(request["right"]["source"], "page");
+  // Only texts go to the native engine; other kinds keep the page's own limits.
+  b.submit({"big.png", "big.png"}, f.path());
+  EXPECT_EQ(b.board.take()["left"]["source"], "page");
+}
+
+TEST(LaunchBoard, ListsFoldersWithinTheFolderReadersLimits) {
+  Folder f;
+  f.write("left/a.txt", "1\n");
+  f.write("left/sub/b.txt", "22\n");
+  f.write("left/c.png", "png");
+  f.write("left/d.txt", "44\n");
+  f.write("left/e.txt", std::string(40, 'e'));
+  f.write("left/f.txt", "123456\n");
+  f.write("right/a.txt", "1\n");
+  fs::create_directory_symlink(f.path() + "/left", f.path() + "/left/loop");
+  fs::create_symlink(f.path() + "/right/a.txt", f.path() + "/left/linked.txt");
+  LaunchLimits limits;
+  limits.folder_files = 3;
+  limits.folder_file_bytes = 32;
+  limits.folder_total_bytes = 8;
+  Board b(limits);
+  const auto id = b.submit({"left", "right"}, f.path());
+  Json request = b.board.take();
+  ASSERT_EQ(request["mode"], "folders");
+  Json left = request["left"];
+  EXPECT_EQ(left["name"], "left");
+  std::vector<std::string> paths;
+  for (const auto& file : left["files"]) paths.push_back(file["path"]);
+  // The link to a file counts; the link back to the folder is not walked.
+  EXPECT_EQ(paths, (std::vector<std::string>{"left/a.txt", "left/d.txt", "left/linked.txt"}));
+  std::map<std::string, std::string> skips;
+  for (const auto& s : left["skips"]) skips[s["path"]] = s["reason"];
+  EXPECT_EQ(skips, (std::map<std::string, std::string>{{"left/c.png", "binary"},
+                                                       {"left/e.txt", "file-too-large"},
+                                                       {"left/f.txt", "folder-too-large"},
+                                                       {"left/sub/b.txt", "too-many-files"}}));
+  auto linked = b.board.read_file(id, left["files"][2]["index"].get<std::uint64_t>());
+  ASSERT_TRUE(linked.ok());
+  EXPECT_EQ(decode64((*linked)["data"]), "1\n");
+}
+
+TEST(LaunchBoard, ReplacesTheOutputAtomicallyAndKeepsItsPermissions) {
+  Folder f;
+  const std::string out = f.write("merged.txt", "<<<<<<< conflict\n");
+  ::chmod(out.c_str(), 0640);
+  ASSERT_TRUE(write_file_atomically(out, "resolved\n").ok());
+  EXPECT_EQ(read(out), "resolved\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // Nothing is left beside it.
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(f.path())) ++entries;
+  EXPECT_EQ(entries, 1);
+  EXPECT_FALSE(write_file_atomically(f.path() + "/missing/x.txt", "x").ok());
+}
+
+TEST(LaunchBoard, EncodesBase64LikeTheReference) {
+  for (const std::string& s :
+       {std::string(""), std::string("f"), std::string("fo"), std::string("foo"),
+        std::string("foob"), std::string("\xff\x00\x10", 3)}) {
+    EXPECT_EQ(decode64(base64_encode(s)), s);
+  }
+  EXPECT_EQ(base64_encode("foobar"), "Zm9vYmFy");
+  EXPECT_EQ(base64_encode("fooba"), "Zm9vYmE=");
+}
+
+}  // namespace
+}  // namespace kelvorin::host

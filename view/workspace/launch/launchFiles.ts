@@ -1,0 +1,122 @@
+// Turning the files a command line named into what the intake and the
+// folder reader take: the same size rules, the same readers, as if the user
+// had picked them.
+
+import type { FolderSkip } from '../../documents/folder/folderTypes';
+import type { PickedFile } from '../../documents/folder/readFolderSide';
+import type { LoadedFile } from '../intake/inputActions';
+import { decodeTextBytes, modifiedAtText, readInputFile } from '../intake/fileReading';
+import { comparisonKindOf } from '../model/fileKinds';
+import { sizeDecision } from '../intake/sizePolicy';
+import type { LaunchFile, LaunchFolder } from './launchRequest';
+
+export type ReadBytes = (index: number) => Promise<Uint8Array<ArrayBuffer>>;
+
+export class LaunchReadError extends Error {
+  readonly title: string;
+  constructor(title: string, description: string) {
+    super(description);
+    this.name = 'LaunchReadError';
+    this.title = title;
+  }
+}
+
+export interface LaunchFileDeps {
+  readonly readBytes: ReadBytes;
+  readonly confirm: (message: string) => Promise<boolean>;
+  readonly signal: AbortSignal;
+}
+
+/** A label replaces the shown name only when it keeps the file's kind, which routes the pair. */
+export function shownName(file: LaunchFile): string {
+  const label = file.name.trim();
+  if (label === '' || label === file.fileName) return file.fileName;
+  return comparisonKindOf(label) === comparisonKindOf(file.fileName) ? label : file.fileName;
+}
+
+async function fileOf(file: LaunchFile, deps: LaunchFileDeps): Promise<File> {
+  if (file.index === undefined) throw new Error('launch file without an index');
+  const bytes = await deps.readBytes(file.index);
+  return new File([bytes], file.fileName, { lastModified: file.modifiedMs ?? Date.now() });
+}
+
+async function checkSize(file: LaunchFile, deps: LaunchFileDeps): Promise<boolean> {
+  const decision = sizeDecision(file.fileName, file.size);
+  if (decision.kind === 'refuse') throw new LaunchReadError(decision.title, decision.description);
+  if (decision.kind === 'confirm') return deps.confirm(decision.message);
+  return true;
+}
+
+/** One side of a file pair; null when the user declined a large file. */
+export async function loadLaunchFile(
+  file: LaunchFile,
+  deps: LaunchFileDeps,
+): Promise<LoadedFile | null> {
+  const name = shownName(file);
+  if (file.source === 'empty') return { content: '', filename: name };
+  if (file.source === 'native') {
+    if (!file.nativeSource) throw new Error('native launch file without its source');
+    return {
+      content: '',
+      filename: name,
+      nativeSource: file.nativeSource,
+      sourceMetadata: {
+        name: file.fileName,
+        sizeBytes: file.size,
+        modifiedAt: file.modifiedMs === null ? null : modifiedAtText(file.modifiedMs),
+        picker: 'native',
+      },
+    };
+  }
+  if (!(await checkSize(file, deps))) return null;
+  const loaded = await readInputFile(await fileOf(file, deps), deps.signal);
+  return { ...loaded, filename: name };
+}
+
+/** A merge input is always text. */
+export async function loadLaunchText(
+  file: LaunchFile,
+  deps: LaunchFileDeps,
+): Promise<LoadedFile | null> {
+  const name = shownName(file);
+  if (file.source !== 'page') return { content: '', filename: name };
+  if (!(await checkSize(file, deps))) return null;
+  const picked = await fileOf(file, deps);
+  const { text, encoding } = decodeTextBytes(new Uint8Array(await picked.arrayBuffer()));
+  return { content: text, filename: name, encoding, sourceFile: picked };
+}
+
+/** A folder side as the directory picker would give it, with what the core left out. */
+export async function loadLaunchFolder(
+  folder: LaunchFolder,
+  readBytes: ReadBytes,
+): Promise<{ files: PickedFile[]; skips: FolderSkip[] }> {
+  const files: PickedFile[] = [];
+  // A few reads at a time: each answer is a whole file.
+  let cursor = 0;
+  const reader = async () => {
+    while (cursor < folder.files.length) {
+      const entry = folder.files[cursor++]!;
+      const bytes = await readBytes(entry.index);
+      const name = entry.path.split('/').pop() ?? entry.path;
+      files.push({
+        file: new File([bytes], name, { lastModified: entry.modifiedMs ?? Date.now() }),
+        relativePath: entry.path,
+        name,
+      });
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(4, folder.files.length) }, reader));
+  files.sort((a, b) =>
+    a.relativePath < b.relativePath ? -1 : a.relativePath > b.relativePath ? 1 : 0,
+  );
+  return { files, skips: folder.skips.map((s) => ({ path: s.path, reason: s.reason })) };
+}
+
+/** Base64 from the bridge into bytes, without building a string per byte. */
+export function bytesOfBase64(data: string): Uint8Array<ArrayBuffer> {
+  const binary = atob(data);
+  const out = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i += 1) out[i] = binary.charCodeAt(i);
+  return out;
+}

@@ -1,0 +1,71 @@
+// The comparison a command line asked for, as the program's core hands it
+// over: names, sizes and, for the files the page reads itself, the index by
+// which it asks for their bytes. Checked here, since it crosses the bridge.
+
+import { z } from 'zod';
+
+const nativeSourceSchema = z.object({
+  sourceId: z.string().min(1).max(512),
+  filename: z.string(),
+  size: z.number().int().nonnegative(),
+  modifiedMs: z.number().int().nullable(),
+});
+
+export const launchFileSchema = z.object({
+  /** What the side is shown as: the label given, else the file's name. */
+  name: z.string(),
+  /** The file's own name, which decides how it is read. */
+  fileName: z.string(),
+  /** "page": read its bytes; "native": held by the native engine; "empty": git's /dev/null. */
+  source: z.enum(['page', 'native', 'empty']),
+  size: z.number().int().nonnegative(),
+  modifiedMs: z.number().int().nullable(),
+  index: z.number().int().nonnegative().optional(),
+  nativeSource: nativeSourceSchema.optional(),
+});
+
+const folderSchema = z.object({
+  name: z.string(),
+  files: z.array(
+    z.object({
+      index: z.number().int().nonnegative(),
+      path: z.string().min(1),
+      size: z.number().int().nonnegative(),
+      modifiedMs: z.number().int().nullable(),
+    }),
+  ),
+  skips: z.array(
+    z.object({
+      path: z.string(),
+      reason: z.enum(['too-many-files', 'file-too-large', 'folder-too-large', 'binary']),
+    }),
+  ),
+  truncated: z.boolean(),
+});
+
+const common = { requestId: z.string().min(1).max(512), wait: z.boolean() };
+
+export const launchRequestSchema = z.discriminatedUnion('mode', [
+  z.object({
+    ...common,
+    mode: z.literal('files'),
+    left: launchFileSchema,
+    right: launchFileSchema,
+  }),
+  z.object({
+    ...common,
+    mode: z.literal('merge'),
+    left: launchFileSchema,
+    base: launchFileSchema,
+    right: launchFileSchema,
+    outputName: z.string(),
+  }),
+  z.object({ ...common, mode: z.literal('folders'), left: folderSchema, right: folderSchema }),
+]);
+
+export type LaunchFile = z.infer<typeof launchFileSchema>;
+export type LaunchFolder = z.infer<typeof folderSchema>;
+export type LaunchRequest = z.infer<typeof launchRequestSchema>;
+
+/** How the page tells the program what became of a request. */
+export type LaunchOutcome = 'opened' | 'refused' | 'closed';
