@@ -14,6 +14,7 @@
 #include "bridge.hpp"
 #include "gtk_dialogs.hpp"
 #include "navigation_rules.hpp"
+#include "online_setup.hpp"
 #include "page_file_chooser.hpp"
 #include "relaunch.hpp"
 
@@ -165,6 +166,7 @@ int run(int argc, char** argv) {
   auto* state = new engine::NativeEngineState();
   auto* table = new engine::CommandTable();
   engine::register_all_commands(*table);
+  OnlineHost* online = register_online(*table, options.automation);
 
   // 3. The application context, on a thread with a large stack.
   auto app = build_app_context_on_large_stack(*table);
@@ -199,6 +201,7 @@ int run(int argc, char** argv) {
                    "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
   automation->view = view;
   events->set_view(view);
+  online->follow_color_scheme(*events);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, g_getenv("KELVORIN_DEVTOOLS") != nullptr);
