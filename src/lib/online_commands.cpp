@@ -1,5 +1,6 @@
 #include "online_commands.hpp"
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include <memory>
@@ -36,6 +37,9 @@ struct OllamaArgs {
 };
 struct CancelArgs {
   std::string request_id;
+};
+struct LinkArgs {
+  std::string url;
 };
 
 // What the page reads of a request: the answer, or why there is none.
@@ -152,6 +156,19 @@ void register_online_commands(engine::CommandTable& table, OnlineServices& s) {
                                           s.http.cancel(args.request_id);
                                           return Json(nullptr);
                                         }));
+
+  // Pages outside the program (feedback, the issue tracker) open in the desktop's browser.
+  table.add(engine::command<LinkArgs>("native_open_link", {arg("url", &LinkArgs::url)},
+                                      [](CommandContext&, LinkArgs& args) -> Result<Json> {
+                                        if (!g_str_has_prefix(args.url.c_str(), "https://")) {
+                                          return error("このアドレスは開けません。");
+                                        }
+                                        if (!g_app_info_launch_default_for_uri(args.url.c_str(),
+                                                                               nullptr, nullptr)) {
+                                          return error("ブラウザを開けませんでした。");
+                                        }
+                                        return Json(nullptr);
+                                      }));
 
   table.add(engine::command<NoArgs>("native_color_scheme", {},
                                     [&s](CommandContext&, NoArgs&) -> Result<Json> {

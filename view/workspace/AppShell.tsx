@@ -12,6 +12,11 @@ import { TabPanels } from './ui/TabPanels';
 import { useProtectedStores } from './ui/useProtectedStores';
 import { WorkspaceProvider } from './ui/workspaceContext';
 import { createWorkspaceController, type WorkspaceController } from './workspaceController';
+import { HeaderTools } from './settings/HeaderTools';
+import { SettingsPage } from './settings/SettingsPage';
+import { useSettingsRoute } from './settings/settingsRoute';
+import { useSettingsShell } from './settings/useSettingsShell';
+import './settings/theme.css';
 import './shell.css';
 import './workspace.css';
 
@@ -58,6 +63,8 @@ export function AppShell() {
   useFocusRequests(controller);
   useProtectedStores(controller.protectedData);
   useEffect(() => dismissNoticesOnEscape(window), []);
+  const theme = useSettingsShell(controller.protectedData);
+  const settings = useSettingsRoute();
 
   return (
     <WorkspaceProvider controller={controller}>
@@ -69,8 +76,15 @@ export function AppShell() {
           </div>
           <BackControl />
           <TabBar />
+          <HeaderTools />
         </header>
-        <main className="app-workspace" id="workspace" aria-label="比較ワークスペース">
+        {settings.open && <SettingsPage section={settings.section} visit={settings.visit} />}
+        <main
+          className="app-workspace"
+          id="workspace"
+          aria-label="比較ワークスペース"
+          style={settings.open ? { display: 'none' } : undefined}
+        >
           <TabPanels />
         </main>
       </div>
@@ -80,7 +94,7 @@ export function AppShell() {
         of the intake's toolbar, which hold no controls there, and clear of the
         lines of both panes and of 比較する.
       */}
-      <Toaster theme="dark" position="top-center" offset={{ top: 52 }} closeButton richColors />
+      <Toaster theme={theme} position="top-center" offset={{ top: 52 }} closeButton richColors />
     </WorkspaceProvider>
   );
 }

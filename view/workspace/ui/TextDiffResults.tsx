@@ -11,11 +11,14 @@ import { textDiffJob } from '../kinds/textDiffJob';
 import { useKindJob } from '../kinds/useKindJob';
 import { ProfileConditions } from './ProfileConditions';
 import { useController, usePanel } from './workspaceContext';
+import { ROW_HEIGHT } from '../settings/appearance';
+import { useAppearance } from '../settings/windowAppearance';
 
 export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace }) {
   const controller = useController();
   const { tabId, active, results } = usePanel();
   const diff = useKindJob(textDiffJob, workspace);
+  const { density } = useAppearance();
 
   const onOptionsChange = (options: DiffViewOptions) => {
     controller.tabs.updateTab(tabId, (w) => {
@@ -63,6 +66,7 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
           changesOnly: workspace.changesOnly,
           foldUnchanged: workspace.foldUnchanged,
           foldContext: workspace.foldContext,
+          rowHeight: ROW_HEIGHT[density],
         }}
         onOptionsChange={onOptionsChange}
       />
