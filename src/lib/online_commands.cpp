@@ -109,6 +109,12 @@ void register_online_commands(engine::CommandTable& table, OnlineServices& s) {
                                       return Json(nullptr);
                                     }));
 
+  // The address the key goes to, for the page's log of what it sends.
+  table.add(engine::command<NoArgs>("native_ai_anthropic_address", {},
+                                    [&s](CommandContext&, NoArgs&) -> Result<Json> {
+                                      return Json{{"url", s.anthropic_base + "/v1/messages"}};
+                                    }));
+
   // The page builds the body; the key is added here and goes only to the Messages API.
   table.add(engine::deferred_command<AnthropicArgs>(
       "native_ai_anthropic_messages",

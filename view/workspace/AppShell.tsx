@@ -12,6 +12,7 @@ import { TabPanels } from './ui/TabPanels';
 import { useProtectedStores } from './ui/useProtectedStores';
 import { WorkspaceProvider } from './ui/workspaceContext';
 import { createWorkspaceController, type WorkspaceController } from './workspaceController';
+import { NetworkMonitor } from './ai/NetworkMonitor';
 import { HeaderTools } from './settings/HeaderTools';
 import { SettingsPage } from './settings/SettingsPage';
 import { useSettingsRoute } from './settings/settingsRoute';
@@ -76,7 +77,9 @@ export function AppShell() {
           </div>
           <BackControl />
           <TabBar />
-          <HeaderTools />
+          <HeaderTools>
+            <NetworkMonitor />
+          </HeaderTools>
         </header>
         {settings.open && <SettingsPage section={settings.section} visit={settings.visit} />}
         <main

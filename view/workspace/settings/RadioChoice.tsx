@@ -1,9 +1,10 @@
-import { useId } from 'react';
+import { useId, type ReactNode } from 'react';
 
 export interface Choice<T extends string> {
   readonly value: T;
   readonly label: string;
   readonly hint: string;
+  readonly badge?: ReactNode;
 }
 
 /** One setting as a radio group; a choice takes effect at once. */
@@ -30,7 +31,10 @@ export function RadioChoice<T extends string>(props: {
             onChange={() => props.onChange(choice.value)}
           />
           <span className="settings-radio-text">
-            <span className="settings-radio-label">{choice.label}</span>
+            <span className="settings-radio-label">
+              {choice.label}
+              {choice.badge}
+            </span>
             <span className="settings-hint">{choice.hint}</span>
           </span>
         </label>

@@ -2,38 +2,17 @@
 // profiles and the program itself. Reached by the header's gear and by links
 // that name a section.
 
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useEffect, useRef } from 'react';
 import { buildSettings } from './buildSettings';
 import { openExternal } from './externalLinks';
 import { ProfileManager } from './ProfileManager';
 import { RadioChoice } from './RadioChoice';
 import { closeSettings, type SettingsSection } from './settingsRoute';
+import { Section, settingsSectionId } from './SettingsSection';
+import { AiSettingsSection, NetworkSettingsSection } from '../ai/AiSettingsSection';
 import { DENSITY_CHOICES, PALETTE_CHOICES, THEME_CHOICES } from './settingsTexts';
 import { useAppearance, windowAppearance } from './windowAppearance';
 import './settings.css';
-
-export function settingsSectionId(section: SettingsSection): string {
-  return `settings-${section}`;
-}
-
-function Section(props: {
-  readonly id: SettingsSection;
-  readonly title: string;
-  readonly description?: string;
-  readonly children: ReactNode;
-}) {
-  return (
-    <section
-      className="settings-section"
-      id={settingsSectionId(props.id)}
-      aria-labelledby={`${settingsSectionId(props.id)}-title`}
-    >
-      <h3 id={`${settingsSectionId(props.id)}-title`}>{props.title}</h3>
-      {props.description && <p className="settings-hint">{props.description}</p>}
-      {props.children}
-    </section>
-  );
-}
 
 function AboutLink({ url, label }: { url: string | null; label: string }) {
   if (url === null) return null;
@@ -49,9 +28,6 @@ function AboutLink({ url, label }: { url: string | null; label: string }) {
 export interface SettingsPageProps {
   readonly section: SettingsSection | null;
   readonly visit: number;
-  /** The AI and network sections, which the AI summary provides. */
-  readonly aiSection?: ReactNode;
-  readonly networkSection?: ReactNode;
 }
 
 export function SettingsPage(props: SettingsPageProps) {
@@ -102,8 +78,8 @@ export function SettingsPage(props: SettingsPageProps) {
             onChange={(v) => store.setPalette(v)}
           />
         </Section>
-        {props.aiSection}
-        {props.networkSection}
+        <AiSettingsSection />
+        <NetworkSettingsSection />
         <Section
           id="profiles"
           title="比較プロファイル"
@@ -125,5 +101,3 @@ export function SettingsPage(props: SettingsPageProps) {
     </div>
   );
 }
-
-export { Section as SettingsSectionBlock };

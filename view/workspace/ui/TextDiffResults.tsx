@@ -12,6 +12,7 @@ import { useKindJob } from '../kinds/useKindJob';
 import { ProfileConditions } from './ProfileConditions';
 import { useController, usePanel } from './workspaceContext';
 import { ROW_HEIGHT } from '../settings/appearance';
+import { SummaryPanel } from '../ai/SummaryPanel';
 import { useAppearance } from '../settings/windowAppearance';
 
 export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace }) {
@@ -82,6 +83,20 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
         workspace={workspace}
         evidence={diff.phase === 'done' ? diff.result?.profileEvidence : undefined}
       />
+      <details className="ai-summary-drawer">
+        <summary>AI 差分要約</summary>
+        <SummaryPanel
+          source={
+            diff.phase === 'done' && diff.result
+              ? {
+                  result: diff.result,
+                  leftName: workspace.leftFile.filename,
+                  rightName: workspace.rightFile.filename,
+                }
+              : { unavailable: diff.phase === 'failed' ? 'failed' : 'running' }
+          }
+        />
+      </details>
       {body}
     </div>
   );
