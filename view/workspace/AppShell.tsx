@@ -17,6 +17,7 @@ import { HeaderTools } from './settings/HeaderTools';
 import { SettingsPage } from './settings/SettingsPage';
 import { useSettingsRoute } from './settings/settingsRoute';
 import { useSettingsShell } from './settings/useSettingsShell';
+import { useUpdateCheck } from './updates/useUpdateCheck';
 import './settings/theme.css';
 import './shell.css';
 import './workspace.css';
@@ -66,6 +67,7 @@ export function AppShell() {
   useEffect(() => dismissNoticesOnEscape(window), []);
   const theme = useSettingsShell(controller.protectedData);
   const settings = useSettingsRoute();
+  useUpdateCheck();
 
   return (
     <WorkspaceProvider controller={controller}>
