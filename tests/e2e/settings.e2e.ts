@@ -42,7 +42,7 @@ const packageBytes = Buffer.from('new program 0.9.0\n'.repeat(4000));
 writeFileSync(join(work, 'package'), packageBytes);
 minisign('-S', '-s', 'key.sec', '-m', 'package');
 const tampered = Buffer.from(packageBytes);
-tampered[100] ^= 1;
+tampered[100] = tampered[100]! ^ 1;
 
 interface Seen {
   method: string;
