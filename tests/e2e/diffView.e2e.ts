@@ -1,8 +1,8 @@
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Keys, runProgramForFile } from './webdriver';
-import { compareTexts, textOf, waitForText } from './workspacePage';
+import { compareTexts, freshIntake, setDiffOption, textOf, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
 
@@ -13,8 +13,13 @@ const right =
     .map((l, i) => (i === 4 ? '行 5: const value5 = 500;' : i === 34 ? '行 35: 追加された行' : l))
     .join('\n') + '\n';
 
-beforeAll(async () => {
+// Each test starts from the same diff: compared anew (so at its first change,
+// with no search open), split, unfolded.
+beforeEach(async () => {
+  await freshIntake(app.session);
   await compareTexts(app.session, left, right);
+  await setDiffOption(app.session, '統合表示', false);
+  await setDiffOption(app.session, '変更のない行を折りたたむ', false);
 });
 
 const buttonDisabled = (label: string) =>
@@ -35,9 +40,7 @@ describe('reading a diff in the real window', () => {
   });
 
   it('folds unchanged runs and expands one on request', async () => {
-    await app.session.execute(
-      `[...document.querySelectorAll('label')].find((l) => l.textContent.includes('変更のない行を折りたたむ')).click()`,
-    );
+    await setDiffOption(app.session, '変更のない行を折りたたむ', true);
     await app.session.waitFor(() =>
       app.session.execute<boolean>(
         'return document.querySelectorAll(".kv-diff-fold-button").length > 0',
@@ -67,22 +70,37 @@ describe('reading a diff in the real window', () => {
     );
     await app.session.typeText('value3');
     // value3 and value30..value39 on both sides, the changed 35th line excepted on the right.
-    await app.session.waitFor(
-      async () => ((await textOf(app.session, '.kv-diff-search-counter')) ?? '') !== '',
+    // The counter follows each typed key; the whole query gives 21.
+    await app.session.waitFor(async () =>
+      /^1 \/ 21/.test((await textOf(app.session, '.kv-diff-search-counter')) ?? ''),
     );
-    const counter = await textOf(app.session, '.kv-diff-search-counter');
-    expect(counter).toMatch(/^1 \/ 21/);
     await app.session.chord(Keys.escape);
   });
 
-  it('switches to the unified view', async () => {
-    await app.session.execute(
-      `[...document.querySelectorAll('label')].find((l) => l.textContent.includes('統合表示')).click()`,
-    );
+  it('switches to the unified view and back with the active change kept on screen', async () => {
+    await app.session.chord(Keys.alt, Keys.down);
+    await waitForText(app.session, '.kv-diff-counter', '2 / 2 差分');
+    // The added 35th line, inside the pane's visible part.
+    const activeOnScreen = () =>
+      app.session.execute<boolean>(
+        `const pane = document.querySelector('.kv-diff-pane--unified, .kv-diff-pane--right');
+         const cell = [...pane.querySelectorAll('.kv-diff-row')].find((r) => r.textContent.includes('追加された行'));
+         if (!cell) return false;
+         const p = pane.getBoundingClientRect();
+         const c = cell.getBoundingClientRect();
+         return c.top >= p.top && c.bottom <= p.bottom;`,
+      );
+    await app.session.waitFor(activeOnScreen);
+    await setDiffOption(app.session, '統合表示', true);
     await app.session.waitFor(() =>
       app.session.execute<boolean>('return !!document.querySelector(".kv-diff-pane--unified")'),
     );
+    await app.session.waitFor(activeOnScreen);
+    expect(await textOf(app.session, '.kv-diff-counter')).toBe('2 / 2 差分');
     writeFileSync(join(app.home, 'unified.png'), await app.session.screenshot());
     writeFileSync('/tmp/kelvorin-unified.png', await app.session.screenshot());
+    await setDiffOption(app.session, '統合表示', false);
+    await app.session.waitFor(activeOnScreen);
+    expect(await textOf(app.session, '.kv-diff-counter')).toBe('2 / 2 差分');
   });
 });

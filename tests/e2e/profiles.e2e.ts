@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { builtInProfile, BUILT_IN_WORD_ID } from '../../view/text/profiles/builtInProfiles';
 import { runProgramForFile } from './webdriver';
-import { typeLines } from './workspacePage';
+import { freshIntake, typeLines } from './workspacePage';
 
 const app = runProgramForFile();
 
@@ -45,24 +45,32 @@ async function waitForBar(check: (state: BarState) => boolean): Promise<BarState
   return last!;
 }
 
+/** Compares the two sample texts from an empty intake; resolves when the bar shows. */
+async function compareSample(): Promise<void> {
+  await freshIntake(app.session);
+  await typeLines(app.session, `.input-slot[data-side="left"] textarea`, [
+    'The quick brown fox',
+    'Hello World',
+    'りんご',
+  ]);
+  await typeLines(app.session, `.input-slot[data-side="right"] textarea`, [
+    'The quick red fox',
+    'hello world',
+    'りんご',
+  ]);
+  await app.session.click('.intake-footer .primary-button');
+  await waitForBar((s) => s.status !== null);
+  // A profile applied by an earlier test stays with the tab: plain comparison first.
+  const applied = await app.session.execute<boolean>(
+    `return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'プロファイルを解除')`,
+  );
+  if (applied) await clickButton('プロファイルを解除');
+  await waitForBar((s) => s.status === 'プロファイル未適用' && s.marks.length > 0);
+}
+
 describe('the profile bar in the program window', () => {
   it('compares with a built-in profile, shows its identity, and keeps it across a restart', async () => {
-    await app.session.waitFor(() =>
-      app.session.execute<boolean>(
-        'return document.querySelectorAll(".input-slot-text").length === 2',
-      ),
-    );
-    await typeLines(app.session, `.input-slot[data-side="left"] textarea`, [
-      'The quick brown fox',
-      'Hello World',
-      'りんご',
-    ]);
-    await typeLines(app.session, `.input-slot[data-side="right"] textarea`, [
-      'The quick red fox',
-      'hello world',
-      'りんご',
-    ]);
-    await app.session.click('.intake-footer .primary-button');
+    await compareSample();
     const plain = await waitForBar((s) => s.status !== null && s.marks.length > 0);
     expect(plain.status).toBe('プロファイル未適用');
     expect(plain.evidence).toBeNull();
@@ -116,6 +124,7 @@ describe('the profile bar in the program window', () => {
       readOnly: false,
       settings: { ...word.settings, ignore: { ...word.settings.ignore, ignoreCase: true } },
     };
+    await compareSample();
     // As the settings page of this window would save it.
     await app.session.execute(
       `localStorage.setItem('kelvorin.profiles.v1', JSON.stringify({ schemaVersion: 1, profiles: [arguments[0]] }));

@@ -1,16 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { runProgramForFile } from './webdriver';
-import { dropFiles, paste, textOf, typeLines, waitForText } from './workspacePage';
+import { Keys, runProgramForFile } from './webdriver';
+import { dropFiles, freshIntake, paste, textOf, typeLines, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
 
 describe('the workspace in the program window', () => {
   it('compares two typed texts and brings the comparison back after a restart', async () => {
-    await app.session.waitFor(() =>
-      app.session.execute<boolean>(
-        'return document.querySelectorAll(".input-slot-text").length === 2',
-      ),
-    );
+    await freshIntake(app.session);
     await typeLines(app.session, '.input-slot[data-side="left"] textarea', [
       'りんご',
       'みかん',
@@ -55,8 +51,7 @@ describe('the workspace in the program window', () => {
   });
 
   it('reads dropped Shift_JIS and EUC-JP files with their encodings', async () => {
-    await app.session.click('.back-control');
-    await app.session.click('.intake-toolbar .ghost-button:last-child');
+    await freshIntake(app.session);
     // 日本語 in Shift_JIS and 日本人 in EUC-JP, each followed by a line feed.
     await dropFiles(app.session, 0, [
       { name: 'sjis.txt', bytes: [0x93, 0xfa, 0x96, 0x7b, 0x8c, 0xea, 0x0a] },
@@ -79,7 +74,7 @@ describe('the workspace in the program window', () => {
   });
 
   it('compares two 600,000-character texts in the worker without a live preview', async () => {
-    await app.session.click('.intake-toolbar .ghost-button:last-child');
+    await freshIntake(app.session);
     // 6593 lines of 91 characters and one last line of 37: 600,000 characters a side.
     const body = ('あいうえおかきくけこ'.repeat(9) + '\n').repeat(6593);
     await paste(app.session, 'left', body + 'x'.repeat(36) + '\n');
@@ -97,11 +92,24 @@ describe('the workspace in the program window', () => {
     );
     expect(await textOf(app.session, '.worker-failure')).toBeNull();
     await app.screenshot('large.png');
-    // A notice may cover the header by now; the control is pressed from the page.
-    await app.session.execute('document.querySelector(".back-control").click()');
+  });
+
+  it('swaps the sides with Alt+S also after a click on 入れ替え', async () => {
+    await freshIntake(app.session);
+    await paste(app.session, 'left', 'ひだり\n');
+    // A real click, so that focus goes where the user's would: off the text areas.
+    await app.session.clickXPath('//button[contains(normalize-space(), "入れ替え")]');
+    const texts = () =>
+      app.session.execute<string[]>(
+        `return [...document.querySelectorAll('.input-slot-text')].map((t) => t.value)`,
+      );
+    await app.session.waitFor(async () => (await texts())[1] === 'ひだり\n');
+    await app.session.chord(Keys.alt, 's');
+    await app.session.waitFor(async () => (await texts())[0] === 'ひだり\n');
   });
 
   it('refuses three dropped files', async () => {
+    await freshIntake(app.session);
     await dropFiles(app.session, 0, [
       { name: 'a.txt', bytes: [0x61] },
       { name: 'b.txt', bytes: [0x62] },

@@ -58,12 +58,59 @@ export const waitForText = (session: Session, css: string, text: string) =>
     ),
   );
 
+/**
+ * Brings the active tab back to an empty intake, whatever an earlier test
+ * left on screen: back from the results, then both sides cleared.
+ */
+export async function freshIntake(session: Session): Promise<void> {
+  await session.waitFor(() =>
+    session.execute<boolean>('return !!document.querySelector(".back-control, .intake")'),
+  );
+  await session.execute('document.querySelector(".back-control")?.click()');
+  await session.waitFor(() =>
+    session.execute<boolean>('return document.querySelectorAll(".input-slot").length === 2'),
+  );
+  await session.execute(
+    `[...document.querySelectorAll('.intake-toolbar button')].find((b) => b.textContent.includes('すべてクリア'))?.click()`,
+  );
+  await session.waitFor(() =>
+    session.execute<boolean>(
+      `const texts = [...document.querySelectorAll('.input-slot-text')];
+       return texts.length === 2 && texts.every((t) => t.value === '');`,
+    ),
+  );
+}
+
+/** Sets a switch of the diff view's options bar, found by its label, to `on`. */
+export async function setDiffOption(session: Session, label: string, on: boolean): Promise<void> {
+  await session.execute(
+    `const box = [...document.querySelectorAll('.kv-diff-option')]
+       .find((l) => l.textContent.includes(arguments[0]))?.querySelector('input[type="checkbox"]');
+     if (!box) throw new Error('no option ' + arguments[0]);
+     if (box.checked !== arguments[1]) box.click();`,
+    [label, on],
+  );
+  await session.waitFor(() =>
+    session.execute<boolean>(
+      `const box = [...document.querySelectorAll('.kv-diff-option')]
+         .find((l) => l.textContent.includes(arguments[0]))?.querySelector('input[type="checkbox"]');
+       return !!box && box.checked === arguments[1];`,
+      [label, on],
+    ),
+  );
+}
+
 /** Types both texts and compares them; resolves when the diff view shows. */
 export async function compareTexts(session: Session, left: string, right: string): Promise<void> {
   await paste(session, 'left', left);
   await paste(session, 'right', right);
   await clickButton(session, '比較する');
+  // The results take focus on their back control a frame after they show: a
+  // key pressed before that would see its field lose focus again.
   await session.waitFor(() =>
-    session.execute<boolean>('return !!document.querySelector(".kv-diff-counter")'),
+    session.execute<boolean>(
+      `return !!document.querySelector(".kv-diff-counter") &&
+         !!document.activeElement?.classList.contains("back-control")`,
+    ),
   );
 }

@@ -23,6 +23,13 @@ export const INPUT_SIDES = ['base', 'left', 'right'] as const;
 export type InputSide = (typeof INPUT_SIDES)[number];
 export const inputSideSchema = z.enum(INPUT_SIDES);
 
+/** The two sides of a pair: the before and after of a two-way comparison. */
+export const PAIR_SIDES = ['left', 'right'] as const;
+export type Side = (typeof PAIR_SIDES)[number];
+
+/** A step through the changes of a comparison. */
+export type StepDirection = 'next' | 'previous';
+
 export const ARTIFACT_SIDES = ['base', 'left', 'right', 'result'] as const;
 export type ArtifactSide = (typeof ARTIFACT_SIDES)[number];
 export const artifactSideSchema = z.enum(ARTIFACT_SIDES);

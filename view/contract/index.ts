@@ -1,6 +1,5 @@
 // The comparison contract shared by every engine, worker and the native comparison client.
-// The failure display component lives in ./workerFailureDisplay so that workers importing this
-// module do not pull in React.
+// It holds no React: the failure display that renders its records is on the view side.
 export * from './artifact';
 export * from './canonicalJson';
 export * from './change';
@@ -8,6 +7,7 @@ export * from './classifyFailure';
 export * from './contentHash';
 export * from './diffStats';
 export * from './dispatchWorkerJob';
+export * from './engineError';
 export * from './enums';
 export * from './failureDisplay';
 export * from './issues';

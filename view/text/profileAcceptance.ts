@@ -1,3 +1,4 @@
+import { EngineError } from '../contract/engineError';
 import { canonicalJson, type ComparisonProfile, type ComparisonSettings } from '../contract';
 import { compileProjection } from './projection/compileRules';
 import { textSettings } from './profiles/builtInProfiles';
@@ -8,7 +9,7 @@ import { checkProfileRecord } from './profiles/validateProfile';
 // than lines, content-only ignore rules, and the built-in values for every
 // part that text comparisons do not use.
 
-export class TextProfileRejectedError extends Error {
+export class TextProfileRejectedError extends EngineError {
   readonly code = 'TEXT_PROFILE_REJECTED';
   readonly category = 'input';
   readonly retryable = false;

@@ -1,3 +1,4 @@
+import { EngineError } from '../contract/engineError';
 import { computeResultHash, computeSettingsHash, textPrecisionEngine } from '../contract';
 import { acceptTextProfile } from './profileAcceptance';
 import { profileRows } from './profileRows';
@@ -20,7 +21,7 @@ export interface ProfileDiffOptions {
   readonly registry?: TextPrecisionStrategyRegistry;
 }
 
-export class TextDiffRequestError extends Error {
+export class TextDiffRequestError extends EngineError {
   readonly code = 'TEXT_DIFF_REQUEST_INVALID';
   readonly category = 'input';
   readonly retryable = false;

@@ -1,3 +1,4 @@
+import { EngineError } from '../contract/engineError';
 import type { Change } from '../contract';
 import { lacksFinalBreak, lineEndingKind, splitLines, type TextLine } from './core/lines';
 import { countRows } from './core/rows';

@@ -2,6 +2,8 @@
 // the presentation, merge, report and summary read. Plain data only, so a
 // result can cross the worker boundary and be cached as it is.
 
+import type { DiffStats } from '../contract/diffStats';
+
 /** Kind of one row: both sides equal, one side only, or a changed pair. */
 export type DiffRowType = 'equal' | 'added' | 'removed' | 'modified';
 
@@ -38,13 +40,7 @@ export interface DiffRow {
 }
 
 /** Rows counted by type; `unchanged` counts `equal` rows, `total` is the sum. */
-export interface DiffStats {
-  readonly added: number;
-  readonly removed: number;
-  readonly modified: number;
-  readonly unchanged: number;
-  readonly total: number;
-}
+export type { DiffStats };
 
 /** Identity of a profile run: lets the user confirm a result is reproducible. */
 export interface ProfileEvidence {

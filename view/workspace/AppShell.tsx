@@ -1,8 +1,9 @@
 import { useEffect, useState } from 'react';
 import { Toaster } from 'sonner';
-import { invoke, isNativeHost } from '../native/bridge';
+import { invokeCommand, isNativeHost } from '../native/bridge';
 import { windowStorage } from './autosave/sessionAutosave';
 import { indexedDbDurabilityCheck } from './autosave/storageCheck';
+import { useCommandKeyboard } from './commands/useCommandKeyboard';
 import { createConfirmations } from './confirmations';
 import { dismissNoticesOnEscape, screenNotices } from './notices';
 import { BackControl } from './ui/BackControl';
@@ -32,7 +33,7 @@ function createWindowWorkspace() {
     revokeUrl: (url) => URL.revokeObjectURL(url),
     releaseNativeSource: async (sourceId) => {
       // Outside the program there is no native source to release.
-      if (isNativeHost()) await invoke('native_release_source', { sourceId });
+      if (isNativeHost()) await invokeCommand('native_release_source', { sourceId });
     },
   });
   return { controller, confirmations };
@@ -68,6 +69,7 @@ export function AppShell() {
   const theme = useSettingsShell(controller.protectedData);
   const settings = useSettingsRoute();
   useUpdateCheck();
+  useCommandKeyboard(controller);
 
   return (
     <WorkspaceProvider controller={controller}>

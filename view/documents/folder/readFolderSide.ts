@@ -5,7 +5,7 @@
 import { ComparisonWorkerCancelledError } from '../../contract';
 import { DOCUMENT_READERS } from '../../workspace/intake/documentReaders';
 import { decodeWithDetection } from '../../workspace/intake/encodingDetection';
-import type { FileKind } from '../../workspace/intake/fileKinds';
+import type { FileKind } from '../../workspace/model/fileKinds';
 import {
   FOLDER_READ_LIMITS,
   type FolderFileEntry,

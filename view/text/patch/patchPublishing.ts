@@ -11,6 +11,7 @@ import type {
   RevealLine,
 } from '../presentation/resultsPublisher';
 import type { PatchOutline, PatchSummary } from './patchOutline';
+import type { DiffCommandTarget } from '../presentation/diffCommands';
 
 export interface PatchResultsPublisher {
   publish(slot: 'outline', owner: object, value: PatchOutline, handlers: OutlineHandlers): void;
@@ -23,6 +24,7 @@ export interface PatchResultsPublisher {
   publish(slot: 'summary', owner: object, value: PatchSummary): void;
   release(slot: 'outline' | 'navigation' | 'summary', owner: object): void;
   setRevealLine(owner: object, reveal: RevealLine | null): void;
+  setCommandTarget?(owner: object, target: (() => DiffCommandTarget) | null): void;
 }
 
 export interface InnerDiffView {
@@ -57,6 +59,10 @@ export function useInnerDiffView(outer: PatchResultsPublisher | undefined): Inne
       setRevealLine(owner, reveal) {
         revealRef.current = reveal;
         outer?.setRevealLine(owner, reveal);
+      },
+      // The diff view inside the patch view is what the diff commands act on.
+      setCommandTarget(owner, target) {
+        outer?.setCommandTarget?.(owner, target);
       },
     }),
     [outer],

@@ -1,6 +1,8 @@
 // Failures of the text precision engine. Each carries the code, category and
 // retry flag that the worker's error record and the failure display use.
 
+import { EngineError } from '../../contract/engineError';
+
 export type MatcherLimit =
   | 'wordTokenComparisons'
   | 'wordLeftLexicalTokens'
@@ -23,7 +25,7 @@ export type MatcherLimit =
   | 'smartSimilarityPreparationWork'
   | 'smartLineOperations';
 
-export class TextMatcherResourceLimitError extends Error {
+export class TextMatcherResourceLimitError extends EngineError {
   readonly code = 'TEXT_MATCHER_RESOURCE_LIMIT';
   readonly category = 'resourceLimit';
   readonly retryable = false;
@@ -40,7 +42,7 @@ export class TextMatcherResourceLimitError extends Error {
 
 export type TokenizationLimit = 'inputCodeUnits' | 'lexicalTokens' | 'graphemeTokens';
 
-export class TextTokenizationLimitError extends Error {
+export class TextTokenizationLimitError extends EngineError {
   readonly code = 'TEXT_TOKENIZATION_LIMIT_EXCEEDED';
   readonly category = 'resourceLimit';
   readonly retryable = false;
@@ -55,7 +57,7 @@ export class TextTokenizationLimitError extends Error {
   }
 }
 
-export class TextPrecisionStrategyUnavailableError extends Error {
+export class TextPrecisionStrategyUnavailableError extends EngineError {
   readonly code = 'TEXT_PRECISION_UNAVAILABLE';
   readonly category = 'unsupported';
   readonly retryable = false;
@@ -66,7 +68,7 @@ export class TextPrecisionStrategyUnavailableError extends Error {
   }
 }
 
-export class InvalidTextPrecisionStrategyResultError extends Error {
+export class InvalidTextPrecisionStrategyResultError extends EngineError {
   readonly code = 'TEXT_PRECISION_RESULT_INVALID';
   readonly category = 'engine';
   readonly retryable = false;

@@ -1,62 +1,79 @@
 // The bar above the panes: the hunk counter, previous/next, search and, when
-// the owner lets the user change them, the view options.
+// the owner lets the user change them, the view options. The buttons run the
+// view's commands, which also carry their labels and shortcuts.
 
 import { ArrowDown, ArrowUp, Search } from 'lucide-react';
 import type { ReactNode } from 'react';
+import { ariaShortcut, commandTitle, runCommand } from '../../contract/command';
 import {
-  NEXT_HUNK_LABEL,
-  NEXT_HUNK_TITLE,
-  PREVIOUS_HUNK_LABEL,
-  PREVIOUS_HUNK_TITLE,
-  SEARCH_LABEL,
-} from './diffTexts';
-import { canStep, navigationCounterText, type StepDirection } from './navigation';
+  nextChangeCommand,
+  openSearchCommand,
+  previousChangeCommand,
+  type DiffCommand,
+  type DiffCommandTarget,
+} from './diffCommands';
+import { NEXT_HUNK_LABEL, PREVIOUS_HUNK_LABEL } from './diffTexts';
+import { navigationCounterText } from './navigation';
+
+const IS_MAC = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform);
 
 export interface DiffNavigationBarProps {
-  readonly activeIndex: number;
-  readonly hunkCount: number;
-  readonly onStep: (direction: StepDirection) => void;
-  readonly onOpenSearch: () => void;
+  readonly target: DiffCommandTarget;
   readonly children?: ReactNode;
 }
 
-export function DiffNavigationBar(props: DiffNavigationBarProps) {
-  const { activeIndex, hunkCount } = props;
+function CommandButton({
+  command,
+  name,
+  target,
+  icon,
+}: {
+  command: DiffCommand;
+  /** The button's accessible name, where it says more than the command's label. */
+  name?: string;
+  target: DiffCommandTarget;
+  icon: ReactNode;
+}) {
+  const shortcut = command.shortcuts[0];
+  return (
+    <button
+      type="button"
+      className="kv-diff-icon-button"
+      title={commandTitle(command, IS_MAC)}
+      aria-label={name ?? command.label}
+      aria-keyshortcuts={shortcut && ariaShortcut(shortcut, IS_MAC)}
+      disabled={!command.enabled(target)}
+      onClick={() => runCommand(command, target)}
+    >
+      {icon}
+    </button>
+  );
+}
+
+export function DiffNavigationBar({ target, children }: DiffNavigationBarProps) {
   return (
     <div className="kv-diff-navbar">
       <span className="kv-diff-counter" aria-live="polite">
-        {navigationCounterText(activeIndex, hunkCount)}
+        {navigationCounterText(target.activeIndex, target.hunkCount)}
       </span>
-      <button
-        type="button"
-        className="kv-diff-icon-button"
-        title={PREVIOUS_HUNK_TITLE}
-        aria-label={PREVIOUS_HUNK_LABEL}
-        disabled={!canStep(activeIndex, hunkCount, 'previous')}
-        onClick={() => props.onStep('previous')}
-      >
-        <ArrowUp size={16} aria-hidden="true" />
-      </button>
-      <button
-        type="button"
-        className="kv-diff-icon-button"
-        title={NEXT_HUNK_TITLE}
-        aria-label={NEXT_HUNK_LABEL}
-        disabled={!canStep(activeIndex, hunkCount, 'next')}
-        onClick={() => props.onStep('next')}
-      >
-        <ArrowDown size={16} aria-hidden="true" />
-      </button>
-      <button
-        type="button"
-        className="kv-diff-icon-button"
-        title={`${SEARCH_LABEL} (Ctrl+F)`}
-        aria-label={SEARCH_LABEL}
-        onClick={props.onOpenSearch}
-      >
-        <Search size={16} aria-hidden="true" />
-      </button>
-      {props.children}
+      <CommandButton
+        command={previousChangeCommand}
+        name={PREVIOUS_HUNK_LABEL}
+        target={target}
+        icon={<ArrowUp size={16} aria-hidden="true" />}
+      />
+      <CommandButton
+        command={nextChangeCommand}
+        name={NEXT_HUNK_LABEL}
+        target={target}
+        icon={<ArrowDown size={16} aria-hidden="true" />}
+      />
+      <CommandButton
+        command={openSearchCommand}
+        target={target}
+        icon={<Search size={16} aria-hidden="true" />}
+      />
+      {children}
     </div>
   );
 }

@@ -3,6 +3,8 @@
 
 import { ChevronDown, ChevronUp, X } from 'lucide-react';
 import type { KeyboardEvent, RefObject } from 'react';
+import { matchesShortcut } from '../../contract/command';
+import { openSearchCommand } from './diffCommands';
 import {
   SEARCH_CASE_SENSITIVE,
   SEARCH_CLOSE,
@@ -31,11 +33,7 @@ export function DiffSearchBar({ field, ...props }: DiffSearchBarProps) {
     } else if (event.key === 'Escape') {
       event.preventDefault();
       props.onClose();
-    } else if (
-      (event.ctrlKey || event.metaKey) &&
-      !event.altKey &&
-      event.key.toLowerCase() === 'f'
-    ) {
+    } else if (openSearchCommand.shortcuts.some((s) => matchesShortcut(s, event))) {
       // Already searching: select the query again instead of the page's own find.
       event.preventDefault();
       event.currentTarget.select();

@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { installPaneGeometry, TEST_VIEWPORT_PX } from './diffViewTestDom';
 import type { DiffRow } from '../textDiffTypes';
-import { createResultsStore } from '../../workspace/model/resultsStore';
 import { diffTextPlain } from '../plainDiff';
 import { equalRows, resultOf, rowsOf } from './diffRowFixtures';
+import type { DiffCommandTarget } from './diffCommands';
 import { DiffView, type DiffViewProps } from './DiffView';
 import type {
   DiffResultsPublisher,
@@ -15,27 +16,9 @@ import type {
   RevealLine,
 } from './resultsPublisher';
 
-const VIEWPORT = 560;
+const VIEWPORT = TEST_VIEWPORT_PX;
 
-beforeAll(() => {
-  // The test document has no layout: give the panes a viewport and a scroll
-  // range as a browser would, and keep the canvas quiet.
-  Object.defineProperty(HTMLElement.prototype, 'clientHeight', {
-    configurable: true,
-    get(this: HTMLElement) {
-      return this.classList.contains('kv-diff-pane') ? VIEWPORT : 0;
-    },
-  });
-  Object.defineProperty(HTMLElement.prototype, 'scrollHeight', {
-    configurable: true,
-    get(this: HTMLElement) {
-      const table = this.firstElementChild as HTMLElement | null;
-      return table ? Number.parseFloat(table.style.height) || 0 : 0;
-    },
-  });
-  HTMLCanvasElement.prototype.getContext = (() =>
-    null) as typeof HTMLCanvasElement.prototype.getContext;
-});
+beforeAll(installPaneGeometry);
 
 afterEach(cleanup);
 
@@ -45,8 +28,9 @@ function show(rows: DiffRow[], props: Partial<DiffViewProps> = {}) {
   );
 }
 
-const altDown = () => fireEvent.keyDown(window, { key: 'ArrowDown', altKey: true });
-const altUp = () => fireEvent.keyDown(window, { key: 'ArrowUp', altKey: true });
+const next = () => fireEvent.click(screen.getByRole('button', { name: '次の差分へジャンプ' }));
+const previous = () => fireEvent.click(screen.getByRole('button', { name: '前の差分へジャンプ' }));
+const openSearch = () => fireEvent.click(screen.getByRole('button', { name: '差分内を検索' }));
 
 describe('DiffView', () => {
   it('shows the identical banner and disables both steps when every row is equal', () => {
@@ -103,42 +87,29 @@ describe('DiffView', () => {
     expect(within(right).getByText('four')).toBeTruthy();
   });
 
-  it('steps through hunks with Alt+↓ and Alt+↑ and stops at both ends', () => {
+  it('steps through hunks with its buttons and stops at both ends', () => {
     show(rowsOf('+a', '=b', '=c', '-d', '=e', '~f|g'));
     expect(screen.getByText('1 / 3 差分')).toBeTruthy();
-    altDown();
-    altDown();
+    expect(screen.getByRole('button', { name: '次の差分へジャンプ' }).title).toBe(
+      '次の差分 (Alt+↓)',
+    );
+    next();
+    next();
     expect(screen.getByText('3 / 3 差分')).toBeTruthy();
     expect(screen.getByRole('button', { name: '次の差分へジャンプ' })).toHaveProperty(
       'disabled',
       true,
     );
-    altDown();
+    next();
     expect(screen.getByText('3 / 3 差分')).toBeTruthy();
-    altUp();
+    previous();
     expect(screen.getByText('2 / 3 差分')).toBeTruthy();
-  });
-
-  it('leaves Alt+↓ to an editable field that has focus', () => {
-    render(
-      <>
-        <textarea aria-label="メモ" />
-        <DiffView
-          result={resultOf(rowsOf('+a', '=b', '-c'))}
-          leftName=""
-          rightName=""
-          filesLoaded
-        />
-      </>,
-    );
-    fireEvent.keyDown(screen.getByLabelText('メモ'), { key: 'ArrowDown', altKey: true });
-    expect(screen.getByText('1 / 2 差分')).toBeTruthy();
   });
 
   it('resets the active hunk when the rows change', () => {
     const rows = rowsOf('+a', '=b', '-c');
     const view = show(rows);
-    altDown();
+    next();
     expect(screen.getByText('2 / 2 差分')).toBeTruthy();
     view.rerender(
       <DiffView
@@ -188,7 +159,7 @@ describe('DiffView', () => {
 
   it('moves the counter to the hunk of the hit the search goes to', () => {
     show(rowsOf('+a', '=b', '-needle', '=c', '+d'));
-    fireEvent.keyDown(window, { key: 'f', ctrlKey: true });
+    openSearch();
     fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'needle' } });
     expect(screen.getByText('2 / 3 差分')).toBeTruthy();
   });
@@ -204,7 +175,7 @@ describe('DiffView', () => {
 
   it('searches with Ctrl+F, steps with Enter and Shift+Enter around both ends and closes with Escape', () => {
     show(rowsOf('=abab', '=aaa'));
-    fireEvent.keyDown(window, { key: 'f', ctrlKey: true });
+    openSearch();
     const field = screen.getByRole('searchbox', { name: '差分内を検索' });
     expect(document.activeElement).toBe(field);
 
@@ -223,7 +194,7 @@ describe('DiffView', () => {
 
     fireEvent.keyDown(field, { key: 'Escape' });
     expect(screen.queryByRole('searchbox')).toBeNull();
-    fireEvent.keyDown(window, { key: 'f', ctrlKey: true });
+    openSearch();
     expect((screen.getByRole('searchbox') as HTMLInputElement).value).toBe('');
   });
 
@@ -234,14 +205,14 @@ describe('DiffView', () => {
     expect(within(pane).getByText('−')).toBeTruthy();
     expect(within(pane).getByText('+')).toBeTruthy();
     expect(screen.getByText('1 / 1 差分')).toBeTruthy();
-    fireEvent.keyDown(window, { key: 'f', metaKey: true });
+    openSearch();
     fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'foo' } });
     expect(screen.getByText('1 / 2')).toBeTruthy();
   });
 
   it('marks the active hit more strongly than the others', () => {
     show(rowsOf('+ab ab'));
-    fireEvent.keyDown(window, { key: 'f', ctrlKey: true });
+    openSearch();
     fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'ab' } });
     const marks = document.querySelectorAll('mark.kv-hit');
     expect(marks).toHaveLength(2);
@@ -254,7 +225,7 @@ describe('DiffView', () => {
       options: { foldUnchanged: true },
     });
     expect(screen.queryAllByText('needle')).toHaveLength(0);
-    fireEvent.keyDown(window, { key: 'f', ctrlKey: true });
+    openSearch();
     const field = screen.getByRole('searchbox');
     fireEvent.change(field, { target: { value: 'needle' } });
     expect(screen.getAllByText('needle')).toHaveLength(2);
@@ -297,6 +268,7 @@ describe('DiffView publishing', () => {
       navigation?: ResultsNavigation;
       navigationHandlers?: NavigationHandlers;
       reveal?: RevealLine | null;
+      commandTarget?: (() => DiffCommandTarget) | null;
       released: string[];
     } = { released: [] };
     const publisher: DiffResultsPublisher = {
@@ -314,6 +286,9 @@ describe('DiffView publishing', () => {
       },
       setRevealLine(_owner, reveal) {
         state.reveal = reveal;
+      },
+      setCommandTarget(_owner, target) {
+        state.commandTarget = target;
       },
     };
     return { state, publisher };
@@ -333,9 +308,13 @@ describe('DiffView publishing', () => {
     act(() => state.outlineHandlers!.goToItem('h0'));
     expect(screen.getByText('1 / 2 差分')).toBeTruthy();
 
+    const target = state.commandTarget!();
+    expect([target.activeIndex, target.hunkCount, target.changeOptions]).toEqual([0, 2, null]);
+
     view.unmount();
     expect(state.released).toEqual(['outline', 'navigation']);
     expect(state.reveal).toBeNull();
+    expect(state.commandTarget).toBeNull();
   });
 
   it('reveals a line by expanding its fold and says whether the line exists', () => {
@@ -352,27 +331,5 @@ describe('DiffView publishing', () => {
     expect(found).toBe(true);
     expect(screen.getAllByText('same 6')).toHaveLength(2);
     expect(state.reveal!('right', 999)).toBe(false);
-  });
-});
-
-describe('DiffView with the tab results store', () => {
-  it('is driven by the store: stepping, going to an item and revealing a line', () => {
-    const store = createResultsStore();
-    show(rowsOf('+a', ...equalRows(12), '-b', '=c'), {
-      results: store,
-      options: { foldUnchanged: true },
-    });
-    expect(store.get('outline')?.value.activeId).toBe('h0');
-    act(() => store.step('next'));
-    expect(screen.getByText('2 / 2 差分')).toBeTruthy();
-    expect(store.get('outline')?.value.activeId).toBe('h13');
-    act(() => store.goToItem('h0'));
-    expect(screen.getByText('1 / 2 差分')).toBeTruthy();
-    let revealed = false;
-    act(() => {
-      revealed = store.revealLine('right', 7);
-    });
-    expect(revealed).toBe(true);
-    expect(screen.getAllByText('same 6')).toHaveLength(2);
   });
 });

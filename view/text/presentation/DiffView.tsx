@@ -36,10 +36,10 @@ import {
   type StepDirection,
 } from './navigation';
 import { buildNavigation, buildOutline } from './outline';
+import type { DiffCommandTarget } from './diffCommands';
 import type { DiffResultsPublisher } from './resultsPublisher';
 import { prepareLanguage, subscribeSyntax, syntaxVersion } from './syntaxHighlighter';
 import { deriveUnifiedRows } from './unifiedRows';
-import { useDiffKeyboard } from './useDiffKeyboard';
 import { useDiffSearch } from './useDiffSearch';
 import { usePaneScroll } from './usePaneScroll';
 import { useResultsPublishing } from './useResultsPublishing';
@@ -58,7 +58,7 @@ export interface DiffViewProps {
   readonly options?: Partial<DiffViewOptions>;
   /** When given, the view shows switches for its options and reports changes here. */
   readonly onOptionsChange?: (options: DiffViewOptions) => void;
-  /** False while the tab's panel is hidden: keyboard shortcuts stay off then. */
+  /** False while the tab's panel is hidden: its commands are not offered then. */
   readonly active?: boolean;
   readonly results?: DiffResultsPublisher;
   readonly lineNumberHooks?: LineNumberHooks;
@@ -240,7 +240,46 @@ export function DiffView(props: DiffViewProps) {
     }
   };
 
-  useDiffKeyboard(active, { step, openSearch: search.openBar });
+  const { onOptionsChange } = props;
+  const commandTarget: DiffCommandTarget = {
+    activeIndex,
+    hunkCount: hunks.length,
+    step,
+    openSearch: search.openBar,
+    options,
+    changeOptions: onOptionsChange ?? null,
+  };
+  const latestTarget = useRef(commandTarget);
+  useLayoutEffect(() => {
+    latestTarget.current = commandTarget;
+  });
+  useEffect(() => {
+    if (!results || !active) return;
+    const owner = {};
+    results.setCommandTarget(owner, () => latestTarget.current);
+    return () => results.setCommandTarget(owner, null);
+  }, [results, active]);
+
+  // A switch of layout (split or unified, folding, changed rows only) keeps the
+  // active hunk active and where the reader saw it: at the same height when it
+  // was on screen, at its jump position otherwise.
+  const shownLayout = useRef({ unified, changesOnly, folding, layout, top: scroll.scrollTop });
+  useLayoutEffect(() => {
+    const before = shownLayout.current;
+    shownLayout.current = { unified, changesOnly, folding, layout, top: scroll.scrollTop };
+    const switched =
+      before.unified !== unified ||
+      before.changesOnly !== changesOnly ||
+      before.folding !== folding;
+    if (!switched || hunks.length === 0) return;
+    const oldFirst = before.layout.hunkFirstDisplay[activeIndex];
+    const newFirst = layout.hunkFirstDisplay[activeIndex];
+    if (newFirst === undefined) return;
+    const offset = oldFirst === undefined ? null : oldFirst * rowHeight - before.top;
+    const visible =
+      offset !== null && offset >= 0 && offset < (scroll.viewportHeight ?? 0) - rowHeight;
+    scrollTo(visible ? newFirst * rowHeight - offset : jumpScrollTop(newFirst, rowHeight), false);
+  });
 
   const eolDiffer = lineEndingsDiffer(result.leftEol, result.rightEol);
   const outline = useMemo(
@@ -346,15 +385,8 @@ export function DiffView(props: DiffViewProps) {
           <DiffBanner tone="identical" text={identicalBannerText(rows.length)} />
         )}
         {eolBanner !== null && <DiffBanner tone="warning" text={eolBanner} />}
-        <DiffNavigationBar
-          activeIndex={activeIndex}
-          hunkCount={hunks.length}
-          onStep={step}
-          onOpenSearch={search.openBar}
-        >
-          {props.onOptionsChange && (
-            <DiffViewToolbar options={options} onChange={props.onOptionsChange} />
-          )}
+        <DiffNavigationBar target={commandTarget}>
+          {onOptionsChange && <DiffViewToolbar target={commandTarget} />}
         </DiffNavigationBar>
         {search.open && (
           <DiffSearchBar

@@ -1,25 +1,25 @@
-// Switches for the view options, shown when the owner accepts changes.
+// Switches for the view options, shown when the owner accepts changes. Each
+// switch runs its command, so the command list and the bar do the same thing.
 
+import { runCommand } from '../../contract/command';
+import { flagCommand, type DiffCommandTarget } from './diffCommands';
 import { CHANGES_ONLY_LABEL, FOLD_UNCHANGED_LABEL } from './diffTexts';
 import { MAX_FOLD_CONTEXT } from './foldBlocks';
-import type { DiffViewOptions } from './viewOptions';
 
 export interface DiffViewToolbarProps {
-  readonly options: DiffViewOptions;
-  readonly onChange: (options: DiffViewOptions) => void;
+  readonly target: DiffCommandTarget;
 }
 
-type Flag = 'unified' | 'showInlineDiff' | 'showWhitespace' | 'changesOnly' | 'foldUnchanged';
-
-const FLAGS: readonly (readonly [Flag, string])[] = [
+const FLAGS = [
   ['unified', '統合表示'],
   ['showInlineDiff', '行内の差分を強調'],
   ['showWhitespace', '空白文字を表示'],
   ['changesOnly', CHANGES_ONLY_LABEL],
   ['foldUnchanged', FOLD_UNCHANGED_LABEL],
-];
+] as const;
 
-export function DiffViewToolbar({ options, onChange }: DiffViewToolbarProps) {
+export function DiffViewToolbar({ target }: DiffViewToolbarProps) {
+  const { options, changeOptions } = target;
   return (
     <div className="kv-diff-options" role="group" aria-label="表示設定">
       {FLAGS.map(([flag, label]) => (
@@ -27,7 +27,8 @@ export function DiffViewToolbar({ options, onChange }: DiffViewToolbarProps) {
           <input
             type="checkbox"
             checked={options[flag]}
-            onChange={(event) => onChange({ ...options, [flag]: event.target.checked })}
+            disabled={!flagCommand(flag, !options[flag]).enabled(target)}
+            onChange={(event) => runCommand(flagCommand(flag, event.target.checked), target)}
           />
           {label}
         </label>
@@ -40,8 +41,10 @@ export function DiffViewToolbar({ options, onChange }: DiffViewToolbarProps) {
           min={0}
           max={MAX_FOLD_CONTEXT}
           value={options.foldContext}
-          disabled={!options.foldUnchanged || options.changesOnly}
-          onChange={(event) => onChange({ ...options, foldContext: Number(event.target.value) })}
+          disabled={!options.foldUnchanged || options.changesOnly || changeOptions === null}
+          onChange={(event) =>
+            changeOptions?.({ ...options, foldContext: Number(event.target.value) })
+          }
         />
       </label>
     </div>

@@ -1,12 +1,14 @@
 // Stepping between hunks and following the scroll position. Row heights are
 // uniform, so every position is a multiple of the row height.
 
+import type { StepDirection } from '../../contract/enums';
+
+export type { StepDirection };
+
 /** A jumped-to hunk sits this far below the top so the rows above it show. */
 export const JUMP_OFFSET_PX = 100;
 /** Scroll tracking waits this long after a jump so it does not undo the jump. */
 export const JUMP_TRACKING_PAUSE_MS = 700;
-
-export type StepDirection = 'next' | 'previous';
 
 export function canStep(active: number, count: number, direction: StepDirection): boolean {
   return direction === 'next' ? active < count - 1 : active > 0 && count > 0;

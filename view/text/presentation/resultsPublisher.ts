@@ -2,6 +2,7 @@
 // the change counter with stepping, and a way to scroll to a line. The store
 // itself belongs to the workspace; the view only needs these operations.
 
+import type { DiffCommandTarget } from './diffCommands';
 import type { Side } from './diffSides';
 import type { HunkStatus } from './hunks';
 import type { StepDirection } from './navigation';
@@ -57,4 +58,6 @@ export interface DiffResultsPublisher {
   release(slot: 'outline' | 'navigation', owner: object): void;
   /** Null unregisters; only the registered owner's call counts. */
   setRevealLine(owner: object, reveal: RevealLine | null): void;
+  /** What the view's commands act on, read when a command runs; null unregisters. */
+  setCommandTarget(owner: object, target: (() => DiffCommandTarget) | null): void;
 }

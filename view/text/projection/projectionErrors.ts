@@ -1,6 +1,8 @@
 // Failures of the text projection. They stop a profile run before any
 // comparison; the codes travel to the worker's error record.
 
+import { EngineError } from '../../contract/engineError';
+
 export type ProjectionLimit =
   | 'inputCodeUnits'
   | 'projectedCodeUnits'
@@ -8,7 +10,7 @@ export type ProjectionLimit =
   | 'patternMatches'
   | 'segments';
 
-export class TextProjectionLimitError extends Error {
+export class TextProjectionLimitError extends EngineError {
   readonly code = 'TEXT_PROJECTION_LIMIT';
   readonly category = 'resourceLimit';
   readonly retryable = false;
@@ -23,7 +25,7 @@ export class TextProjectionLimitError extends Error {
   }
 }
 
-export class TextNormalizationRuleError extends Error {
+export class TextNormalizationRuleError extends EngineError {
   readonly code = 'TEXT_NORMALIZATION_RULE_INVALID';
   readonly category = 'input';
   readonly retryable = false;
@@ -37,7 +39,7 @@ export class TextNormalizationRuleError extends Error {
   }
 }
 
-export class TextIgnorePatternError extends Error {
+export class TextIgnorePatternError extends EngineError {
   readonly code = 'TEXT_IGNORE_PATTERN_INVALID';
   readonly category = 'input';
   readonly retryable = false;

@@ -1,5 +1,5 @@
-import { z } from 'zod';
 import type { ComparisonProfile, TabJobEngine } from '../../contract';
+import { textDiffResultSchema } from '../textDiffSchema';
 import { EMPTY_TEXT_DIFF_RESULT, type TextDiffResult } from '../textDiffTypes';
 import { runTextDiffWithinBudget } from './textDiffBudget';
 import type { TextDiffPayload } from './textDiffJob';
@@ -58,23 +58,15 @@ export function textDiffPayload(request: TextDiffRequest): TextDiffPayload {
     : { leftText, rightText, ignoreWhitespace, profile };
 }
 
-const resultShape = z.object({
-  lines: z.array(z.unknown()),
-  stats: z.object({
-    added: z.number(),
-    removed: z.number(),
-    modified: z.number(),
-    unchanged: z.number(),
-    total: z.number(),
-  }),
-  leftNoNewlineAtEof: z.boolean(),
-  rightNoNewlineAtEof: z.boolean(),
-});
-
-/** Checks a worker's result before it is shown. */
+/** Checks a worker's result whole (rows, stats, evidence) before it is shown. */
 export function readTextDiffResult(value: unknown): TextDiffResult {
-  if (!resultShape.safeParse(value).success) throw new TypeError('text diff result is malformed');
-  return value as TextDiffResult;
+  const parsed = textDiffResultSchema.safeParse(value);
+  if (!parsed.success) {
+    const first = parsed.error.issues[0];
+    const where = first ? `${first.path.join('.')}: ${first.message}` : '';
+    throw new TypeError(`text diff result is malformed (${where})`);
+  }
+  return parsed.data;
 }
 
 export const textDiffEngine: TabJobEngine<TextDiffRequest, TextDiffResult> = {

@@ -1,5 +1,10 @@
 import { z } from 'zod';
-import type { ComparisonProfile, WorkerFailureDefaults, WorkerJobDefinition } from '../../contract';
+import {
+  engineFailureOf,
+  type ComparisonProfile,
+  type WorkerFailureDefaults,
+  type WorkerJobDefinition,
+} from '../../contract';
 import { diffTextPlain } from '../plainDiff';
 import { acceptTextProfile } from '../profileAcceptance';
 import { profileFailureMessage } from '../profiles/profileMessages';
@@ -49,33 +54,11 @@ export const TEXT_DIFF_FAILURE: WorkerFailureDefaults = {
   details: { operation: 'textDiff' },
 };
 
-const ERROR_CATEGORIES = new Set([
-  'input',
-  'unsupported',
-  'corrupt',
-  'encrypted',
-  'permission',
-  'resourceLimit',
-  'engine',
-  'network',
-  'security',
-  'unknown',
-]);
-
-/** The engine's own code, category and retry flag, where the failure names them. */
+/** The engine's own code, category and retry flag, where the failure is an engine's. */
 export function describeTextDiffFailure(
   error: unknown,
 ): Partial<WorkerFailureDefaults> | undefined {
-  if (typeof error !== 'object' || error === null) return undefined;
-  const { code, category, retryable } = error as Record<string, unknown>;
-  if (typeof code !== 'string' || typeof category !== 'string' || !ERROR_CATEGORIES.has(category)) {
-    return undefined;
-  }
-  return {
-    code,
-    category: category as WorkerFailureDefaults['category'],
-    retryable: retryable === true,
-  };
+  return engineFailureOf(error);
 }
 
 export function runTextDiff(payload: TextDiffPayload): TextDiffResult {

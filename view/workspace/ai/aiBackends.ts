@@ -4,6 +4,7 @@
 // reads the answers.
 
 import { z } from 'zod';
+import { httpOutcomeSchema } from '../../native/nativeCommands';
 import {
   OLLAMA_LOCAL_ONLY,
   chosenBackend,
@@ -17,15 +18,6 @@ import type { NetworkPurpose } from './networkLog';
 
 export const ANTHROPIC_MODEL = 'claude-haiku-4-5-20251001';
 
-/** What the native core answers for a request. */
-export const httpOutcomeSchema = z.union([
-  z.object({ ok: z.literal(true), status: z.number().int(), body: z.string() }),
-  z.object({
-    ok: z.literal(false),
-    reason: z.enum(['network', 'cancelled', 'too-large']),
-    message: z.string(),
-  }),
-]);
 export type HttpOutcome = z.infer<typeof httpOutcomeSchema>;
 
 export interface AiTransport {

@@ -1,8 +1,7 @@
 // The window's AI settings and the native transport of its requests.
 
 import { useSyncExternalStore } from 'react';
-import { z } from 'zod';
-import { invoke, isNativeHost } from '../../native/bridge';
+import { invokeCommand, isNativeHost } from '../../native/bridge';
 import { windowSettingsStorage } from '../settings/windowSettings';
 import {
   AI_CONFIG_CHANGED_EVENT,
@@ -15,17 +14,22 @@ import {
   type AiStorage,
   type CloudConfirm,
 } from './aiConfig';
-import { httpOutcomeSchema, type AiDependencies, type AiTransport } from './aiBackends';
+import type { AiDependencies, AiTransport } from './aiBackends';
 import { windowNetworkLog } from './networkLog';
 
 export const nativeTransport: AiTransport = {
-  anthropicAddress: async () =>
-    z.object({ url: z.string() }).parse(await invoke('native_ai_anthropic_address')).url,
-  anthropic: async (requestId, body) =>
-    httpOutcomeSchema.parse(await invoke('native_ai_anthropic_messages', { requestId, body })),
-  ollama: async (requestId, endpoint, path, body) =>
-    httpOutcomeSchema.parse(await invoke('native_ai_ollama', { requestId, endpoint, path, body })),
-  cancel: (requestId) => void invoke('native_ai_cancel', { requestId }).catch(() => undefined),
+  anthropicAddress: async () => (await invokeCommand('native_ai_anthropic_address', {})).url,
+  anthropic: (requestId, body) =>
+    invokeCommand('native_ai_anthropic_messages', { requestId, body }),
+  ollama: (requestId, endpoint, path, body) =>
+    invokeCommand('native_ai_ollama', {
+      requestId,
+      endpoint,
+      path,
+      ...(body === undefined ? {} : { body }),
+    }),
+  cancel: (requestId) =>
+    void invokeCommand('native_ai_cancel', { requestId }).catch(() => undefined),
 };
 
 export const windowAiDependencies: AiDependencies = {
@@ -47,11 +51,9 @@ export interface KeyCommands {
 }
 
 export const nativeKeys: KeyCommands = {
-  status: async () =>
-    isNativeHost() &&
-    z.object({ saved: z.boolean() }).parse(await invoke('native_ai_key_status')).saved,
-  save: async (key) => void (await invoke('native_ai_key_save', { key })),
-  remove: async () => void (await invoke('native_ai_key_delete')),
+  status: async () => isNativeHost() && (await invokeCommand('native_ai_key_status', {})).saved,
+  save: async (key) => void (await invokeCommand('native_ai_key_save', { key })),
+  remove: async () => void (await invokeCommand('native_ai_key_delete', {})),
 };
 
 export class AiConfigStore {

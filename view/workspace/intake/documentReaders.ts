@@ -2,7 +2,7 @@
 // file kind, each turning the file into the text its comparison works on.
 
 import { readWorkbook } from '../../documents/spreadsheet/readWorkbook';
-import type { FileKind } from './fileKinds';
+import type { FileKind } from '../model/fileKinds';
 
 export type DocumentReader = (file: File, signal: AbortSignal) => Promise<string>;
 

@@ -4,7 +4,7 @@
 import type { DetectedEncoding, SourceMetadata } from '../model/comparisonWorkspace';
 import { DOCUMENT_READERS } from './documentReaders';
 import { decodeWithDetection } from './encodingDetection';
-import { fileKind } from './fileKinds';
+import { fileKind } from '../model/fileKinds';
 import type { LoadedFile } from './inputActions';
 
 const MAX_TIME_MS = 8.64e15;

@@ -18,7 +18,7 @@ import {
   undoInput,
 } from './inputActions';
 import { inputProblem, intakeStatus, mismatchAlert } from './inputProblem';
-import { isPatchInput } from './patchInput';
+import { isPatchInput } from '../model/patchInput';
 
 const base = createDefaultWorkspace();
 const file = (filename: string, content = 'x'): InputFile => ({ content, filename });

@@ -14,9 +14,9 @@ import {
   type Side,
   type SourceMetadata,
 } from '../model/comparisonWorkspace';
-import { isPdfName } from './fileKinds';
+import { isPdfName } from '../model/fileKinds';
 import { inputProblem, isLoading } from './inputProblem';
-import { isPatchPair } from './patchInput';
+import { isPatchPair } from '../model/patchInput';
 import {
   SAMPLE_LEFT_NAME,
   SAMPLE_LEFT_TEXT,

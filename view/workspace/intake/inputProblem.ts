@@ -1,31 +1,14 @@
 // What keeps the active tab from being compared, in the order the user
 // should fix it, and the line the intake shows about it.
 
-import { hasInput, type ComparisonWorkspace, type InputFile } from '../model/comparisonWorkspace';
-import {
-  comparisonKindOf,
-  isEditableTextName,
-  KIND_NAMES,
-  type ComparisonKindOfSide,
-} from './fileKinds';
-import { isPatchPair } from './patchInput';
+import { hasInput, type ComparisonWorkspace } from '../model/comparisonWorkspace';
+import { KIND_NAMES } from '../model/fileKinds';
+import { isNativeSide, sideKind } from '../model/inputFacts';
+import { isPatchPair } from '../model/patchInput';
 
 export const RECOVERY_PROBLEM = '履歴のファイルを左右それぞれ選び直してください';
 export const STATUS_READY = '比較できます';
 export const STATUS_LOADING = 'ファイルを読み込み中…';
-
-export function sideKind(file: InputFile): ComparisonKindOfSide {
-  return comparisonKindOf(file.filename);
-}
-
-export function isNativeSide(file: InputFile): boolean {
-  return file.nativeSource !== undefined;
-}
-
-/** Texts the user can type into; others are shown as a file card. */
-export function isEditableText(file: InputFile): boolean {
-  return !isNativeSide(file) && isEditableTextName(file.filename);
-}
 
 export function kindsDiffer(workspace: ComparisonWorkspace): boolean {
   const { leftFile, rightFile } = workspace;

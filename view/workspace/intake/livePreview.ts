@@ -2,7 +2,8 @@
 // what its header says.
 
 import { hasInput, type ComparisonWorkspace } from '../model/comparisonWorkspace';
-import { inputProblem, isEditableText, isLoading } from './inputProblem';
+import { isEditableText } from '../model/inputFacts';
+import { inputProblem, isLoading } from './inputProblem';
 
 export const PREVIEW_CHARACTER_LIMIT = 1_000_000;
 export const PREVIEW_QUIET_MS = 300;

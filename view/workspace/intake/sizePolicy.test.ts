@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { comparisonKindOf, fileKind, isEditableTextName, isMarkdownName } from './fileKinds';
+import { comparisonKindOf, fileKind, isEditableTextName, isMarkdownName } from '../model/fileKinds';
 import { formatFileSize, sizeDecision } from './sizePolicy';
 
 const MB = 1024 * 1024;

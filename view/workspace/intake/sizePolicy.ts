@@ -1,7 +1,7 @@
 // Limits checked before a file is read, so that a file too large for the
 // view is refused before it costs anything.
 
-import { fileExtension, fileKind } from './fileKinds';
+import { fileExtension, fileKind } from '../model/fileKinds';
 
 const MB = 1024 * 1024;
 export const MAX_FILE_BYTES = 200 * MB;

@@ -1,4 +1,4 @@
-import { KIND_NAMES } from '../intake/fileKinds';
+import { KIND_NAMES } from '../model/fileKinds';
 import { notYetAvailable } from './messageKind';
 import { bothOfKind } from './pairFacts';
 

@@ -1,5 +1,5 @@
-import { KIND_NAMES } from '../intake/fileKinds';
-import { sideKind } from '../intake/inputProblem';
+import { KIND_NAMES } from '../model/fileKinds';
+import { sideKind } from '../model/inputFacts';
 import { notYetAvailable } from './messageKind';
 import { bothOfKind } from './pairFacts';
 

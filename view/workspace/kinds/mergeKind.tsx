@@ -2,7 +2,7 @@
 // with a common ancestor, the three-way merge; the base bar above both.
 
 import { useRef } from 'react';
-import { WorkerFailureDisplay } from '../../contract/workerFailureDisplay';
+import { WorkerFailureDisplay } from '../ui/WorkerFailureDisplay';
 import { threeWayMergeEngine, type ThreeWayMergeRequest } from '../../text/merge/mergeEngine';
 import { ThreeWayMergeView } from '../../text/merge/ThreeWayMergeView';
 import { TwoWayMergeView } from '../../text/merge/TwoWayMergeView';

@@ -1,7 +1,8 @@
 // Pairs that cannot be compared as they stand: what the user should change.
 
-import { KIND_NAMES } from '../intake/fileKinds';
-import { kindsDiffer, mismatchAlert, sideKind } from '../intake/inputProblem';
+import { KIND_NAMES } from '../model/fileKinds';
+import { kindsDiffer, mismatchAlert } from '../intake/inputProblem';
+import { sideKind } from '../model/inputFacts';
 import { messageKind } from './messageKind';
 import { both, nativeCount } from './pairFacts';
 

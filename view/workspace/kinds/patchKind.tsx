@@ -1,7 +1,7 @@
 // A patch on one side and nothing on the other: the patch's files and rows.
 
 import { PatchView } from '../../text/patch/PatchView';
-import { isPatchInput } from '../intake/patchInput';
+import { isPatchInput } from '../model/patchInput';
 import { hasInput, type ComparisonWorkspace, type InputFile } from '../model/comparisonWorkspace';
 import { usePanel } from '../ui/workspaceContext';
 import type { ComparisonKindEntry, KindViewProps } from './comparisonKind';

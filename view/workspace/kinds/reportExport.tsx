@@ -20,7 +20,7 @@ import { textDiffEngine } from '../../text/worker/textDiffEngine';
 import { hasInput, type ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { useTabJob } from '../ui/useTabJob';
 import { useController, usePanel } from '../ui/workspaceContext';
-import { isNativeSide } from '../intake/inputProblem';
+import { isNativeSide } from '../model/inputFacts';
 import { isViewTextPair } from './pairFacts';
 import { textDiffRequest } from './textDiffJob';
 

@@ -2,7 +2,7 @@
 // the option of comparing both in their canonical, key-sorted form (Alt+O).
 
 import { useEffect } from 'react';
-import { isEditableTarget, isStructuredShortcut } from '../../text/presentation/useDiffKeyboard';
+import { isEditableTarget } from '../commands/keyboardDispatcher';
 import { decideStructuredNotices } from '../../text/structured/structuredNotices';
 import { TextDiffResults } from '../ui/TextDiffResults';
 import { useController, usePanel } from '../ui/workspaceContext';
@@ -10,6 +10,12 @@ import type { ComparisonKindEntry, KindViewProps } from './comparisonKind';
 import { isViewTextPair } from './pairFacts';
 import { hasStructuredSide, structuredPairOf } from './structuredTexts';
 import { textDiffJob } from './textDiffJob';
+
+/** Alt+O, by the physical key: the option that compares JSON and YAML with their keys sorted. */
+export function isStructuredShortcut(event: KeyboardEvent): boolean {
+  if (!event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return false;
+  return event.code === 'KeyO';
+}
 import { WhitespaceOption } from './textKind';
 import '../../text/structured/structuredOptions.css';
 

@@ -2,10 +2,11 @@
 // view flags and a recent comparison waiting for its files. Plain immutable
 // data; every change goes through a function that returns a new record.
 
+import { PAIR_SIDES, type Side } from '../../contract/enums';
 import type { ComparisonProfile } from '../../contract/profile';
 
-export type Side = 'left' | 'right';
-export const SIDES: readonly Side[] = ['left', 'right'];
+export type { Side };
+export const SIDES: readonly Side[] = PAIR_SIDES;
 
 export type PreferredFormat = 'text' | 'image' | 'document' | 'spreadsheet' | 'media';
 export type InputStage = 'editing' | 'results';

@@ -3,8 +3,9 @@
 // the value of one publisher; listeners hear only of real changes, so a view
 // that republishes the same outline on every render costs nothing.
 
-export type StepDirection = 'next' | 'previous';
-export type RevealSide = 'left' | 'right';
+import type { Side } from '../../contract/enums';
+import type { DiffCommandTarget } from '../../text/presentation/diffCommands';
+import type { StepDirection } from '../../text/presentation/navigation';
 
 export interface OutlineEntry {
   readonly id: string;
@@ -64,7 +65,7 @@ const EMPTY_NAVIGATOR: NavigatorState = {
   expandedIds: new Set(),
 };
 
-export type RevealLineFn = (side: RevealSide, line: number) => boolean;
+export type RevealLineFn = (side: Side, line: number) => boolean;
 
 export interface ResultsStore {
   subscribe(listener: () => void): () => void;
@@ -79,7 +80,10 @@ export interface ResultsStore {
   goToItem(id: string): void;
   step(direction: StepDirection): void;
   setRevealLine(owner: object, reveal: RevealLineFn | null): void;
-  revealLine(side: RevealSide, line: number): boolean;
+  revealLine(side: Side, line: number): boolean;
+  setCommandTarget(owner: object, target: (() => DiffCommandTarget) | null): void;
+  /** What the commands of the view on screen act on, if one is there. */
+  commandTarget(): DiffCommandTarget | null;
   /** The review navigator's view of the current outline. */
   getNavigator(): NavigatorState;
 }
@@ -145,6 +149,7 @@ export function createResultsStore(): ResultsStore {
   const listeners = new Set<() => void>();
   let navigator = EMPTY_NAVIGATOR;
   let reveal: { owner: object; fn: RevealLineFn } | null = null;
+  let commands: { owner: object; read: () => DiffCommandTarget } | null = null;
 
   const tell = () => {
     for (const listener of [...listeners]) listener();
@@ -216,6 +221,11 @@ export function createResultsStore(): ResultsStore {
     revealLine(side, line) {
       return reveal ? reveal.fn(side, line) : false;
     },
+    setCommandTarget(owner, read) {
+      if (read) commands = { owner, read };
+      else if (commands?.owner === owner) commands = null;
+    },
+    commandTarget: () => commands?.read() ?? null,
     getNavigator: () => navigator,
   };
 }

@@ -1,8 +1,8 @@
 // Switching a tab between its modes and going back from the results.
 
 import type { ComparisonWorkspace, MainTab } from './comparisonWorkspace';
-import { isEditableText, isNativeSide, sideKind } from '../intake/inputProblem';
-import { isPatchPair } from '../intake/patchInput';
+import { isEditableText, isNativeSide, sideKind } from './inputFacts';
+import { isPatchPair } from './patchInput';
 
 export function setMode(workspace: ComparisonWorkspace, mode: MainTab): ComparisonWorkspace {
   return {

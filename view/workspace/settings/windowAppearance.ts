@@ -3,12 +3,12 @@
 // query in a plain browser.
 
 import { useSyncExternalStore } from 'react';
-import { invoke, isNativeHost, listen } from '../../native/bridge';
+import { invokeCommand, isNativeHost, listenNativeEvent } from '../../native/bridge';
 import { applyAppearance, readSystemScheme, type SystemScheme } from './appearance';
 import { AppearanceStore, type SystemSchemeSource } from './appearanceStore';
 import { windowSettingsStorage } from './windowSettings';
 
-export const COLOR_SCHEME_EVENT = 'appearance://color-scheme';
+export const COLOR_SCHEME_EVENT = 'appearance://color-scheme' as const;
 
 function schemeOf(payload: unknown): SystemScheme {
   const scheme = (payload as { scheme?: unknown } | null)?.scheme;
@@ -16,8 +16,9 @@ function schemeOf(payload: unknown): SystemScheme {
 }
 
 const portalScheme: SystemSchemeSource = {
-  current: async () => schemeOf(await invoke('native_color_scheme')),
-  listen: (changed) => listen(COLOR_SCHEME_EVENT, (payload) => changed(schemeOf(payload))),
+  current: async () => schemeOf(await invokeCommand('native_color_scheme', {})),
+  listen: (changed) =>
+    listenNativeEvent(COLOR_SCHEME_EVENT, (payload) => changed(schemeOf(payload))),
 };
 
 const mediaScheme: SystemSchemeSource = {

@@ -10,8 +10,8 @@ import {
   type ComparisonWorkspace,
   type Side,
 } from '../model/comparisonWorkspace';
-import { comparisonKindOf, KIND_NAMES } from '../intake/fileKinds';
-import { isEditableText } from '../intake/inputProblem';
+import { comparisonKindOf, KIND_NAMES } from '../model/fileKinds';
+import { isEditableText } from '../model/inputFacts';
 import { isLargeText, largeTextSummary, openingLines, textAfterPaste } from '../intake/largeText';
 import type { LoadedFile } from '../intake/inputActions';
 import { SlotIntake, type SlotIntakeHost } from '../intake/slotIntake';

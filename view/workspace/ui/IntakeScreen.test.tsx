@@ -1,15 +1,22 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
+import { useCommandKeyboard } from '../commands/useCommandKeyboard';
 import { createTestController } from '../testing/testController';
 import type { WorkspaceController } from '../workspaceController';
 import { IntakeScreen } from './IntakeScreen';
 import { PanelProvider, WorkspaceProvider } from './workspaceContext';
 
+function Keys({ controller }: { controller: WorkspaceController }) {
+  useCommandKeyboard(controller);
+  return null;
+}
+
 function renderIntake() {
   const controller = createTestController({ draw: () => 'tab' });
   const view = (c: WorkspaceController) => (
     <WorkspaceProvider controller={c}>
+      <Keys controller={c} />
       <PanelProvider info={{ tabId: 'tab', active: true, results: c.resultsFor('tab') }}>
         <IntakeScreen workspace={c.workspaceOf('tab')!} />
       </PanelProvider>
@@ -51,18 +58,47 @@ describe('the intake', () => {
     const controller = renderIntake();
     fireEvent.change(textAreas()[0]!, { target: { value: 'x' } });
     fireEvent.change(textAreas()[1]!, { target: { value: 'y' } });
-    fireEvent.keyDown(textAreas()[1]!, { key: 'Enter', ctrlKey: true, isComposing: true });
+    fireEvent.keyDown(textAreas()[1]!, {
+      key: 'Enter',
+      code: 'Enter',
+      ctrlKey: true,
+      isComposing: true,
+    });
     expect(controller.workspaceOf('tab')!.inputStage).toBe('editing');
-    fireEvent.keyDown(textAreas()[1]!, { key: 'Enter', ctrlKey: true });
+    fireEvent.keyDown(textAreas()[1]!, {
+      key: 'Process',
+      code: 'Enter',
+      ctrlKey: true,
+      keyCode: 229,
+    });
+    expect(controller.workspaceOf('tab')!.inputStage).toBe('editing');
+    fireEvent.keyDown(textAreas()[1]!, { key: 'Enter', code: 'Enter', ctrlKey: true });
     expect(controller.workspaceOf('tab')!.inputStage).toBe('results');
   });
 
   it('swaps the sides with Alt+S by the physical key, whatever the layout types', () => {
     const controller = renderIntake();
     fireEvent.change(textAreas()[0]!, { target: { value: 'left' } });
-    fireEvent.keyDown(textAreas()[0]!, { key: 'ß', code: 'KeyS', altKey: true });
+    fireEvent.keyDown(document.body, { key: 'ß', code: 'KeyS', altKey: true });
     expect(controller.workspaceOf('tab')!.rightFile.content).toBe('left');
     fireEvent.click(screen.getByRole('button', { name: /元に戻す/ }));
+    expect(controller.workspaceOf('tab')!.leftFile.content).toBe('left');
+  });
+
+  it('swaps with Alt+S wherever focus is after a click on 入れ替え, but not in a text area or while composing', () => {
+    const controller = renderIntake();
+    fireEvent.change(textAreas()[0]!, { target: { value: 'left' } });
+    const swap = screen.getByRole('button', { name: /入れ替え/ });
+    expect(swap.getAttribute('title')).toBe('変更前と変更後を入れ替え (Alt+S)');
+    fireEvent.click(swap);
+    expect(controller.workspaceOf('tab')!.rightFile.content).toBe('left');
+    // Focus on the page itself, as after the panel re-renders under the button.
+    (document.activeElement as HTMLElement | null)?.blur();
+    fireEvent.keyDown(document.body, { key: 's', code: 'KeyS', altKey: true, isComposing: true });
+    expect(controller.workspaceOf('tab')!.rightFile.content).toBe('left');
+    fireEvent.keyDown(textAreas()[1]!, { key: 's', code: 'KeyS', altKey: true });
+    expect(controller.workspaceOf('tab')!.rightFile.content).toBe('left');
+    fireEvent.keyDown(document.body, { key: 's', code: 'KeyS', altKey: true });
     expect(controller.workspaceOf('tab')!.leftFile.content).toBe('left');
   });
 });

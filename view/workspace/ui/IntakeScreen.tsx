@@ -2,17 +2,19 @@
 // missing, and the button that starts the comparison.
 
 import { ArrowLeftRight, Eraser, Undo2 } from 'lucide-react';
-import { useCallback, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useRef, useState } from 'react';
+import { ariaShortcut, commandTitle, runCommand, shortcutText } from '../../contract/command';
+import { startComparisonCommand, swapSidesCommand } from '../commands/workspaceCommands';
 import type { ComparisonWorkspace, Side } from '../model/comparisonWorkspace';
-import { inputProblem, intakeStatus, isLoading, mismatchAlert } from '../intake/inputProblem';
+import { intakeStatus, mismatchAlert } from '../intake/inputProblem';
 import { InputSlot } from './InputSlot';
 import { LivePreview } from './LivePreview';
 import { ModeLinks } from './ModeLinks';
 import { useController, usePanel } from './workspaceContext';
 
 const IS_MAC = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform);
-const MOD_LABEL = IS_MAC ? 'Cmd' : 'Ctrl';
-export const SWAP_TITLE = '変更前と変更後を入れ替え (Alt+S)';
+const COMPARE_SHORTCUT = startComparisonCommand.shortcuts[0]!;
+const SWAP_SHORTCUT = swapSidesCommand.shortcuts[0]!;
 
 export function IntakeScreen({ workspace }: { workspace: ComparisonWorkspace }) {
   const controller = useController();
@@ -33,27 +35,13 @@ export function IntakeScreen({ workspace }: { workspace: ComparisonWorkspace }) 
     });
   }, []);
 
-  const problem = inputProblem(workspace);
-  const canStart = problem === null && !isLoading(workspace);
+  // The keys of these commands are bound once for the window (useCommandKeyboard).
+  const target = { controller, tabId, workspace };
+  const canStart = startComparisonCommand.enabled(target);
   const mismatch = mismatchAlert(workspace);
 
-  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    const native = event.nativeEvent;
-    if (native.isComposing || native.keyCode === 229) return;
-    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && !event.altKey) {
-      event.preventDefault();
-      controller.startComparison(tabId);
-      return;
-    }
-    // The physical key, so that the shortcut works on every keyboard layout.
-    if (event.altKey && !event.ctrlKey && !event.metaKey && event.code === 'KeyS') {
-      event.preventDefault();
-      controller.swapFiles(tabId);
-    }
-  };
-
   return (
-    <div className="intake" onKeyDown={onKeyDown}>
+    <div className="intake">
       <div className="intake-toolbar">
         <button type="button" className="link-button" onClick={() => controller.loadSample(tabId)}>
           サンプルで試す
@@ -73,9 +61,9 @@ export function IntakeScreen({ workspace }: { workspace: ComparisonWorkspace }) 
         <button
           type="button"
           className="ghost-button"
-          title={SWAP_TITLE}
-          aria-keyshortcuts="Alt+S"
-          onClick={() => controller.swapFiles(tabId)}
+          title={commandTitle(swapSidesCommand, IS_MAC)}
+          aria-keyshortcuts={ariaShortcut(SWAP_SHORTCUT, IS_MAC)}
+          onClick={() => runCommand(swapSidesCommand, target)}
         >
           <ArrowLeftRight size={14} aria-hidden="true" />
           入れ替え
@@ -132,11 +120,11 @@ export function IntakeScreen({ workspace }: { workspace: ComparisonWorkspace }) 
           type="button"
           className="primary-button"
           disabled={!canStart}
-          aria-keyshortcuts={`${IS_MAC ? 'Meta' : 'Control'}+Enter`}
-          onClick={() => controller.startComparison(tabId)}
+          aria-keyshortcuts={ariaShortcut(COMPARE_SHORTCUT, IS_MAC)}
+          onClick={() => runCommand(startComparisonCommand, target)}
         >
-          比較する
-          <kbd>{MOD_LABEL}+Enter</kbd>
+          {startComparisonCommand.label}
+          <kbd>{shortcutText(COMPARE_SHORTCUT, IS_MAC)}</kbd>
         </button>
       </div>
       <LivePreview workspace={workspace} composing={composingSides.size > 0} />

@@ -13,8 +13,8 @@ import {
   type TextDiffRequest,
 } from '../../text/worker/textDiffEngine';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
-import { isNativeSide, sideKind } from '../intake/inputProblem';
-import { isPatchPair } from '../intake/patchInput';
+import { isNativeSide, sideKind } from '../model/inputFacts';
+import { isPatchPair } from '../model/patchInput';
 import { useProfiles } from './useProfiles';
 import { useController } from './workspaceContext';
 import { requestSettings } from '../settings/settingsRoute';

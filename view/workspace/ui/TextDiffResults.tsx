@@ -3,7 +3,7 @@
 // tab's store.
 
 import type { ReactNode } from 'react';
-import { WorkerFailureDisplay } from '../../contract/workerFailureDisplay';
+import { WorkerFailureDisplay } from './WorkerFailureDisplay';
 import { DiffView } from '../../text/presentation/DiffView';
 import type { DiffViewOptions } from '../../text/presentation/viewOptions';
 import { hasInput, type ComparisonWorkspace } from '../model/comparisonWorkspace';

@@ -1,6 +1,10 @@
 import { useId, useState } from 'react';
-import { RETRY_ANNOUNCEMENT, describeWorkerFailure, type RetryView } from './failureDisplay';
-import type { JobError } from './job';
+import {
+  RETRY_ANNOUNCEMENT,
+  describeWorkerFailure,
+  type RetryView,
+} from '../../contract/failureDisplay';
+import type { JobError } from '../../contract/job';
 
 export interface WorkerFailureDisplayProps {
   readonly error: JobError;

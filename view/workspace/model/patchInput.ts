@@ -1,6 +1,6 @@
 // A pasted or loaded unified diff is shown as a patch rather than compared.
 
-import { hasInput, type InputFile } from '../model/comparisonWorkspace';
+import { hasInput, type InputFile } from './comparisonWorkspace';
 
 const HUNK_HEADER = /^@@ -\d+(?:,\d+)? \+\d+(?:,\d+)? @@/m;
 const FILE_HEADER = /^(?:--- |\+\+\+ |diff --git |Index: )/m;
