@@ -9,7 +9,7 @@ import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
-import { runProgramForFile } from './webdriver';
+import { Keys, runProgramForFile } from './webdriver';
 import { clickButton, compareTexts, waitForText } from './workspacePage';
 
 const work = mkdtempSync(join(tmpdir(), 'kelvorin-settings-e2e-'));
@@ -278,5 +278,40 @@ describe('settings, AI summary and updates in the program window', () => {
     await choose('ダーク');
     await clickButton(s(), '比較に戻る');
     await shot('summary-dark.png');
+  });
+
+  it('runs commands from the palette and the keyboard, with the help sheet and announcements', async () => {
+    await s().execute('document.activeElement?.blur()');
+    await s().chord(Keys.control, 'k');
+    await s().waitFor(() =>
+      s().execute<boolean>('return !!document.querySelector(".palette-input")'),
+    );
+    await s().typeText('テーマ ライト');
+    await shot('palette-dark.png');
+    await s().chord(Keys.enter);
+    await s().waitFor(async () => (await rootTheme()).includes('light'));
+    expect(await s().execute<boolean>('return !document.querySelector(".palette")')).toBe(true);
+
+    await s().chord(Keys.control, 'k');
+    await s().waitFor(() =>
+      s().execute<boolean>('return !!document.querySelector(".palette-input")'),
+    );
+    await s().typeText('zzqxj');
+    await waitForText(s(), '.palette-empty', '該当する操作が見つかりません');
+    await shot('palette-light-empty.png');
+    await s().chord(Keys.escape);
+
+    // Alt+2 switches the diff to the unified view and says so.
+    await s().execute('document.activeElement?.blur()');
+    await s().chord(Keys.alt, '2');
+    await waitForText(s(), '[role="status"][data-count]', '統合表示');
+
+    await s().chord(Keys.shift, '?');
+    await waitForText(s(), '.shortcut-help', 'キーボードショートカット');
+    await shot('help-light.png');
+    await s().chord(Keys.escape);
+    expect(await s().execute<boolean>('return !document.querySelector(".shortcut-help")')).toBe(
+      true,
+    );
   });
 });

@@ -14,6 +14,8 @@ import { useProtectedStores } from './ui/useProtectedStores';
 import { WorkspaceProvider } from './ui/workspaceContext';
 import { createWorkspaceController, type WorkspaceController } from './workspaceController';
 import { NetworkMonitor } from './ai/NetworkMonitor';
+import { windowAppActions } from './palette/appActions';
+import { PaletteButton, PaletteOverlays } from './palette/PaletteFrame';
 import { HeaderTools } from './settings/HeaderTools';
 import { SettingsPage } from './settings/SettingsPage';
 import { useSettingsRoute } from './settings/settingsRoute';
@@ -69,7 +71,7 @@ export function AppShell() {
   const theme = useSettingsShell(controller.protectedData);
   const settings = useSettingsRoute();
   useUpdateCheck();
-  useCommandKeyboard(controller);
+  useCommandKeyboard(controller, windowAppActions);
 
   return (
     <WorkspaceProvider controller={controller}>
@@ -82,6 +84,7 @@ export function AppShell() {
           <BackControl />
           <TabBar />
           <HeaderTools>
+            <PaletteButton />
             <NetworkMonitor />
           </HeaderTools>
         </header>
@@ -96,6 +99,7 @@ export function AppShell() {
         </main>
       </div>
       <ConfirmDialog confirmations={confirmations} />
+      <PaletteOverlays controller={controller} />
       {/*
         Top centre, under the tabs: over the middle of the results' header and
         of the intake's toolbar, which hold no controls there, and clear of the
