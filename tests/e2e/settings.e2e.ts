@@ -208,6 +208,7 @@ describe('settings, AI summary and updates in the program window', () => {
     expect(stored).not.toContain(API_KEY);
 
     await clickButton(s(), '比較に戻る');
+    await shot('intake-light.png');
     await compareTexts(s(), 'hello\nworld\n', 'hello\nthere\n');
     await generate();
     await waitForText(s(), '.ai-consent', '差分を Anthropic へ送信します');
