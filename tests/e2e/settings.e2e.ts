@@ -238,6 +238,7 @@ describe('settings, AI summary and updates in the program window', () => {
     const monitor = await s().text('.network-monitor-popover');
     expect(monitor.match(/AI 要約 · 端末内/g)).toHaveLength(2);
     expect(monitor.match(/更新確認/g)?.length).toBeGreaterThanOrEqual(1);
+    expect(monitor).toContain(`127.0.0.1:${port} · 更新確認 · 起動時`);
     await shot('monitor-light.png');
     await s().click('.network-monitor-button');
   });

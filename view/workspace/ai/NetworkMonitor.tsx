@@ -3,11 +3,13 @@
 import { Check } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { requestSettings } from '../settings/settingsRoute';
+import { useUpdateHost } from '../updates/useUpdateHost';
 import { useNetworkLog } from './aiWindow';
 import { entryLine, monitorLabel, monitorStatement, recentEntries } from './networkMonitor';
 
 export function NetworkMonitor() {
   const entries = useNetworkLog();
+  const updateHost = useUpdateHost();
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
   useEffect(() => {
@@ -55,7 +57,7 @@ export function NetworkMonitor() {
           <ul className="network-monitor-list">
             <li>api.anthropic.com · AI 要約 · 自分の API キー</li>
             <li>localhost:11434 · AI 要約 · Ollama（端末内）</li>
-            <li>更新サーバー · 更新確認 · 起動時</li>
+            {updateHost !== null && <li>{updateHost} · 更新確認 · 起動時</li>}
           </ul>
           <p className="network-monitor-statement">{monitorStatement(entries)}</p>
           <button
