@@ -16,7 +16,15 @@ const LAYERS: readonly (readonly string[])[] = [
     'workspace/testing',
     'workspace',
   ],
-  ['workspace/ui', 'workspace/kinds', 'workspace/AppShell.tsx'],
+  [
+    'workspace/ui',
+    'workspace/kinds',
+    'workspace/settings',
+    'workspace/ai',
+    'workspace/updates',
+    'workspace/palette',
+    'workspace/AppShell.tsx',
+  ],
   ['diagnostics', 'main.tsx'],
 ];
 

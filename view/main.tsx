@@ -2,6 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { installNativeEvents } from './native/bridge';
 import { AppShell } from './workspace/AppShell';
+import { ErrorBoundary } from './workspace/settings/ErrorPage';
 import './workspace/base.css';
 
 installNativeEvents();
@@ -10,6 +11,8 @@ const root = document.getElementById('root');
 if (!root) throw new Error('missing #root element');
 createRoot(root).render(
   <StrictMode>
-    <AppShell />
+    <ErrorBoundary>
+      <AppShell />
+    </ErrorBoundary>
   </StrictMode>,
 );

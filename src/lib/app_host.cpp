@@ -18,6 +18,7 @@
 #include "gtk_dialogs.hpp"
 #include "launch_host.hpp"
 #include "navigation_rules.hpp"
+#include "online_setup.hpp"
 #include "page_file_chooser.hpp"
 #include "relaunch.hpp"
 
@@ -209,6 +210,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "kelvorin: %s\n", own.error().c_str());
     return kUsageExitStatus;
   }
+  OnlineHost* online = register_online(*table, options.automation);
 
   // 3. The application context, on a thread with a large stack.
   auto app = build_app_context_on_large_stack(*table);
@@ -242,6 +244,7 @@ int run(int argc, char** argv) {
                    "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
   automation->view = view;
   events->set_view(view);
+  online->follow_color_scheme(*events);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, g_getenv("KELVORIN_DEVTOOLS") != nullptr);

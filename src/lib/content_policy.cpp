@@ -8,8 +8,10 @@ const std::string& content_security_policy() {
       "script-src 'self'; "
       "style-src 'self' 'unsafe-inline'; "
       "font-src 'self'; "
-      "connect-src 'self' blob: kelvorin://localhost https://api.anthropic.com "
-      "http://localhost:11434 http://127.0.0.1:11434 http://[::1]:11434; "
+      // The AI backends and the update server are reached by the native core,
+      // so the page itself connects only to the program and its own blobs
+      // (the bytes behind its media URLs).
+      "connect-src 'self' blob: kelvorin://localhost; "
       "img-src 'self' data: blob:; "
       "media-src 'self' data: blob:; "
       "worker-src 'self' blob:; "

@@ -29,8 +29,10 @@ describe('the program window', () => {
     expect(result.violations.some((v) => v.startsWith('connect-src https://example.com'))).toBe(
       true,
     );
-    // The local model server's port is inside the policy: refused by the network, not the policy.
-    expect(result.violations.some((v) => v.includes('11434'))).toBe(false);
+    // The AI backends are reached by the native core: the page may not connect to them itself.
+    expect(result.violations.some((v) => v.startsWith('connect-src http://127.0.0.1:11434'))).toBe(
+      true,
+    );
   });
 
   it('sends the content policy with every document, and nothing for unknown paths', async () => {

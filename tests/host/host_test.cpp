@@ -33,9 +33,7 @@ TEST(ContentPolicy, ListsEveryDirectiveWithItsSources) {
       {"script-src", "'self'"},
       {"style-src", "'self' 'unsafe-inline'"},
       {"font-src", "'self'"},
-      {"connect-src",
-       "'self' blob: kelvorin://localhost https://api.anthropic.com http://localhost:11434 "
-       "http://127.0.0.1:11434 http://[::1]:11434"},
+      {"connect-src", "'self' blob: kelvorin://localhost"},
       {"img-src", "'self' data: blob:"},
       {"media-src", "'self' data: blob:"},
       {"worker-src", "'self' blob:"},

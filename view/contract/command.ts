@@ -26,6 +26,8 @@ export interface Command<T> {
   readonly shortcuts: readonly Shortcut[];
   readonly enabled: (target: T) => boolean;
   readonly perform: (target: T) => void;
+  /** What a polite live region says once the command ran, from the target as it was before. */
+  readonly announce?: (target: T) => string;
 }
 
 /** The parts of a key event a shortcut is matched on. */

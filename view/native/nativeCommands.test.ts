@@ -3,6 +3,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { nativeCommandResults } from './nativeCommands';
 
+// The engine's command files and the host's (launches, keyring, AI requests, updates).
 const SOURCES = [join(__dirname, '../../src/native_engine'), join(__dirname, '../../src/lib')];
 
 describe('native command table', () => {
@@ -13,7 +14,7 @@ describe('native command table', () => {
         .flatMap((f) =>
           [
             ...readFileSync(join(dir, f), 'utf8').matchAll(
-              /command<[\w:]+>\(\s*"((?:native|git|launch)_[a-z_]+)"/g,
+              /command<\s*[\w:]+\s*>\(\s*"((?:native|git|launch)_[a-z_]+)"/g,
             ),
           ].map((m) => m[1]),
         ),

@@ -218,7 +218,31 @@ export interface NativeCommandArgs {
   launch_read_file: { requestId: string; index: number };
   launch_report: { requestId: string; outcome: 'opened' | 'refused' | 'closed'; message?: string };
   launch_save_merge: { requestId: string; text: string };
+  native_ai_key_status: Record<string, never>;
+  native_ai_key_save: { key: string };
+  native_ai_key_delete: Record<string, never>;
+  native_ai_anthropic_address: Record<string, never>;
+  native_ai_anthropic_messages: { requestId: string; body: string };
+  native_ai_ollama: { requestId: string; endpoint: string; path: 'chat' | 'tags'; body?: string };
+  native_ai_cancel: { requestId: string };
+  native_open_link: { url: string };
+  native_color_scheme: Record<string, never>;
+  native_update_source: Record<string, never>;
+  native_update_check: Record<string, never>;
+  native_update_install: Record<string, never>;
+  native_update_release: Record<string, never>;
+  native_relaunch: Record<string, never>;
 }
+
+/** A request the native core made for the page: the answer, or why there is none. */
+export const httpOutcomeSchema = z.union([
+  z.object({ ok: z.literal(true), status: z.number().int(), body: z.string() }),
+  z.object({
+    ok: z.literal(false),
+    reason: z.enum(['network', 'cancelled', 'too-large']),
+    message: z.string(),
+  }),
+]);
 
 export type NativeCommandName = keyof NativeCommandArgs;
 
@@ -248,6 +272,23 @@ export const nativeCommandResults = {
   launch_read_file: z.unknown(),
   launch_report: z.unknown(),
   launch_save_merge: z.unknown(),
+  native_ai_key_status: z.object({ saved: z.boolean() }),
+  native_ai_key_save: z.null(),
+  native_ai_key_delete: z.null(),
+  native_ai_anthropic_address: z.object({ url: z.string() }),
+  native_ai_anthropic_messages: httpOutcomeSchema,
+  native_ai_ollama: httpOutcomeSchema,
+  native_ai_cancel: z.null(),
+  native_open_link: z.null(),
+  native_color_scheme: z.object({ scheme: z.enum(['light', 'dark', 'none']) }),
+  native_update_source: z.object({ url: z.string().nullable() }),
+  native_update_check: z.union([
+    z.object({ available: z.literal(false) }),
+    z.object({ available: z.literal(true), version: z.string(), notes: z.string() }),
+  ]),
+  native_update_install: z.null(),
+  native_update_release: z.null(),
+  native_relaunch: z.null(),
 } as const satisfies { [K in NativeCommandName]: z.ZodType };
 
 export type NativeCommandResult<K extends NativeCommandName> = z.infer<
@@ -257,6 +298,11 @@ export type NativeCommandResult<K extends NativeCommandName> = z.infer<
 /** The events the native core sends, with their payloads. */
 export const nativeEvents = {
   'native-engine://job-status': jobStatusSchema,
+  'appearance://color-scheme': z.object({ scheme: z.enum(['light', 'dark', 'none']) }),
+  'updates://progress': z.object({
+    received: nonNegativeIntegerSchema,
+    total: nonNegativeIntegerSchema.nullable(),
+  }),
 } as const satisfies Record<string, z.ZodType>;
 
 export type NativeEventName = keyof typeof nativeEvents;

@@ -14,6 +14,15 @@ import { TabPanels } from './ui/TabPanels';
 import { useProtectedStores } from './ui/useProtectedStores';
 import { WorkspaceProvider } from './ui/workspaceContext';
 import { createWorkspaceController, type WorkspaceController } from './workspaceController';
+import { NetworkMonitor } from './ai/NetworkMonitor';
+import { windowAppActions } from './palette/appActions';
+import { PaletteButton, PaletteOverlays } from './palette/PaletteFrame';
+import { HeaderTools } from './settings/HeaderTools';
+import { SettingsPage } from './settings/SettingsPage';
+import { useSettingsRoute } from './settings/settingsRoute';
+import { useSettingsShell } from './settings/useSettingsShell';
+import { useUpdateCheck } from './updates/useUpdateCheck';
+import './settings/theme.css';
 import './shell.css';
 import './workspace.css';
 
@@ -66,7 +75,10 @@ export function AppShell() {
   useFocusRequests(controller);
   useProtectedStores(controller.protectedData);
   useEffect(() => dismissNoticesOnEscape(window), []);
-  useCommandKeyboard(controller);
+  const theme = useSettingsShell(controller.protectedData);
+  const settings = useSettingsRoute();
+  useUpdateCheck();
+  useCommandKeyboard(controller, windowAppActions);
 
   return (
     <WorkspaceProvider controller={controller}>
@@ -78,18 +90,29 @@ export function AppShell() {
           </div>
           <BackControl />
           <TabBar />
+          <HeaderTools>
+            <PaletteButton />
+            <NetworkMonitor />
+          </HeaderTools>
         </header>
-        <main className="app-workspace" id="workspace" aria-label="比較ワークスペース">
+        {settings.open && <SettingsPage section={settings.section} visit={settings.visit} />}
+        <main
+          className="app-workspace"
+          id="workspace"
+          aria-label="比較ワークスペース"
+          style={settings.open ? { display: 'none' } : undefined}
+        >
           <TabPanels />
         </main>
       </div>
       <ConfirmDialog confirmations={confirmations} />
+      <PaletteOverlays controller={controller} />
       {/*
         Top centre, under the tabs: over the middle of the results' header and
         of the intake's toolbar, which hold no controls there, and clear of the
         lines of both panes and of 比較する.
       */}
-      <Toaster theme="dark" position="top-center" offset={{ top: 52 }} closeButton richColors />
+      <Toaster theme={theme} position="top-center" offset={{ top: 52 }} closeButton richColors />
     </WorkspaceProvider>
   );
 }

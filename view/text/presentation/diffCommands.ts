@@ -39,15 +39,25 @@ const canChange = (t: DiffCommandTarget) => t.changeOptions !== null;
 const setFlag = (t: DiffCommandTarget, flag: Flag, value: boolean) =>
   t.changeOptions?.({ ...t.options, [flag]: value });
 
+/** "name: オン" or "name: オフ" for the state a toggle leaves. */
+export function toggleAnnouncement(name: string, on: boolean): string {
+  return `${name}: ${on ? 'オン' : 'オフ'}`;
+}
+
 function toggleCommand(
   flag: Flag,
-  fields: Pick<DiffCommand, 'id' | 'label' | 'keywords' | 'currentLabel'>,
+  fields: Pick<DiffCommand, 'id' | 'label' | 'keywords' | 'currentLabel'> &
+    Partial<Pick<DiffCommand, 'shortcuts'>>,
+  announced?: string,
 ): DiffCommand {
   return {
-    ...fields,
     shortcuts: [],
+    ...fields,
     enabled: canChange,
     perform: (t) => setFlag(t, flag, !t.options[flag]),
+    ...(announced === undefined
+      ? {}
+      : { announce: (t: DiffCommandTarget) => toggleAnnouncement(announced, !t.options[flag]) }),
   };
 }
 
@@ -67,7 +77,8 @@ export const splitViewCommand: DiffCommand = {
   id: 'view.split',
   label: '左右表示',
   keywords: ['split', 'side by side', '並列'],
-  shortcuts: [],
+  shortcuts: [{ code: 'Digit1', alt: true }],
+  announce: () => '左右表示',
   enabled: canChange,
   perform: (t) => setFlag(t, 'unified', false),
 };
@@ -76,7 +87,8 @@ export const unifiedViewCommand: DiffCommand = {
   id: 'view.unified',
   label: '統合表示',
   keywords: ['unified', 'stacked', '統合'],
-  shortcuts: [],
+  shortcuts: [{ code: 'Digit2', alt: true }],
+  announce: () => '統合表示',
   enabled: canChange,
   perform: (t) => setFlag(t, 'unified', true),
 };
@@ -88,17 +100,37 @@ export const changesOnlyCommand = toggleCommand('changesOnly', {
   keywords: ['changes only', 'hide unchanged', '変更行'],
 });
 
-export const inlineDiffCommand = toggleCommand('showInlineDiff', {
-  id: 'opt.inline',
-  label: '文字単位のハイライトを切り替え',
-  keywords: ['inline'],
-});
+export const inlineDiffCommand = toggleCommand(
+  'showInlineDiff',
+  {
+    id: 'opt.inline',
+    label: '文字単位のハイライトを切り替え',
+    keywords: ['inline'],
+    shortcuts: [{ code: 'KeyI', alt: true }],
+  },
+  '文字単位のハイライト',
+);
 
-export const showWhitespaceCommand = toggleCommand('showWhitespace', {
-  id: 'opt.ws-show',
-  label: '空白文字の表示を切り替え',
-  keywords: ['whitespace'],
-});
+export const showWhitespaceCommand = toggleCommand(
+  'showWhitespace',
+  {
+    id: 'opt.ws-show',
+    label: '空白文字の表示を切り替え',
+    keywords: ['whitespace'],
+    shortcuts: [{ code: 'KeyE', alt: true }],
+  },
+  '空白文字を表示',
+);
+
+export const toggleLayoutCommand: DiffCommand = {
+  id: 'view.toggle-layout',
+  label: '左右表示 / 統合表示を切り替え',
+  keywords: ['layout', '切り替え'],
+  shortcuts: [{ code: 'KeyU', alt: true }],
+  enabled: canChange,
+  perform: (t) => setFlag(t, 'unified', !t.options.unified),
+  announce: (t) => (t.options.unified ? '左右表示' : '統合表示'),
+};
 
 export const foldCommand = toggleCommand('foldUnchanged', {
   id: 'view.fold',
@@ -124,6 +156,7 @@ export const DIFF_COMMANDS: readonly DiffCommand[] = [
   showWhitespaceCommand,
   wrapLinesCommand,
   foldCommand,
+  toggleLayoutCommand,
 ];
 
 /** The command a switch of the options bar runs when it is turned on or off. */

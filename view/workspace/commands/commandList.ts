@@ -4,12 +4,15 @@
 
 import type { Command } from '../../contract/command';
 import { DIFF_COMMANDS, type DiffCommandTarget } from '../../text/presentation/diffCommands';
+import { APP_COMMANDS, type AppCommandTarget } from './appCommands';
 import { TAB_COMMANDS, type TabCommandTarget } from './workspaceCommands';
 
 /** What is on screen when a command runs; a part that is not there is null. */
 export interface CommandContext {
   readonly tab: TabCommandTarget | null;
   readonly diff: DiffCommandTarget | null;
+  /** The window's frame; null where no frame is mounted (tests of a single view). */
+  readonly app?: AppCommandTarget | null;
 }
 
 /** A command with the way to find its target in the context. */
@@ -19,6 +22,8 @@ export interface CommandEntry {
   readonly run: (context: CommandContext) => boolean;
   readonly available: (context: CommandContext) => boolean;
   readonly enabled: (context: CommandContext) => boolean;
+  /** The command's target in the context, null when it is not on screen. */
+  readonly target?: (context: CommandContext) => unknown;
 }
 
 function entry<T>(
@@ -33,10 +38,13 @@ function entry<T>(
     command: command as Command<never>,
     available: (context) => target(context) !== null,
     enabled,
+    target,
     run: (context) => {
       const t = target(context);
       if (t === null || !command.enabled(t)) return false;
+      const said = command.announce?.(t);
       command.perform(t);
+      if (said) context.app?.actions.announce(said);
       return true;
     },
   };
@@ -45,4 +53,5 @@ function entry<T>(
 export const COMMANDS: readonly CommandEntry[] = [
   ...TAB_COMMANDS.map((c) => entry(c, (context) => context.tab)),
   ...DIFF_COMMANDS.map((c) => entry(c, (context) => context.diff)),
+  ...APP_COMMANDS.map((c) => entry(c, (context) => context.app ?? null)),
 ];

@@ -3,26 +3,34 @@
 
 import { useEffect } from 'react';
 import type { WorkspaceController } from '../workspaceController';
+import type { AppActions } from './appCommands';
 import { COMMANDS, type CommandContext } from './commandList';
 import { dispatchKey } from './keyboardDispatcher';
 
 /** What the commands act on now: the active tab and the view it shows. */
-export function activeCommandContext(controller: WorkspaceController): CommandContext {
+export function activeCommandContext(
+  controller: WorkspaceController,
+  actions?: AppActions,
+): CommandContext {
   const state = controller.tabs.getState();
   const tab = state.tabs.find((t) => t.id === state.activeTabId);
-  if (!tab) return { tab: null, diff: null };
+  const app = actions
+    ? { controller, actions, tab: tab ? { tabId: tab.id, workspace: tab.workspace } : null }
+    : null;
+  if (!tab) return { tab: null, diff: null, app };
   return {
     tab: { controller, tabId: tab.id, workspace: tab.workspace },
     diff: controller.resultsFor(tab.id).commandTarget(),
+    app,
   };
 }
 
-export function useCommandKeyboard(controller: WorkspaceController): void {
+export function useCommandKeyboard(controller: WorkspaceController, actions?: AppActions): void {
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      dispatchKey(COMMANDS, activeCommandContext(controller), event);
+      dispatchKey(COMMANDS, activeCommandContext(controller, actions), event);
     };
     window.addEventListener('keydown', onKeyDown);
     return () => window.removeEventListener('keydown', onKeyDown);
-  }, [controller]);
+  }, [controller, actions]);
 }

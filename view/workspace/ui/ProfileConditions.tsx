@@ -17,6 +17,7 @@ import { isNativeSide, sideKind } from '../model/inputFacts';
 import { isPatchPair } from '../model/patchInput';
 import { useProfiles } from './useProfiles';
 import { useController } from './workspaceContext';
+import { requestSettings } from '../settings/settingsRoute';
 
 /** Only a pair the text diff compares as texts can take a text profile. */
 export function takesTextProfile(workspace: ComparisonWorkspace): boolean {
@@ -115,6 +116,7 @@ export function ProfileConditions({
         onApply={(profile) => run(() => controller.applyProfile(tabId, profile))}
         onRerun={() => run(() => controller.rerunProfile(tabId))}
         onClear={() => controller.clearProfile(tabId)}
+        onManage={() => requestSettings('profiles')}
       />
       {error !== null && (
         <p className="intake-alert" role="alert">

@@ -11,11 +11,15 @@ import { textDiffJob } from '../kinds/textDiffJob';
 import { useKindJob } from '../kinds/useKindJob';
 import { ProfileConditions } from './ProfileConditions';
 import { useController, usePanel } from './workspaceContext';
+import { ROW_HEIGHT } from '../settings/appearance';
+import { SummaryPanel } from '../ai/SummaryPanel';
+import { useAppearance } from '../settings/windowAppearance';
 
 export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace }) {
   const controller = useController();
   const { tabId, active, results } = usePanel();
   const diff = useKindJob(textDiffJob, workspace);
+  const { density } = useAppearance();
 
   const onOptionsChange = (options: DiffViewOptions) => {
     controller.tabs.updateTab(tabId, (w) => {
@@ -65,6 +69,7 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
           foldUnchanged: workspace.foldUnchanged,
           foldContext: workspace.foldContext,
           wrapLines: workspace.wrapLines,
+          rowHeight: ROW_HEIGHT[density],
         }}
         onOptionsChange={onOptionsChange}
       />
@@ -80,6 +85,20 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
         workspace={workspace}
         evidence={diff.phase === 'done' ? diff.result?.profileEvidence : undefined}
       />
+      <details className="ai-summary-drawer">
+        <summary>AI 差分要約</summary>
+        <SummaryPanel
+          source={
+            diff.phase === 'done' && diff.result
+              ? {
+                  result: diff.result,
+                  leftName: workspace.leftFile.filename,
+                  rightName: workspace.rightFile.filename,
+                }
+              : { unavailable: diff.phase === 'failed' ? 'failed' : 'running' }
+          }
+        />
+      </details>
       {body}
     </div>
   );

@@ -1,0 +1,3 @@
+import { screenNotices } from '../notices';
+
+export const notify = { success: (title: string) => screenNotices.success(title) };

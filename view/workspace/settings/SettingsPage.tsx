@@ -1,0 +1,103 @@
+// The settings page: appearance, the AI and network settings, the comparison
+// profiles and the program itself. Reached by the header's gear and by links
+// that name a section.
+
+import { useEffect, useRef } from 'react';
+import { buildSettings } from './buildSettings';
+import { openExternal } from './externalLinks';
+import { ProfileManager } from './ProfileManager';
+import { RadioChoice } from './RadioChoice';
+import { closeSettings, type SettingsSection } from './settingsRoute';
+import { Section, settingsSectionId } from './SettingsSection';
+import { AiSettingsSection, NetworkSettingsSection } from '../ai/AiSettingsSection';
+import { DENSITY_CHOICES, PALETTE_CHOICES, THEME_CHOICES } from './settingsTexts';
+import { useAppearance, windowAppearance } from './windowAppearance';
+import './settings.css';
+
+function AboutLink({ url, label }: { url: string | null; label: string }) {
+  if (url === null) return null;
+  return (
+    <li>
+      <button type="button" className="link-button" onClick={() => void openExternal(url)}>
+        {label}
+      </button>
+    </li>
+  );
+}
+
+export interface SettingsPageProps {
+  readonly section: SettingsSection | null;
+  readonly visit: number;
+}
+
+export function SettingsPage(props: SettingsPageProps) {
+  const appearance = useAppearance();
+  const store = windowAppearance();
+  const heading = useRef<HTMLHeadingElement>(null);
+
+  useEffect(() => {
+    if (props.section === null) {
+      heading.current?.focus();
+      return;
+    }
+    const target = document.getElementById(settingsSectionId(props.section));
+    target?.scrollIntoView({ block: 'start' });
+    target?.querySelector<HTMLElement>('h3')?.setAttribute('tabindex', '-1');
+    target?.querySelector<HTMLElement>('h3')?.focus();
+  }, [props.section, props.visit]);
+
+  return (
+    <div className="settings-page" role="region" aria-label="設定">
+      <div className="settings-inner">
+        <button type="button" className="link-button settings-back" onClick={closeSettings}>
+          <span aria-hidden="true">←</span> 比較に戻る
+        </button>
+        <h2 ref={heading} tabIndex={-1} className="settings-title">
+          設定
+        </h2>
+        <Section id="appearance" title="外観" description="この端末のブラウザにだけ保存されます。">
+          <RadioChoice
+            legend="テーマ"
+            name="theme"
+            value={appearance.theme}
+            choices={THEME_CHOICES}
+            onChange={(v) => store.setTheme(v)}
+          />
+          <RadioChoice
+            legend="表示密度"
+            name="density"
+            value={appearance.density}
+            choices={DENSITY_CHOICES}
+            onChange={(v) => store.setDensity(v)}
+          />
+          <RadioChoice
+            legend="差分の配色"
+            name="palette"
+            value={appearance.palette}
+            choices={PALETTE_CHOICES}
+            onChange={(v) => store.setPalette(v)}
+          />
+        </Section>
+        <AiSettingsSection />
+        <NetworkSettingsSection />
+        <Section
+          id="profiles"
+          title="比較プロファイル"
+          description="無視ルールと比較条件をまとめたプロファイルを管理します。"
+        >
+          <ProfileManager />
+        </Section>
+        <Section id="about" title="kelvorin について">
+          <p className="settings-hint">
+            kelvorin {buildSettings.version} ・ 比較はすべてこの端末の中で行います。
+          </p>
+          <ul className="settings-links">
+            <AboutLink url={buildSettings.privacy} label="プライバシーポリシー" />
+            <AboutLink url={buildSettings.terms} label="利用規約" />
+            <AboutLink url={buildSettings.feedback} label="フィードバックを送る" />
+          </ul>
+        </Section>
+      </div>
+    </div>
+  );
+}
