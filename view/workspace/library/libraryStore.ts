@@ -144,11 +144,9 @@ export function defaultEntryName(leftFilename: string, rightFilename: string): s
   return left === right ? left : `${left} ↔ ${right}`;
 }
 
-let fallbackCounter = 0;
 function randomEntryId(): string {
   if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function')
     return crypto.randomUUID();
-  fallbackCounter += 1;
   const random = Array.from({ length: 8 }, () => Math.floor(Math.random() * 36).toString(36)).join(
     '',
   );

@@ -8,6 +8,7 @@ import { inputProblem, intakeStatus, isLoading, mismatchAlert } from '../intake/
 import { InputSlot } from './InputSlot';
 import { LivePreview } from './LivePreview';
 import { ModeLinks } from './ModeLinks';
+import { RecentChips, RecoveryBanner } from './RecoveryBanner';
 import { useController, usePanel } from './workspaceContext';
 
 const IS_MAC = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform);
@@ -59,6 +60,7 @@ export function IntakeScreen({ workspace }: { workspace: ComparisonWorkspace }) 
           サンプルで試す
         </button>
         <ModeLinks />
+        {workspace.pendingRecovery === null && <RecentChips />}
         <span className="toolbar-spacer" />
         {workspace.inputUndo !== null && (
           <button
@@ -89,6 +91,7 @@ export function IntakeScreen({ workspace }: { workspace: ComparisonWorkspace }) 
           すべてクリア
         </button>
       </div>
+      <RecoveryBanner workspace={workspace} onPick={(side) => pickers.current[side]?.()} />
       {mismatch !== null && (
         <div className="intake-alert" role="alert">
           <span>{mismatch}</span>
