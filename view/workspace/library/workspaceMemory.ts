@@ -13,7 +13,7 @@ import {
 import { savedFieldsOf, sameSavedFields } from '../autosave/sessionSnapshot';
 import { isLoading, showsIntake } from '../intake/inputProblem';
 import type { ComparisonWorkspace, Side, SourceMetadata } from '../model/comparisonWorkspace';
-import { activeTab, findTab, MAX_TABS_MESSAGE } from '../model/sessionTabs';
+import { activeTab, findTab, isPristineWorkspace, MAX_TABS_MESSAGE } from '../model/sessionTabs';
 import type { SessionTabsOwner } from '../model/sessionTabsOwner';
 import type { Notices } from '../notices';
 import type { ProtectedDataNotices, ProtectedStore } from '../protectedData';
@@ -215,7 +215,10 @@ export function createWorkspaceMemory(deps: WorkspaceMemoryDeps): WorkspaceMemor
     // The slot speaks for the active comparison; the stored tab adds what the slot cannot hold.
     const slotWorkspace = before.tabs[0]!.workspace;
     const storedActive = workspaces[stored.activeIndex]!;
-    if (!sameSavedFields(savedFieldsOf(storedActive), savedFieldsOf(slotWorkspace))) {
+    if (
+      !isPristineWorkspace(slotWorkspace) &&
+      !sameSavedFields(savedFieldsOf(storedActive), savedFieldsOf(slotWorkspace))
+    ) {
       workspaces[stored.activeIndex] = slotWorkspace;
     }
     tabs.restoreTabs(workspaces, stored.activeIndex);
