@@ -187,7 +187,7 @@ describe('what the workspace remembers, in the program window', () => {
     expect(records[0]).toMatchObject({ id: firstId, left: { sizeBytes: 13 } });
   });
 
-  it('brings every open tab back in order with the active one active, and names those it could not keep', async () => {
+  it('brings every open tab back in order with the active one active', async () => {
     await s().execute('localStorage.removeItem("kelvorin.recentComparisons.v1")');
     await s().execute('document.querySelector(".tab-add").click()');
     await s().execute(

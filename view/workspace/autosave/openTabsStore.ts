@@ -271,8 +271,19 @@ export function indexedDbOpenTabs(
     opened ??= new Promise((resolve, reject) => {
       const req = factory.open(OPEN_TABS_DATABASE, 1);
       req.onupgradeneeded = () => req.result.createObjectStore(OBJECT_STORE);
-      req.onsuccess = () => resolve(req.result);
-      req.onerror = () => reject(req.error ?? new Error('IndexedDB open failed'));
+      req.onsuccess = () => {
+        const database = req.result;
+        // Another window upgrading or deleting the database must not wait on this one.
+        database.onversionchange = () => {
+          database.close();
+          opened = null;
+        };
+        resolve(database);
+      };
+      req.onerror = () => {
+        opened = null;
+        reject(req.error ?? new Error('IndexedDB open failed'));
+      };
     });
     return opened;
   };

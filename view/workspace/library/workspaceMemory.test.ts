@@ -222,4 +222,25 @@ describe('the open tabs at start', () => {
     await started;
     expect(third.tabs.getState().tabs).toHaveLength(1);
   });
+
+  it('say which tabs of the last run could not be kept', async () => {
+    const { shown, notices } = recordingNotices();
+    const backend = memoryOpenTabs();
+    const first = createTestController({ openTabs: backend });
+    first.setUp();
+    await first.memory.start();
+    const a = first.tabs.getState().activeTabId;
+    first.changeInputText(a, 'left', 'kept');
+    const b = first.newTab()!;
+    first.fileLoaded(b, 'left', { content: 'blob:kelvorin://x', filename: 'voice.mp3' });
+    await first.memory.flush();
+    first.tearDown();
+    const second = createTestController({ openTabs: backend, notices });
+    second.setUp();
+    await second.memory.start();
+    expect(second.tabs.getState().tabs).toHaveLength(1);
+    expect(
+      shown.find((s) => s.startsWith('warning:一部の比較タブは復元できませんでした')),
+    ).toContain('「voice.mp3」: 音声・動画の一時データのため');
+  });
 });
