@@ -103,7 +103,8 @@ export function createSessionTabsOwner(
       return result.outcome;
     },
     restoreTabs(workspaces, activeIndex) {
-      if (workspaces.length === 0 || workspaces.length > MAX_TABS || state.tabs.length !== 1) return;
+      if (workspaces.length === 0 || workspaces.length > MAX_TABS || state.tabs.length !== 1)
+        return;
       const ids = [state.tabs[0]!.id];
       let next = replaceTab(state, ids[0]!, workspaces[0]!);
       for (const workspace of workspaces.slice(1)) {
