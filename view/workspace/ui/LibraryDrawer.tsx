@@ -185,6 +185,13 @@ function saveBlockReason(
   if (isNativeSide(workspace.leftFile) || isNativeSide(workspace.rightFile)) {
     return '大容量テキストのファイルハンドルはアプリ終了後に復元できないため、名前付き保存は利用できません。';
   }
+  // A temporary media URL means nothing after a restart; saving it would keep an empty comparison.
+  if (
+    workspace.leftFile.content.startsWith('blob:') ||
+    workspace.rightFile.content.startsWith('blob:')
+  ) {
+    return '音声・動画の一時データはアプリ終了後に復元できないため、名前付き保存は利用できません。';
+  }
   return null;
 }
 
