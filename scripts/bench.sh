@@ -28,6 +28,8 @@ if command -v xvfb-run >/dev/null && command -v dbus-run-session >/dev/null; the
   # Two large texts through the native engine, beside diff --minimal (KELVORIN_BENCH_LARGE_MIB sizes them).
   xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- npx tsx bench/e2e/largeText.bench.ts ||
     echo "bench: the large text benchmark in the program window failed"
+  xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- npx tsx bench/e2e/memory.bench.ts ||
+    echo "bench: the library and share link benchmark in the program window failed"
 else
   echo "diff view 100k: skipped, xvfb-run or dbus-run-session is missing"
 fi

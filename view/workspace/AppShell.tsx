@@ -1,7 +1,9 @@
+import { Library } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { Toaster } from 'sonner';
 import { invokeCommand, isNativeHost, listen } from '../native/bridge';
 import { windowStorage } from './autosave/sessionAutosave';
+import { indexedDbOpenTabs } from './autosave/openTabsStore';
 import { indexedDbDurabilityCheck } from './autosave/storageCheck';
 import { useCommandKeyboard } from './commands/useCommandKeyboard';
 import { createConfirmations } from './confirmations';
@@ -9,6 +11,7 @@ import { startLaunches } from './launch/launchController';
 import { dismissNoticesOnEscape, screenNotices } from './notices';
 import { BackControl } from './ui/BackControl';
 import { ConfirmDialog } from './ui/ConfirmDialog';
+import { LibraryDrawer } from './ui/LibraryDrawer';
 import { TabBar, panelElementId } from './ui/TabBar';
 import { TabPanels } from './ui/TabPanels';
 import { useProtectedStores } from './ui/useProtectedStores';
@@ -31,6 +34,7 @@ function createWindowWorkspace() {
   const controller = createWorkspaceController({
     storage: windowStorage(),
     checkDurable: indexedDbDurabilityCheck(),
+    openTabs: indexedDbOpenTabs(),
     notices: screenNotices,
     confirm: (message) => confirmations.ask(message),
     revokeUrl: (url) => URL.revokeObjectURL(url),
@@ -58,12 +62,31 @@ function useFocusRequests(controller: WorkspaceController) {
   );
 }
 
+/** Mod+S opens the library with its save field focused. */
+function useLibraryShortcut(controller: WorkspaceController) {
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.isComposing || event.altKey || event.shiftKey) return;
+      if (!(event.ctrlKey || event.metaKey) || event.key.toLowerCase() !== 's') return;
+      event.preventDefault();
+      controller.memory.openDrawer(true);
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, [controller]);
+}
+
 /** The window's frame: the header with the product name, the back control and the tabs. */
 export function AppShell() {
   const [{ controller, confirmations }] = useState(createWindowWorkspace);
 
   useEffect(() => {
     controller.setUp();
+    // The tabs of the last run come back first; a share link in the address then opens beside them.
+    void controller.memory.start({
+      href: window.location.href,
+      replace: (url) => window.history.replaceState(window.history.state, '', url),
+    });
     return () => controller.tearDown();
   }, [controller]);
   // What the command line named, handed over by the program.
@@ -72,6 +95,7 @@ export function AppShell() {
       isNativeHost() ? startLaunches(controller, { invoke: invokeCommand, listen }) : undefined,
     [controller],
   );
+  useLibraryShortcut(controller);
   useFocusRequests(controller);
   useProtectedStores(controller.protectedData);
   useEffect(() => dismissNoticesOnEscape(window), []);
@@ -91,6 +115,14 @@ export function AppShell() {
           <BackControl />
           <TabBar />
           <HeaderTools>
+            <button
+              type="button"
+              className="ghost-button library-button"
+              title="ライブラリ"
+              onClick={() => controller.memory.openDrawer()}
+            >
+              <Library size={15} aria-hidden /> ライブラリ
+            </button>
             <PaletteButton />
             <NetworkMonitor />
           </HeaderTools>
@@ -105,6 +137,7 @@ export function AppShell() {
           <TabPanels />
         </main>
       </div>
+      <LibraryDrawer />
       <ConfirmDialog confirmations={confirmations} />
       <PaletteOverlays controller={controller} />
       {/*

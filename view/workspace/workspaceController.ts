@@ -60,6 +60,8 @@ import {
   type WorkspaceField,
 } from './model/workspaceFields';
 import { TabJobOwners } from '../contract/tabJobOwner';
+import type { OpenTabsBackend } from './autosave/openTabsStore';
+import { createWorkspaceMemory, type WorkspaceMemory } from './library/workspaceMemory';
 import type { Notices } from './notices';
 
 export const AUTOSAVE_FAILED_TITLE = 'セッションを自動保存できませんでした';
@@ -88,6 +90,8 @@ export interface WorkspaceControllerDeps {
   readonly draw?: DrawTabId;
   /** Confirms after each autosave that the storage keeps what it accepted. */
   readonly checkDurable?: DurabilityCheck;
+  /** Where the other open tabs are kept; none keeps only the active one. */
+  readonly openTabs?: OpenTabsBackend | null;
 }
 
 export interface WorkspaceController {
@@ -99,6 +103,8 @@ export interface WorkspaceController {
   readonly jobs: TabJobOwners;
   /** Where every store that protects data it cannot read says so, once per window. */
   readonly protectedData: ProtectedDataNotices;
+  /** Recent comparisons, the library, the other open tabs and share links. */
+  readonly memory: WorkspaceMemory;
   setUp(): void;
   tearDown(): void;
   resultsFor(tabId: string): ResultsStore;
@@ -163,6 +169,15 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     onError: (error) => console.warn('releasing a file resource failed', error),
   });
   const stores = createResultsStoreRegistry();
+  const memory = createWorkspaceMemory({
+    tabs,
+    notices,
+    confirm: deps.confirm,
+    protectedData,
+    storage: deps.storage,
+    openTabs: deps.openTabs,
+    dropUnknownFields: () => autosave.dropUnknownFields(),
+  });
   const jobs = deps.jobs ?? new TabJobOwners();
   const focusListeners = new Set<(request: FocusRequest) => void>();
   const reads = new Map<string, Set<CancellableRead>>();
@@ -200,10 +215,12 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     notices,
     jobs,
     protectedData,
+    memory,
     setUp() {
       tracker.setUp();
       protectedData.ready();
       unsubscribers.push(tabs.subscribe(onTabsChange));
+      unsubscribers.push(memory.setUp());
       unsubscribers.push(tabs.onActiveComparisonChange(() => autosave.dropUnknownFields()));
       if (typeof window !== 'undefined') {
         window.addEventListener('pagehide', flushOnHide);
@@ -214,6 +231,7 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     tearDown() {
       for (const unsubscribe of unsubscribers.splice(0)) unsubscribe();
       autosave.flush();
+      void memory.flush();
       jobs.shutdown();
       tracker.tearDown();
     },
@@ -263,6 +281,8 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
       });
       if (!adopted) return false;
       let completed = false;
+      const recentId = controller.workspaceOf(tabId)?.pendingRecovery?.recentComparisonId;
+      if (recentId !== undefined) memory.noteRecovery(tabId, recentId);
       update(tabId, (w) => {
         const outcome = handleFileLoad(w, side, loaded);
         completed = outcome.completedRecovery;
@@ -296,6 +316,7 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     },
     loadSample(tabId) {
       autosave.liftBlock();
+      memory.liftOpenTabsBlock();
       update(tabId, loadSample);
     },
     undoInput(tabId) {
@@ -339,6 +360,7 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
       cancelReads(tabId, 'user');
       const outcome = clearComparison(workspace);
       if (isActive(tabId)) autosave.clear(outcome.workspace);
+      memory.liftOpenTabsBlock();
       update(tabId, () => outcome.workspace);
       const notice = outcome.notice;
       if (!notice) return;
@@ -369,6 +391,7 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     },
     openFolderPair(tabId, left, right) {
       autosave.liftBlock();
+      memory.liftOpenTabsBlock();
       update(tabId, (w) => ({
         ...w,
         leftFile: inputFileOf(left),

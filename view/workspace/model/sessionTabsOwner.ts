@@ -38,6 +38,11 @@ export interface SessionTabsOwner {
     preferredTabId: string | null,
   ): OpenWorkspaceOutcome;
   canAddTab(): boolean;
+  /**
+   * Puts back the tabs of the last run around the window's first tab, in
+   * order, with one of them active; the first tab takes the first workspace.
+   */
+  restoreTabs(workspaces: readonly ComparisonWorkspace[], activeIndex: number): void;
 }
 
 export function createSessionTabsOwner(
@@ -96,6 +101,19 @@ export function createSessionTabsOwner(
       const result = openWorkspace(state, workspace, preferredTabId, draw);
       commit(result.state, result.outcome === 'full' ? undefined : 'opened');
       return result.outcome;
+    },
+    restoreTabs(workspaces, activeIndex) {
+      if (workspaces.length === 0 || workspaces.length > MAX_TABS || state.tabs.length !== 1)
+        return;
+      const ids = [state.tabs[0]!.id];
+      let next = replaceTab(state, ids[0]!, workspaces[0]!);
+      for (const workspace of workspaces.slice(1)) {
+        const id = freshTabId(next.usedTabIds, draw);
+        next = addTab(next, id, workspace);
+        ids.push(id);
+      }
+      next = activateTab(next, ids[Math.min(activeIndex, ids.length - 1)]!);
+      commit(next);
     },
   };
   return owner;

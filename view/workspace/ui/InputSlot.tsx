@@ -16,6 +16,7 @@ import { isLargeText, largeTextSummary, openingLines, textAfterPaste } from '../
 import type { LoadedFile } from '../intake/inputActions';
 import { SlotIntake, type SlotIntakeHost } from '../intake/slotIntake';
 import { formatFileSize } from '../intake/sizePolicy';
+import { webSourceMetadata } from '../intake/fileReading';
 import { EncodingBadge } from './EncodingBadge';
 import { NativeSourceButton } from './NativeSourceButton';
 import { useController, usePanel } from './workspaceContext';
@@ -56,6 +57,8 @@ export function InputSlot({ side, workspace, registerPicker, onComposingChange }
         controller.notices.error(title, description ? { description } : undefined),
       setStatus,
       setLoading: (loading) => controller.setLoading(tabId, side, loading),
+      checkRecovery: (picked, pickedSide) =>
+        controller.memory.checkRecovery(tabId, pickedSide, webSourceMetadata(picked)),
       loadOne: (loaded: LoadedFile) => controller.fileLoaded(tabId, side, loaded),
       inputsNow: () => {
         const w = current();

@@ -10,6 +10,7 @@ import { intakeStatus, mismatchAlert } from '../intake/inputProblem';
 import { InputSlot } from './InputSlot';
 import { LivePreview } from './LivePreview';
 import { ModeLinks } from './ModeLinks';
+import { RecentChips, RecoveryBanner } from './RecoveryBanner';
 import { useController, usePanel } from './workspaceContext';
 
 const IS_MAC = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform);
@@ -47,6 +48,7 @@ export function IntakeScreen({ workspace }: { workspace: ComparisonWorkspace }) 
           サンプルで試す
         </button>
         <ModeLinks />
+        {workspace.pendingRecovery === null && <RecentChips />}
         <span className="toolbar-spacer" />
         {workspace.inputUndo !== null && (
           <button
@@ -77,6 +79,7 @@ export function IntakeScreen({ workspace }: { workspace: ComparisonWorkspace }) 
           すべてクリア
         </button>
       </div>
+      <RecoveryBanner workspace={workspace} onPick={(side) => pickers.current[side]?.()} />
       {mismatch !== null && (
         <div className="intake-alert" role="alert">
           <span>{mismatch}</span>

@@ -8,6 +8,7 @@ import { kindOf } from '../kinds/registry';
 import { ReportExport } from '../kinds/reportExport';
 import { MergeToggle } from '../kinds/mergeKind';
 import { EncodingBadge } from './EncodingBadge';
+import { PanelToggles, ResultsWithPanels } from './Inspector';
 import { useController, usePanel } from './workspaceContext';
 
 export function ResultsScreen({ workspace }: { workspace: ComparisonWorkspace }) {
@@ -45,8 +46,11 @@ export function ResultsScreen({ workspace }: { workspace: ComparisonWorkspace })
         {HeaderOptions && <HeaderOptions workspace={workspace} />}
         {workspace.mainTab === 'diff' && <ReportExport workspace={workspace} />}
         <MergeToggle workspace={workspace} />
+        <PanelToggles />
       </div>
-      <View key={kind.id} workspace={workspace} />
+      <ResultsWithPanels workspace={workspace}>
+        <View key={kind.id} workspace={workspace} />
+      </ResultsWithPanels>
     </div>
   );
 }

@@ -1,0 +1,116 @@
+import { describe, expect, it, vi } from 'vitest';
+import { createDefaultWorkspace, type ComparisonWorkspace } from '../model/comparisonWorkspace';
+import { createSessionTabsOwner } from '../model/sessionTabsOwner';
+import {
+  buildOpenTabsRecord,
+  createOpenTabsKeeper,
+  memoryOpenTabs,
+  readOpenTabs,
+  skippedDescription,
+  workspaceFromStoredTab,
+} from './openTabsStore';
+
+const text = (
+  left: string,
+  right: string,
+  extra: Partial<ComparisonWorkspace> = {},
+): ComparisonWorkspace => ({
+  ...createDefaultWorkspace(),
+  inputStage: 'results',
+  leftFile: { content: left, filename: `${left}.txt` },
+  rightFile: { content: right, filename: `${right}.txt` },
+  ...extra,
+});
+
+let n = 0;
+const draw = () => `comparison-${++n}`;
+
+function ownerWith(workspaces: ComparisonWorkspace[], active: number) {
+  const owner = createSessionTabsOwner(workspaces[0], draw);
+  owner.restoreTabs(workspaces, active);
+  return owner;
+}
+
+describe('the open tabs store', () => {
+  it('keeps every tab in order with the active one, its encoding, file and view options', () => {
+    const sjis = new File([new Uint8Array([0x82, 0xa0])], 'a.txt');
+    const tabs = [
+      text('a', 'b', {
+        leftFile: {
+          content: 'あ',
+          filename: 'a.txt',
+          encoding: { encoding: 'shift_jis', source: 'manual' },
+          sourceFile: sjis,
+        },
+      }),
+      text('c', 'd', { foldUnchanged: true, foldContext: 5, unifiedView: true, changesOnly: true }),
+      text('e', 'f'),
+    ];
+    const owner = ownerWith(tabs, 1);
+    const record = buildOpenTabsRecord(owner.getState(), 1)!;
+    expect(readOpenTabs(structuredClone(record)).kind).toBe('ready');
+    expect(record.activeIndex).toBe(1);
+    const back = record.tabs.map(workspaceFromStoredTab);
+    expect(back.map((w) => w.leftFile.content)).toEqual(['あ', 'c', 'e']);
+    expect(back[0]!.leftFile.encoding).toEqual({ encoding: 'shift_jis', source: 'manual' });
+    expect(back[0]!.leftFile.sourceFile).toBe(sjis);
+    expect(back[1]).toMatchObject({
+      foldUnchanged: true,
+      foldContext: 5,
+      unifiedView: true,
+      changesOnly: true,
+    });
+  });
+
+  it('names the tabs it cannot keep, and keeps the one before an active tab that is not kept', () => {
+    const native = text('n', 'm', {
+      leftFile: {
+        content: '',
+        filename: 'big.log',
+        nativeSource: { sourceId: 's1', filename: 'big.log', size: 1, modifiedMs: null },
+      },
+      rightFile: {
+        content: '',
+        filename: 'big2.log',
+        nativeSource: { sourceId: 's2', filename: 'big2.log', size: 1, modifiedMs: null },
+      },
+    });
+    const media = text('x', 'y', { leftFile: { content: 'blob:kelvorin://1', filename: 'a.mp3' } });
+    const huge = text('z'.repeat(32_000_001), 'w');
+    const owner = ownerWith([text('a', 'b'), native, media, huge], 1);
+    const record = buildOpenTabsRecord(owner.getState(), 1)!;
+    expect(record.tabs).toHaveLength(1);
+    expect(record.activeIndex).toBe(0);
+    expect(record.skipped.map((s) => s.reason)).toEqual(['native', 'media', 'too-large']);
+    expect(skippedDescription(record.skipped)).toContain('「big.log ↔ big2.log」: 大容量テキスト');
+  });
+
+  it.each([
+    ['a newer version', { v: 2, tabs: [] }, 'newer'],
+    ['an unreadable value', { v: 1, tabs: 'nope' }, 'unreadable'],
+    ['a value that is not a record', 'text', 'unreadable'],
+  ])('never overwrites %s, and says so', async (_, stored, reason) => {
+    vi.useFakeTimers();
+    const backend = memoryOpenTabs(stored);
+    const onBlocked = vi.fn();
+    const keeper = createOpenTabsKeeper({ backend, onBlocked });
+    expect(await keeper.load()).toEqual({ kind: 'blocked', reason });
+    keeper.observe(ownerWith([text('a', 'b')], 0).getState());
+    await vi.runAllTimersAsync();
+    await keeper.flush();
+    expect(backend.value).toBe(stored);
+    expect(onBlocked).toHaveBeenCalledWith(reason);
+    keeper.liftBlock();
+    await keeper.flush();
+    expect(readOpenTabs(backend.value).kind).toBe('ready');
+    vi.useRealTimers();
+  });
+
+  it('writes nothing before it has read what is stored', async () => {
+    const backend = memoryOpenTabs({ v: 2 });
+    const keeper = createOpenTabsKeeper({ backend });
+    keeper.observe(ownerWith([text('a', 'b')], 0).getState());
+    await keeper.flush();
+    expect(backend.value).toEqual({ v: 2 });
+  });
+});

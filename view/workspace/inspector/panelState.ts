@@ -1,0 +1,90 @@
+// State the side panels of one tab share: the filters of the list of
+// changes (the review tab narrows by the same ones) and the tab's review
+// marks. One per results store, so it lives and goes with its tab.
+
+import type { ResultsStore } from '../model/resultsStore';
+import { ReviewMarks, type ReviewStorage } from '../review/reviewMarks';
+import {
+  parseComments,
+  saveComments,
+  type CommentCollection,
+  type CommentStorage,
+} from '../review/lineComments';
+import { NO_FILTERS, type OutlineFilters } from './outlineFilter';
+
+export interface CommentsState {
+  readonly key: string | null;
+  readonly comments: CommentCollection;
+  /** False when the last change could not be stored (too large, or no storage). */
+  readonly stored: boolean;
+}
+
+export interface TabPanelState {
+  readonly review: ReviewMarks;
+  getFilters(): OutlineFilters;
+  setFilters(change: (filters: OutlineFilters) => OutlineFilters): void;
+  subscribeFilters(listener: () => void): () => void;
+  getComments(): CommentsState;
+  /** The pair on screen: its comments are read when the key changes. */
+  useCommentsKey(key: string | null): void;
+  changeComments(change: (comments: CommentCollection) => CommentCollection): void;
+}
+
+const states = new WeakMap<ResultsStore, TabPanelState>();
+
+function reviewStorage(): (ReviewStorage & CommentStorage) | null {
+  try {
+    return typeof localStorage === 'undefined' ? null : localStorage;
+  } catch {
+    return null;
+  }
+}
+
+export function panelStateFor(
+  results: ResultsStore,
+  storage: (ReviewStorage & CommentStorage) | null = reviewStorage(),
+): TabPanelState {
+  let state = states.get(results);
+  if (state) return state;
+  let filters = NO_FILTERS;
+  let comments: CommentsState = { key: null, comments: {}, stored: true };
+  const listeners = new Set<() => void>();
+  const tell = () => {
+    for (const listener of [...listeners]) listener();
+  };
+  state = {
+    review: new ReviewMarks(storage),
+    getFilters: () => filters,
+    setFilters(change) {
+      const next = change(filters);
+      if (next === filters) return;
+      filters = next;
+      tell();
+    },
+    getComments: () => comments,
+    useCommentsKey(key) {
+      if (key === comments.key) return;
+      let text: string | null = null;
+      try {
+        text = key && storage ? storage.getItem(key) : null;
+      } catch {
+        text = null;
+      }
+      comments = { key, comments: key ? parseComments(text) : {}, stored: true };
+      tell();
+    },
+    changeComments(change) {
+      if (comments.key === null) return;
+      const next = change(comments.comments);
+      const stored = saveComments(storage, comments.key, next, Date.now());
+      comments = { key: comments.key, comments: next, stored };
+      tell();
+    },
+    subscribeFilters(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  };
+  states.set(results, state);
+  return state;
+}

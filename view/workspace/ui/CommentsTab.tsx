@@ -1,0 +1,198 @@
+// The comments tab: comments on single lines of a text comparison, kept on
+// this device, with resolving, editing, deleting and a jump to the line.
+
+import { useEffect, useState, useSyncExternalStore } from 'react';
+import { panelStateFor } from '../inspector/panelState';
+import { isViewTextPair } from '../kinds/pairFacts';
+import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
+import type { ResultsStore } from '../model/resultsStore';
+import {
+  addComment,
+  commentsKey,
+  newComment,
+  sortedComments,
+  updateComment,
+  type CommentSide,
+} from '../review/lineComments';
+import { useController } from './workspaceContext';
+
+export function commentsKeyOf(workspace: ComparisonWorkspace): string | null {
+  const { leftFile, rightFile } = workspace;
+  if (leftFile.nativeSource && rightFile.nativeSource) {
+    return commentsKey({
+      leftSourceId: leftFile.nativeSource.sourceId,
+      rightSourceId: rightFile.nativeSource.sourceId,
+    });
+  }
+  if (workspace.mainTab !== 'diff' || !isViewTextPair(workspace)) return null;
+  return commentsKey({
+    leftFilename: leftFile.filename,
+    rightFilename: rightFile.filename,
+    leftText: leftFile.content,
+    rightText: rightFile.content,
+  });
+}
+
+export function CommentsTab({
+  results,
+  workspace,
+}: {
+  results: ResultsStore;
+  workspace: ComparisonWorkspace;
+}) {
+  const { notices } = useController();
+  const panel = panelStateFor(results);
+  const key = commentsKeyOf(workspace);
+  useEffect(() => panel.useCommentsKey(key), [panel, key]);
+  const state = useSyncExternalStore(panel.subscribeFilters, panel.getComments, panel.getComments);
+  const [showResolved, setShowResolved] = useState(false);
+  const [side, setSide] = useState<CommentSide>('right');
+  const [line, setLine] = useState('1');
+  const [text, setText] = useState('');
+  const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
+
+  if (key === null) {
+    return (
+      <section className="inspector-section" aria-label="コメント">
+        <h3>コメント</h3>
+        <p className="side-panel-empty">コメントはテキストの比較結果で行ごとに付けられます。</p>
+      </section>
+    );
+  }
+  const all = sortedComments(state.key === key ? state.comments : {});
+  const resolvedCount = all.filter((c) => c.resolved).length;
+  const shown = showResolved ? all : all.filter((c) => !c.resolved);
+  const lineNo = Number(line);
+
+  return (
+    <section className="inspector-section" aria-label="コメント">
+      <h3>コメント</h3>
+      <p className="side-panel-hint">
+        行番号の横にある吹き出しからコメントを追加できます。コメントはこの端末にだけ保存されます。
+      </p>
+      <form
+        className="comment-form"
+        onSubmit={(e) => {
+          e.preventDefault();
+          if (!Number.isInteger(lineNo) || lineNo < 1 || text.trim() === '') return;
+          panel.changeComments((c) =>
+            addComment(c, newComment(side, lineNo, text.trim(), new Date())),
+          );
+          setText('');
+        }}
+      >
+        <select
+          aria-label="コメントする側"
+          value={side}
+          onChange={(e) => setSide(e.target.value as CommentSide)}
+        >
+          <option value="left">変更前</option>
+          <option value="right">変更後</option>
+        </select>
+        <input
+          aria-label="行番号"
+          type="number"
+          min={1}
+          value={line}
+          onChange={(e) => setLine(e.target.value)}
+        />
+        <textarea
+          aria-label="コメント"
+          rows={2}
+          value={text}
+          onChange={(e) => setText(e.target.value)}
+        />
+        <button
+          type="submit"
+          className="ghost-button"
+          disabled={text.trim() === '' || !(lineNo >= 1)}
+        >
+          コメントを追加
+        </button>
+      </form>
+      {!state.stored && (
+        <p className="side-panel-note danger" role="status">
+          コメントが大きすぎるため、この端末に保存できませんでした。画面を閉じると失われます。
+        </p>
+      )}
+      {resolvedCount > 0 && (
+        <label className="checkbox-label">
+          <input
+            type="checkbox"
+            checked={showResolved}
+            onChange={(e) => setShowResolved(e.target.checked)}
+          />
+          解決済みも表示（{resolvedCount} 件）
+        </label>
+      )}
+      {shown.length === 0 ? (
+        <p className="side-panel-empty">
+          {all.length === 0 ? 'コメントはまだありません。' : '未解決のコメントはありません。'}
+        </p>
+      ) : (
+        <ul className="comment-list">
+          {shown.map((c) => (
+            <li key={c.id} className={c.resolved ? 'resolved' : undefined}>
+              <button
+                type="button"
+                className="comment-target"
+                onClick={() => {
+                  if (!results.revealLine(c.side, c.lineNo))
+                    notices.info('この表示では該当する行へ移動できません');
+                }}
+              >
+                {c.side === 'left' ? '変更前' : '変更後'} · 行 {c.lineNo}
+              </button>
+              {editing?.id === c.id ? (
+                <textarea
+                  aria-label="コメントを編集"
+                  value={editing.text}
+                  onChange={(e) => setEditing({ id: c.id, text: e.target.value })}
+                  onBlur={() => {
+                    const edited = editing.text.trim();
+                    panel.changeComments((all2) =>
+                      updateComment(all2, c.id, (x) => (edited ? { ...x, text: edited } : null)),
+                    );
+                    setEditing(null);
+                  }}
+                />
+              ) : (
+                <p className="comment-text">{c.text}</p>
+              )}
+              <span className="side-panel-hint">{c.createdAt}</span>
+              <div className="comment-actions">
+                <button
+                  type="button"
+                  className="link-button"
+                  onClick={() =>
+                    panel.changeComments((all2) =>
+                      updateComment(all2, c.id, (x) => ({ ...x, resolved: !x.resolved })),
+                    )
+                  }
+                >
+                  {c.resolved ? '未解決に戻す' : '解決'}
+                </button>
+                <button
+                  type="button"
+                  className="link-button"
+                  onClick={() => setEditing({ id: c.id, text: c.text })}
+                >
+                  編集
+                </button>
+                <button
+                  type="button"
+                  className="link-button"
+                  onClick={() =>
+                    panel.changeComments((all2) => updateComment(all2, c.id, () => null))
+                  }
+                >
+                  削除
+                </button>
+              </div>
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}
