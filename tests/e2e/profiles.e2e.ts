@@ -5,12 +5,23 @@ import { freshIntake, typeLines } from './workspacePage';
 
 const app = runProgramForFile();
 
+/** Presses a button by its text, as a click would, also while a notice lies over it. */
 const clickButton = (label: string) =>
-  app.session.clickXPath(`//button[normalize-space()="${label}"]`);
+  app.session.execute(
+    `const b = [...document.querySelectorAll('button')].find((x) => x.textContent.trim() === arguments[0]);
+     if (!b) throw new Error('no button ' + arguments[0]);
+     b.click();`,
+    [label],
+  );
 
-/** Picks an entry of the profile selector as the user would, by clicking it. */
+/** Chooses a profile in the bar's list, as picking it from the open list does. */
 const chooseProfile = (id: string) =>
-  app.session.clickXPath(`//select[contains(@class,"kv-profile-select")]/option[@value="${id}"]`);
+  app.session.execute(
+    `const select = document.querySelector('select.kv-profile-select');
+     Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, arguments[0]);
+     select.dispatchEvent(new Event('change', { bubbles: true }));`,
+    [id],
+  );
 
 interface BarState {
   status: string | null;

@@ -15,11 +15,13 @@ import { clickButton, compareTexts, waitForText } from './workspacePage';
 const work = mkdtempSync(join(tmpdir(), 'kelvorin-settings-e2e-'));
 const API_KEY = 'sk-ant-e2e-0123456789';
 
-// The keyring, unlocked, on the session bus the program will use.
+// The keyring, unlocked, on the session bus the program will use. An earlier
+// program of the run may already have had the bus start a locked one for it;
+// this one replaces it.
 mkdirSync(join(work, 'keyring-run'), { mode: 0o700 });
 const keyring = spawn(
   'gnome-keyring-daemon',
-  ['--unlock', '--foreground', '--components=secrets'],
+  ['--replace', '--unlock', '--foreground', '--components=secrets'],
   {
     env: {
       ...process.env,
