@@ -11,6 +11,8 @@ export interface NoticeAction {
 export interface NoticeOptions {
   readonly description?: string;
   readonly action?: NoticeAction;
+  /** Stays until the user closes it: for what the user must not miss. */
+  readonly persistent?: boolean;
 }
 
 export interface Notices {
@@ -26,6 +28,7 @@ function sonnerOptions(options: NoticeOptions | undefined) {
   return {
     description: options.description,
     action: options.action && { label: options.action.label, onClick: options.action.onClick },
+    ...(options.persistent ? { duration: Infinity } : {}),
   };
 }
 

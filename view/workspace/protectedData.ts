@@ -73,7 +73,8 @@ export function createProtectedDataNotices(
   let held: [ProtectedStore, ProtectionReason][] | null = [];
   const show = (store: ProtectedStore, reason: ProtectionReason) => {
     const { title, description } = protectedDataNotice(store, reason);
-    notices.warning(title, { description });
+    // Kept on screen: it says that what the user does now will not be kept.
+    notices.warning(title, { description, persistent: true });
   };
   return {
     report(store, reason) {
