@@ -2,7 +2,6 @@
 // the engine works, its failure with a retry, or the result.
 
 import { useEffect, useSyncExternalStore } from 'react';
-import { describeWorkerFailure } from '../../contract/failureDisplay';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { useController, usePanel } from '../ui/workspaceContext';
 import { bridgeEngineApi } from '../../native/nativeApi';
@@ -12,6 +11,7 @@ import type {
 } from '../../native/nativeComparisonClient';
 import { bridgeSearchApi, NativeDiffView } from '../../native/NativeDiffView';
 import { FAILED_TEXT, nativeProgressView } from '../../native/nativeProgress';
+import { WorkerFailureDisplay } from '../ui/WorkerFailureDisplay';
 import { nativeComparisonsFor, nativeRequestOf } from '../../native/windowNativeComparisons';
 
 export const CANCELLED_TEXT = '比較をキャンセルしました';
@@ -48,42 +48,6 @@ function NativeProgress({
           キャンセル
         </button>
       </div>
-    </section>
-  );
-}
-
-function NativeFailure({
-  snapshot,
-  onRetry,
-}: {
-  snapshot: NativeComparisonSnapshot;
-  onRetry: () => void;
-}) {
-  const model = describeWorkerFailure(snapshot.error!, snapshot.retry);
-  return (
-    <section className="worker-failure" role="alert">
-      <h2 className="worker-failure__title">{FAILED_TEXT}</h2>
-      <p className="worker-failure__message">{model.message}</p>
-      <p className="worker-failure__meta">
-        <span>{model.stageLine}</span>
-        <span className="worker-failure__separator" aria-hidden="true">
-          {' · '}
-        </span>
-        <span>{model.retryStateLabel}</span>
-        <span className="worker-failure__separator" aria-hidden="true">
-          {' · '}
-        </span>
-        <code>{model.code}</code>
-      </p>
-      <p className="worker-failure__attempt">{model.attemptLine}</p>
-      <button
-        type="button"
-        className="worker-failure__retry"
-        disabled={!model.retryEnabled}
-        onClick={onRetry}
-      >
-        {model.retryButtonLabel}
-      </button>
     </section>
   );
 }
@@ -151,7 +115,14 @@ export function NativeTextResults({ workspace }: { workspace: ComparisonWorkspac
       />
     );
   } else if (snapshot.status === 'failed' && snapshot.error !== null) {
-    body = <NativeFailure snapshot={snapshot} onRetry={() => client?.retry()} />;
+    body = (
+      <WorkerFailureDisplay
+        title={FAILED_TEXT}
+        error={snapshot.error!}
+        retry={snapshot.retry}
+        onRetry={() => client?.retry()}
+      />
+    );
   } else if (snapshot.status === 'cancelled') {
     body = (
       <section className="native-progress" role="status">

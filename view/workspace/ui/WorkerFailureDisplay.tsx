@@ -10,10 +10,12 @@ export interface WorkerFailureDisplayProps {
   readonly error: JobError;
   readonly retry: RetryView;
   readonly onRetry: () => void;
+  /** The heading, where the comparison names its own failure. */
+  readonly title?: string;
 }
 
 /** The one form in which a failed worker comparison is shown. */
-export function WorkerFailureDisplay({ error, retry, onRetry }: WorkerFailureDisplayProps) {
+export function WorkerFailureDisplay({ error, retry, onRetry, title }: WorkerFailureDisplayProps) {
   const model = describeWorkerFailure(error, retry);
   const titleId = useId();
   // Tied to the error shown, so a later failure does not keep announcing the earlier retry.
@@ -25,7 +27,7 @@ export function WorkerFailureDisplay({ error, retry, onRetry }: WorkerFailureDis
   return (
     <section className="worker-failure" role="alert" aria-labelledby={titleId}>
       <h2 className="worker-failure__title" id={titleId}>
-        {model.title}
+        {title ?? model.title}
       </h2>
       <p className="worker-failure__message">{model.message}</p>
       <p className="worker-failure__meta">
