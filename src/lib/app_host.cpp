@@ -21,6 +21,7 @@
 #include "online_setup.hpp"
 #include "page_file_chooser.hpp"
 #include "relaunch.hpp"
+#include "window_close.hpp"
 
 namespace kelvorin::host {
 namespace {
@@ -264,11 +265,12 @@ int run(int argc, char** argv) {
   launches->set_window(window);
   g_signal_connect_swapped(window, "destroy", G_CALLBACK(+[](LaunchHost* l) {
                              l->window_closed();
-                             gtk_main_quit();
+                             quit_after_storage_commits();
                            }),
                            launches);
-  // window.close() and an automation session's close end the program like the close button.
-  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+  // The close button, window.close() and an automation session's close end the program,
+  // a moment after the window has gone, once the storage has kept the page's last writes.
+  connect_orderly_close(GTK_WINDOW(window), view);
   webkit_web_view_load_uri(view, app->entry_uri.c_str());
   gtk_widget_show_all(window);
 

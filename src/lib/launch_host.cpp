@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "main_thread.hpp"
+#include "window_close.hpp"
 
 namespace kelvorin::host {
 
@@ -38,7 +39,13 @@ int LaunchHost::forwarded(GApplicationCommandLine* line, const std::vector<std::
     // The launch answers these itself; a forwarded one only shows the window.
     options->action = LaunchAction::kWindow;
   }
-  if (window_ != nullptr) gtk_window_present(GTK_WINDOW(window_));
+  // A window hidden by its close button is writing its last data before it goes.
+  if (closing_ || window_ == nullptr || !gtk_widget_get_visible(window_)) {
+    print_to_launch(line,
+                    "ウィンドウを閉じているところです。閉じ終わってからもう一度起動してください。");
+    return 1;
+  }
+  gtk_window_present(GTK_WINDOW(window_));
   if (options->action == LaunchAction::kWindow) return 0;
   auto id = board_.submit(*options);
   if (!id) {
@@ -56,7 +63,7 @@ void LaunchHost::done(const std::string& id, int status, const std::string& mess
     if (!own_waits_) return;
     exit_status_ = status;
     own_request_.clear();
-    if (window_ != nullptr && !closing_) gtk_widget_destroy(window_);
+    if (window_ != nullptr && !closing_) close_window_orderly(window_);
     return;
   }
   auto it = waiting_.find(id);

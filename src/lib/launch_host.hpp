@@ -33,6 +33,7 @@ class LaunchHost {
   // The window is closing: every launch still open gets its status.
   void window_closed() {
     closing_ = true;
+    window_ = nullptr;
     board_.close_all();
   }
 

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { inlineJobOwners } from './testing/inlineJobs';
 import type { SlotStorage } from './autosave/sessionAutosave';
@@ -96,6 +97,16 @@ describe('the window workspace', () => {
       v: 1,
       leftFilename: '営業時間_変更前.txt',
     });
+  });
+
+  it('writes a pending edit when the host asks before closing the window, and stops asking after tear-down', async () => {
+    const { controller, storage, tabId } = setup();
+    controller.changeInputText(tabId(), 'left', '閉じる直前');
+    expect(storage.getItem(SESSION_SLOT_KEY)).toBeNull();
+    await window.kelvorinBeforeClose!();
+    expect(JSON.parse(storage.getItem(SESSION_SLOT_KEY)!).leftContent).toBe('閉じる直前');
+    controller.tearDown();
+    expect(window.kelvorinBeforeClose).toBeUndefined();
   });
 
   it('drops the carried unknown fields when another tab becomes active', () => {

@@ -3,6 +3,7 @@
 // the results call on a tab. Pure models do the deciding; this wires them
 // to notices, storage and the native core.
 
+import { onBeforeWindowClose } from '../native/beforeWindowClose';
 import {
   createSessionAutosave,
   type SessionAutosave,
@@ -222,6 +223,12 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
       unsubscribers.push(tabs.subscribe(onTabsChange));
       unsubscribers.push(memory.setUp());
       unsubscribers.push(tabs.onActiveComparisonChange(() => autosave.dropUnknownFields()));
+      unsubscribers.push(
+        onBeforeWindowClose(async () => {
+          autosave.flush();
+          await memory.flush();
+        }),
+      );
       if (typeof window !== 'undefined') {
         window.addEventListener('pagehide', flushOnHide);
         unsubscribers.push(() => window.removeEventListener('pagehide', flushOnHide));
