@@ -1,8 +1,9 @@
 // Two folders of 5,000 files (about 200 MiB per side, 2 % of files changed)
 // read and compared in the real program window, beside `diff -rq` on the
 // same folders in the same run: both times and their ratio, the longest
-// main-thread stall while the files are read, and the web process's peak
-// memory. Run under a virtual display:
+// main-thread stall while each side is taken in and while the comparison
+// (which reads the files) runs, and the web process's peak memory. Run under
+// a virtual display:
 //   xvfb-run -a dbus-run-session -- npx tsx bench/e2e/folders.bench.ts
 // FOLDER_BENCH_FILES and FOLDER_BENCH_KB make the folders smaller.
 import { spawnSync } from 'node:child_process';
@@ -134,7 +135,11 @@ async function main(): Promise<void> {
       await session.execute(
         `[...document.querySelectorAll('button')].find((b) => b.textContent.includes('比較開始')).click()`,
       );
+      await session.execute(STALL_MONITOR);
       const compare = await timeUntil(session, `return !!document.querySelector('.folder-counts')`);
+      const compareStall = await session.execute<number>(
+        'window.__kvStall.on = false; return window.__kvStall.longest',
+      );
       const counts = await session.execute<string>(
         'return document.querySelector(".folder-counts").textContent',
       );
@@ -144,11 +149,14 @@ async function main(): Promise<void> {
       console.log(`folders: ${FILES} files of ${KB} KB per side, 2 % changed`);
       console.log(`  diff -rq: ${s(peerMs)} (${peerDiffering} differing)`);
       console.log(
-        `  window: read left ${s(readLeft)}, right ${s(readRight)}, compare ${s(compare)}; ${counts}`,
+        `  window: take in left ${s(readLeft)}, right ${s(readRight)}, read and compare ${s(compare)}; ${counts}`,
       );
       console.log(`  ratio against diff -rq: ${(ours / peerMs).toFixed(2)} (goal at most 3)`);
       console.log(
-        `  longest main-thread stall while reading: ${Math.round(stall)} ms (goal under 100 ms)`,
+        `  longest main-thread stall while taking the sides in: ${Math.round(stall)} ms (goal under 100 ms)`,
+      );
+      console.log(
+        `  longest main-thread stall while comparing: ${Math.round(compareStall)} ms (goal under 100 ms)`,
       );
       console.log(`  web process peak memory: ${Math.round(peak / 1024)} MiB`);
       await driver.request('DELETE', `/session/${session.id}`).catch(() => undefined);

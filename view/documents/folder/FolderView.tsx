@@ -8,7 +8,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { describeWorkerFailure, type RetryView } from '../../contract/failureDisplay';
 import type { JobError } from '../../contract/job';
 import type { WorkerProgress } from '../../contract/workerProtocol';
-import { pairingKey } from './folderCompare';
+import { folderFileText } from './folderCompare';
 import {
   FILTERS,
   filterCount,
@@ -28,9 +28,11 @@ import {
   SKIP_LABELS,
   STATUS_LABELS,
   type FolderCompareEntry,
+  type FolderComparison,
   type FolderEntryStatus,
-  type FolderSide,
+  type FolderSkip,
 } from './folderTypes';
+import { SIDE_READ_FAILED, useKeyedSide, usePairTexts, type SideText } from './usePairTexts';
 import type { PickedFile } from './readFolderSide';
 import './folder.css';
 
@@ -107,10 +109,20 @@ function PreviewColumn({
   title: string;
   entry: FolderCompareEntry;
   side: FolderSideName;
-  content: string | undefined;
+  content: SideText;
 }) {
   const start = entry.previewStart?.[side] ?? 1;
-  const preview = sidePreview(content, side, start);
+  if (content.kind === 'loading' || content.kind === 'failed') {
+    return (
+      <div className="folder-preview-column">
+        <h4 className="folder-preview-heading">{title}</h4>
+        <p className="folder-preview-absent">
+          {content.kind === 'loading' ? '読み込み中…' : SIDE_READ_FAILED}
+        </p>
+      </div>
+    );
+  }
+  const preview = sidePreview(content.kind === 'text' ? content.text : undefined, side, start);
   return (
     <div className="folder-preview-column">
       <h4 className="folder-preview-heading">{title}</h4>
@@ -132,7 +144,7 @@ function PreviewColumn({
 /** The comparison job of the tab, as the view reads it. */
 export interface FolderJob {
   readonly phase: 'idle' | 'computing' | 'done' | 'failed';
-  readonly result: readonly FolderCompareEntry[] | null;
+  readonly result: FolderComparison | null;
   readonly progress: WorkerProgress | null;
   readonly error: JobError | null;
   readonly retry: RetryView;
@@ -181,7 +193,7 @@ export function FolderView({
   const set = (change: (s: FolderTabState) => FolderTabState) => store.update(tabId, change);
   const computing = job.phase === 'computing';
   const result = job.phase === 'done' ? job.result : null;
-  const entries = useMemo(() => result ?? [], [result]);
+  const entries = useMemo(() => result?.entries ?? [], [result]);
   const hasResult = job.phase === 'done';
 
   const cancel = () => {
@@ -226,9 +238,13 @@ export function FolderView({
 
   const leftSkips = state.left?.skips;
   const rightSkips = state.right?.skips;
+  const unreadable = result?.unreadable;
   const skips = useMemo(
-    () => ({ left: leftSkips ?? [], right: rightSkips ?? [] }),
-    [leftSkips, rightSkips],
+    () => ({
+      left: withUnreadable(leftSkips, unreadable?.left),
+      right: withUnreadable(rightSkips, unreadable?.right),
+    }),
+    [leftSkips, rightSkips, unreadable],
   );
   const skipCount = skips.left.length + skips.right.length;
   const counts = {
@@ -297,9 +313,25 @@ export function FolderView({
   ]);
 
   const bothLoaded = state.left !== null && state.right !== null;
-  // The rows name their files; the contents are the sides' own.
-  const leftContents = useMemo(() => contentsByKey(state.left), [state.left]);
-  const rightContents = useMemo(() => contentsByKey(state.right), [state.right]);
+  // The rows name their files; the files are the sides' own, read when shown.
+  const leftFiles = useKeyedSide(state.left);
+  const rightFiles = useKeyedSide(state.right);
+  const pairTexts = usePairTexts(selectedEntry, leftFiles, rightFiles);
+  const openSelected = async (entry: FolderCompareEntry) => {
+    const l = leftFiles.get(entry.name);
+    const r = rightFiles.get(entry.name);
+    try {
+      const [left, right] = await Promise.all([
+        l ? folderFileText(l.source) : '',
+        r ? folderFileText(r.source) : '',
+      ]);
+      openPair({ content: left, filename: entry.name }, { content: right, filename: entry.name });
+    } catch {
+      notices.error('ファイル比較で開けませんでした', {
+        description: `${SIDE_READ_FAILED}フォルダを選び直してから比較してください。`,
+      });
+    }
+  };
   const progress = job.progress;
   const failure =
     job.phase === 'failed' && job.error ? describeWorkerFailure(job.error, job.retry) : null;
@@ -469,18 +501,7 @@ export function FolderView({
                 <button
                   type="button"
                   className="primary-button"
-                  onClick={() =>
-                    openPair(
-                      {
-                        content: leftContents.get(selectedEntry.name) ?? '',
-                        filename: selectedEntry.name,
-                      },
-                      {
-                        content: rightContents.get(selectedEntry.name) ?? '',
-                        filename: selectedEntry.name,
-                      },
-                    )
-                  }
+                  onClick={() => void openSelected(selectedEntry)}
                 >
                   ファイル比較で開く
                 </button>
@@ -490,21 +511,13 @@ export function FolderView({
                   title={`左フォルダ ${state.left?.name ?? '左'}`}
                   entry={selectedEntry}
                   side="left"
-                  content={
-                    selectedEntry.status === 'right-only'
-                      ? undefined
-                      : leftContents.get(selectedEntry.name)
-                  }
+                  content={pairTexts.left}
                 />
                 <PreviewColumn
                   title={`右フォルダ ${state.right?.name ?? '右'}`}
                   entry={selectedEntry}
                   side="right"
-                  content={
-                    selectedEntry.status === 'left-only'
-                      ? undefined
-                      : rightContents.get(selectedEntry.name)
-                  }
+                  content={pairTexts.right}
                 />
               </div>
             </>
@@ -521,9 +534,13 @@ export function FolderView({
   );
 }
 
-/** A side's contents by pairing key; the later of two entries with one key wins, as in the comparison. */
-function contentsByKey(side: FolderSide | null): Map<string, string> {
-  return new Map((side?.entries ?? []).map((e) => [pairingKey(e.name), e.content]));
+/** A side's files left out: those of its reading, then those the comparison could not read. */
+function withUnreadable(
+  read: readonly FolderSkip[] | undefined,
+  unreadable: readonly FolderSkip[] | undefined,
+): readonly FolderSkip[] {
+  if (!unreadable || unreadable.length === 0) return read ?? [];
+  return [...(read ?? []), ...unreadable];
 }
 
 /** A number that changes with the entries and skips: FNV-1a over their serialisation. */

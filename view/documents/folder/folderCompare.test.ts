@@ -2,14 +2,38 @@ import { utils, write } from '@e965/xlsx';
 import { describe, expect, it } from 'vitest';
 import { diffTextPlain } from '../../text/plainDiff';
 import { parseWorkbook } from '../spreadsheet/xlsxParse';
-import { compareFolders, folderProgressPercent } from './folderCompare';
+import {
+  compareFolders,
+  folderProgressPercent,
+  lineCountOfBytes,
+  sameBytes,
+} from './folderCompare';
 import { folderCompareJob } from './folderCompareJob';
 import { readFolderCompareResult } from './folderCompareEngine';
 import { folderOutline, listedEntries, sidePreview } from './folderPresentation';
-import { readFolderSide, type PickedFile, type TextReader } from './readFolderSide';
+import { readFolderSide, type PickedFile, type SourceReader } from './readFolderSide';
 import type { FolderFileEntry } from './folderTypes';
 
-const entry = (name: string, content: string): FolderFileEntry => ({ name, path: name, content });
+const entry = (name: string, content: string): FolderFileEntry => ({
+  name,
+  path: name,
+  source: content,
+  size: content.length * 2,
+});
+/** A picked file, read by the comparison itself. */
+const fileEntry = (name: string, bytes: string | Uint8Array<ArrayBuffer>): FolderFileEntry => {
+  const source = new Blob([bytes]);
+  return { name, path: name, source, size: source.size };
+};
+/** A picked file that changed or went after it was picked. */
+const goneEntry = (name: string): FolderFileEntry => ({
+  name,
+  path: name,
+  source: Object.assign(new Blob(['x']), {
+    arrayBuffer: () => Promise.reject(new DOMException('gone', 'NotFoundError')),
+  }),
+  size: 1,
+});
 const picked = (relativePath: string, content: string): PickedFile => ({
   file: new Blob([content]),
   relativePath,
@@ -21,11 +45,11 @@ const sized = (relativePath: string, size: number): PickedFile => ({
   name: relativePath,
 });
 const never = new AbortController().signal;
-const plainText: TextReader = (file) => file.text();
+const plainText: SourceReader = (file) => file.text();
 
 describe('comparing two folders', () => {
-  it('counts line-ending-only and final-break-only differences as the same', () => {
-    const result = compareFolders(
+  it('counts line-ending-only and final-break-only differences as the same', async () => {
+    const { entries: result } = await compareFolders(
       [
         entry('a/crlf.txt', 'x\r\ny\r\n'),
         entry('a/eof.txt', 'x\ny\n'),
@@ -46,8 +70,8 @@ describe('comparing two folders', () => {
     expect(result[1]!.previewStart).toEqual({ left: 1, right: 1 });
   });
 
-  it('pairs by the path below the picked folder and orders by status, then name', () => {
-    const result = compareFolders(
+  it('pairs by the path below the picked folder and orders by status, then name', async () => {
+    const { entries: result } = await compareFolders(
       [entry('L/z.txt', 'z'), entry('L/sub/b.txt', 'b'), entry('L/only-left.txt', '')],
       [entry('R/sub/b.txt', 'b'), entry('R/z.txt', 'Z'), entry('R/new.txt', 'n')],
     );
@@ -59,15 +83,18 @@ describe('comparing two folders', () => {
     ]);
   });
 
-  it('reports progress per path and none of a division by zero for empty sides', () => {
+  it('reports progress per path and none of a division by zero for empty sides', async () => {
     const seen: [number, number][] = [];
-    expect(compareFolders([], [], (d, t) => seen.push([d, t]))).toEqual([]);
+    expect(await compareFolders([], [], { onProgress: (d, t) => void seen.push([d, t]) })).toEqual({
+      entries: [],
+      unreadable: { left: [], right: [] },
+    });
     expect(seen).toEqual([[0, 0]]);
     expect(folderProgressPercent(0, 0)).toBe(0);
     expect(folderProgressPercent(3, 3)).toBe(99);
   });
 
-  it('compares workbooks by their documents, line by line', () => {
+  it('compares workbooks by their documents, line by line', async () => {
     const book = (value: string) => {
       const b = utils.book_new();
       utils.book_append_sheet(b, utils.aoa_to_sheet([[value]]), 'S');
@@ -75,7 +102,9 @@ describe('comparing two folders', () => {
         new Uint8Array(write(b, { type: 'array', bookType: 'xlsx' }) as ArrayBuffer),
       );
     };
-    const [row] = compareFolders([entry('a/x.xlsx', book('1'))], [entry('b/x.xlsx', book('2'))]);
+    const {
+      entries: [row],
+    } = await compareFolders([entry('a/x.xlsx', book('1'))], [entry('b/x.xlsx', book('2'))]);
     expect(row).toMatchObject({ status: 'different', stats: { modified: 1, total: 1 } });
   });
 
@@ -87,9 +116,12 @@ describe('comparing two folders', () => {
       folderCompareJob.readPayload({ leftFiles: [{ name: 'a' }], rightFiles: [] }),
     ).toThrow('フォルダ比較payloadの形式が正しくありません');
     expect(() => readFolderCompareResult({})).toThrow('folder compare result is malformed');
-    expect(() => readFolderCompareResult([{ name: 'a', status: 'other' }])).toThrow(
-      'folder compare entry is malformed',
-    );
+    expect(() =>
+      readFolderCompareResult({
+        entries: [{ name: 'a', status: 'other' }],
+        unreadable: { left: [], right: [] },
+      }),
+    ).toThrow('folder compare entry is malformed');
   });
 });
 
@@ -191,8 +223,8 @@ describe('what the folder view shows', () => {
     );
   });
 
-  it('lists nothing for a filter and search that match nothing, and groups the outline by folders', () => {
-    const result = compareFolders(
+  it('lists nothing for a filter and search that match nothing, and groups the outline by folders', async () => {
+    const { entries: result } = await compareFolders(
       [entry('a/src/x.ts', '1'), entry('a/y.ts', '1')],
       [entry('b/src/x.ts', '2'), entry('b/y.ts', '1')],
     );
@@ -214,10 +246,91 @@ describe('what the folder view shows', () => {
 describe('identical files', () => {
   it.each(['', 'a', 'a\n', 'a\r\nb', 'a\rb\r', 'a\n\nb\n\n', '\r\n\r\n'])(
     'count the lines the line comparison counts for %j, without aligning them',
-    (text) => {
-      const [row] = compareFolders([entry('a/x', text)], [entry('b/x', text)]);
+    async (text) => {
+      const {
+        entries: [row],
+      } = await compareFolders([fileEntry('a/x', text)], [fileEntry('b/x', text)]);
       expect(row).toMatchObject({ status: 'same', previewStart: { left: 1, right: 1 } });
       expect(row!.stats).toEqual(diffTextPlain(text, text, false).stats);
     },
   );
+});
+
+describe('files read by the comparison', () => {
+  const utf8 = (text: string) => new TextEncoder().encode(text);
+
+  it('decodes only files whose bytes differ, as UTF-8 with the mark and bad bytes as the intake reads them', async () => {
+    const { entries } = await compareFolders(
+      [
+        fileEntry('a/bom.txt', new Uint8Array([0xef, 0xbb, 0xbf, ...utf8('行\n')])),
+        fileEntry('a/crlf.txt', 'x\r\ny\r\n'),
+        fileEntry('a/bad.txt', new Uint8Array([0x61, 0xff, 0x0a])),
+        fileEntry('a/doc.docx', 'same text'),
+      ],
+      [
+        fileEntry('b/bom.txt', utf8('行\n')),
+        fileEntry('b/crlf.txt', 'x\ny\n'),
+        fileEntry('b/bad.txt', new Uint8Array([0x61, 0xfe, 0x0a])),
+        entry('b/doc.docx', 'same text'),
+      ],
+    );
+    expect(entries.map((e) => [e.name, e.status])).toEqual([
+      ['bad.txt', 'same'],
+      ['bom.txt', 'same'],
+      ['crlf.txt', 'same'],
+      ['doc.docx', 'same'],
+    ]);
+  });
+
+  it('leaves out a file that changed or went since it was picked, on its side only', async () => {
+    const result = await compareFolders(
+      [goneEntry('a/changed.txt'), fileEntry('a/both-gone.txt', 'x'), fileEntry('a/ok.txt', '1')],
+      [fileEntry('b/changed.txt', 'new'), goneEntry('b/both-gone.txt'), fileEntry('b/ok.txt', '2')],
+    );
+    expect(result.entries.map((e) => [e.name, e.status])).toEqual([
+      ['ok.txt', 'different'],
+      ['both-gone.txt', 'left-only'],
+      ['changed.txt', 'right-only'],
+    ]);
+    expect(result.unreadable).toEqual({
+      left: [{ path: 'a/changed.txt', reason: 'parse-failed' }],
+      right: [{ path: 'b/both-gone.txt', reason: 'parse-failed' }],
+    });
+  });
+
+  it('stops when the job is cancelled', async () => {
+    let asked = 0;
+    await expect(
+      compareFolders(
+        [fileEntry('a/x', '1'), fileEntry('a/y', '1')],
+        [fileEntry('b/x', '2'), fileEntry('b/y', '2')],
+        {
+          isCancelled: () => ++asked > 1,
+        },
+      ),
+    ).rejects.toThrow('フォルダ比較は取り消されました');
+  });
+
+  it.each([
+    ['', 0],
+    ['a', 1],
+    ['a\r\nb\rc\n', 3],
+    ['\r\r\n\n', 3],
+    ['é\nあ', 2],
+  ])('counts the lines of %j from its bytes as from its text (%i)', (text, n) => {
+    expect(lineCountOfBytes(utf8(text))).toBe(n);
+  });
+
+  it('compares bytes at any offset and length', () => {
+    const a = utf8('0123456789abcdefg');
+    const b = a.slice();
+    expect(sameBytes(a, b)).toBe(true);
+    for (const at of [0, 3, 4, 16]) {
+      const c = b.slice();
+      c[at] = 0x21;
+      expect(sameBytes(a, c)).toBe(false);
+    }
+    expect(sameBytes(a.subarray(1), b.subarray(1))).toBe(true);
+    expect(sameBytes(a.subarray(1, 9), b.subarray(2, 10))).toBe(false);
+  });
 });

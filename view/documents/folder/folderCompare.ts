@@ -1,12 +1,26 @@
 // Pairing the files of two folders by their path below the picked folder and
 // comparing each pair line by line (line-ending-only and final-break-only
-// differences count as the same, as in the plain text diff).
+// differences count as the same, as in the plain text diff). Files are read
+// here, a few pairs at a time: two files with the same bytes are the same
+// without being decoded, and only files that differ are turned into text.
 
 import { diffTextPlain } from '../../text/plainDiff';
-import type { FolderCompareEntry, FolderEntryStatus, FolderFileEntry } from './folderTypes';
+import type {
+  FolderCompareEntry,
+  FolderComparison,
+  FolderEntryStatus,
+  FolderFileEntry,
+  FolderFileSource,
+  FolderSkip,
+} from './folderTypes';
 
 const ORDER: readonly FolderEntryStatus[] = ['different', 'left-only', 'right-only', 'same'];
 const collator = new Intl.Collator();
+const utf8 = new TextDecoder('utf-8', { fatal: false });
+
+/** Pairs read at the same time, and the bytes they may hold together (one pair always may). */
+export const COMPARE_READS = 8;
+export const COMPARE_BYTES_IN_FLIGHT = 64 * 1024 * 1024;
 
 /** The pairing key: the name without its first path component. */
 export function pairingKey(name: string): string {
@@ -14,18 +28,27 @@ export function pairingKey(name: string): string {
   return slash < 0 ? name : name.slice(slash + 1);
 }
 
-function keyed(entries: readonly FolderFileEntry[]): Map<string, string> {
-  const map = new Map<string, string>();
+/** A side's files by pairing key; the later of two entries with one key wins, at its own position. */
+export function keyedEntries(entries: readonly FolderFileEntry[]): Map<string, FolderFileEntry> {
+  const map = new Map<string, FolderFileEntry>();
   for (const entry of entries) {
     const key = pairingKey(entry.name);
-    map.delete(key); // the later entry wins, at its own position
-    map.set(key, entry.content);
+    map.delete(key);
+    map.set(key, entry);
   }
   return map;
 }
 
+/** A file's text as the comparison reads it: UTF-8, with replacement characters. */
+export async function folderFileText(source: FolderFileSource): Promise<string> {
+  return typeof source === 'string' ? source : utf8.decode(await source.arrayBuffer());
+}
+
+const decoded = (content: Uint8Array | string) =>
+  typeof content === 'string' ? content : utf8.decode(content);
+
 /** Lines of a text as the line comparison counts them (a final break adds none). */
-function lineCount(text: string): number {
+export function lineCount(text: string): number {
   if (text === '') return 0;
   let n = 0;
   for (let i = 0; i < text.length; i++) {
@@ -40,53 +63,166 @@ function lineCount(text: string): number {
   return last === 10 || last === 13 ? n : n + 1;
 }
 
+/**
+ * The same count over UTF-8 bytes: line feeds and carriage returns never
+ * occur inside a multi-byte sequence, so the bytes give what the text would.
+ */
+export function lineCountOfBytes(bytes: Uint8Array): number {
+  if (bytes.length === 0) return 0;
+  let n = 0;
+  for (let i = bytes.indexOf(10); i >= 0; i = bytes.indexOf(10, i + 1)) n++;
+  for (let i = bytes.indexOf(13); i >= 0; i = bytes.indexOf(13, i + 1)) {
+    if (bytes[i + 1] !== 10) n++;
+  }
+  const last = bytes[bytes.length - 1];
+  return last === 10 || last === 13 ? n : n + 1;
+}
+
+/** Byte equality, four bytes at a step where both buffers allow it. */
+export function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
+  if (a.length !== b.length) return false;
+  let i = 0;
+  if (a.byteOffset % 4 === 0 && b.byteOffset % 4 === 0) {
+    const words = a.length >>> 2;
+    const wa = new Uint32Array(a.buffer, a.byteOffset, words);
+    const wb = new Uint32Array(b.buffer, b.byteOffset, words);
+    for (; i < words; i++) if (wa[i] !== wb[i]) return false;
+    i = words * 4;
+  }
+  for (; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+function sameRow(name: string, total: number): FolderCompareEntry {
+  return {
+    name,
+    status: 'same',
+    stats: { added: 0, removed: 0, modified: 0, unchanged: total, total },
+    previewStart: { left: 1, right: 1 },
+  };
+}
+
 export function compareEntry(name: string, left: string, right: string): FolderCompareEntry {
   // Identical files, most of a folder, need no alignment.
-  if (left === right) {
-    const total = lineCount(left);
-    return {
-      name,
-      status: 'same',
-      leftContent: left,
-      rightContent: right,
-      stats: { added: 0, removed: 0, modified: 0, unchanged: total, total },
-      previewStart: { left: 1, right: 1 },
-    };
-  }
+  if (left === right) return sameRow(name, lineCount(left));
   const { lines, stats } = diffTextPlain(left, right, false);
   const first = lines.find((row) => row.type !== 'equal');
   const status = stats.added + stats.removed + stats.modified > 0 ? 'different' : 'same';
   return {
     name,
     status,
-    leftContent: left,
-    rightContent: right,
     stats,
     previewStart: { left: first?.leftLineNo ?? 1, right: first?.rightLineNo ?? 1 },
   };
 }
 
-export function compareFolders(
+/** Two files' contents, bytes where they are files, compared as the line comparison sees them. */
+export function compareContents(
+  name: string,
+  left: Uint8Array | string,
+  right: Uint8Array | string,
+): FolderCompareEntry {
+  if (typeof left !== 'string' && typeof right !== 'string' && sameBytes(left, right)) {
+    return sameRow(name, lineCountOfBytes(left));
+  }
+  return compareEntry(name, decoded(left), decoded(right));
+}
+
+async function contentOf(source: FolderFileSource): Promise<Uint8Array | string> {
+  return typeof source === 'string' ? source : new Uint8Array(await source.arrayBuffer());
+}
+
+/** Bytes that may be in memory at once; a single request larger than all of them still goes. */
+function byteBudget(limit: number) {
+  let used = 0;
+  const waiting: (() => void)[] = [];
+  return {
+    async take(bytes: number): Promise<void> {
+      while (used > 0 && used + bytes > limit) await new Promise<void>((r) => waiting.push(r));
+      used += bytes;
+    },
+    give(bytes: number): void {
+      used -= bytes;
+      for (const wake of waiting.splice(0)) wake();
+    },
+  };
+}
+
+export class FolderCompareCancelled extends Error {
+  constructor() {
+    super('フォルダ比較は取り消されました');
+  }
+}
+
+export interface FolderCompareOptions {
+  readonly onProgress?: (done: number, total: number) => void;
+  readonly isCancelled?: () => boolean;
+}
+
+export async function compareFolders(
   leftFiles: readonly FolderFileEntry[],
   rightFiles: readonly FolderFileEntry[],
-  onProgress: (done: number, total: number) => void = () => undefined,
-): FolderCompareEntry[] {
-  const left = keyed(leftFiles);
-  const right = keyed(rightFiles);
+  options: FolderCompareOptions = {},
+): Promise<FolderComparison> {
+  const { onProgress = () => undefined, isCancelled = () => false } = options;
+  const left = keyedEntries(leftFiles);
+  const right = keyedEntries(rightFiles);
   const keys = [...left.keys(), ...[...right.keys()].filter((k) => !left.has(k))];
-  onProgress(0, keys.length);
-  const out: FolderCompareEntry[] = [];
-  keys.forEach((key, i) => {
-    const l = left.get(key);
-    const r = right.get(key);
-    if (l !== undefined && r !== undefined) out.push(compareEntry(key, l, r));
-    else if (l !== undefined) out.push({ name: key, status: 'left-only', leftContent: l });
-    else out.push({ name: key, status: 'right-only', rightContent: r! });
-    onProgress(i + 1, keys.length);
-  });
-  return out.sort(
-    (a, b) => ORDER.indexOf(a.status) - ORDER.indexOf(b.status) || collator.compare(a.name, b.name),
-  );
+  const total = keys.length;
+  let done = 0;
+  onProgress(0, total);
+  const rows: FolderCompareEntry[] = [];
+  const unreadable = { left: [] as FolderSkip[], right: [] as FolderSkip[] };
+  const paired: string[] = [];
+  for (const key of keys) {
+    const inLeft = left.has(key);
+    const inRight = right.has(key);
+    if (inLeft && inRight) paired.push(key);
+    else {
+      rows.push({ name: key, status: inLeft ? 'left-only' : 'right-only' });
+      onProgress(++done, total);
+    }
+  }
+
+  const budget = byteBudget(COMPARE_BYTES_IN_FLIGHT);
+  let cursor = 0;
+  const reader = async () => {
+    while (cursor < paired.length) {
+      if (isCancelled()) throw new FolderCompareCancelled();
+      const key = paired[cursor++]!;
+      const l = left.get(key)!;
+      const r = right.get(key)!;
+      const bytes = l.size + r.size;
+      await budget.take(bytes);
+      try {
+        const [a, b] = await Promise.allSettled([contentOf(l.source), contentOf(r.source)]);
+        if (a.status === 'fulfilled' && b.status === 'fulfilled') {
+          rows.push(compareContents(key, a.value, b.value));
+        } else {
+          // A file that changed or went since it was picked is left out of its side.
+          if (a.status === 'rejected')
+            unreadable.left.push({ path: l.path, reason: 'parse-failed' });
+          if (b.status === 'rejected')
+            unreadable.right.push({ path: r.path, reason: 'parse-failed' });
+          if (a.status === 'fulfilled') rows.push({ name: key, status: 'left-only' });
+          if (b.status === 'fulfilled') rows.push({ name: key, status: 'right-only' });
+        }
+      } finally {
+        budget.give(bytes);
+      }
+      onProgress(++done, total);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(COMPARE_READS, paired.length) }, reader));
+  if (isCancelled()) throw new FolderCompareCancelled();
+  const byPath = (a: FolderSkip, b: FolderSkip) => collator.compare(a.path, b.path);
+  return {
+    entries: rows.sort(
+      (a, b) =>
+        ORDER.indexOf(a.status) - ORDER.indexOf(b.status) || collator.compare(a.name, b.name),
+    ),
+    unreadable: { left: unreadable.left.sort(byPath), right: unreadable.right.sort(byPath) },
+  };
 }
 
 export function folderProgressPercent(done: number, total: number): number {

@@ -1,10 +1,10 @@
 // The folder comparison as a per-tab engine: the two read sides in, the rows
-// out, checked before they are shown. A request carries a run number so
+// and the files found unreadable out, checked before they are shown. A request carries a run number so
 // that "比較開始" with the same folders runs again on purpose.
 
 import type { TabJobEngine } from '../../contract';
 import type { FolderComparePayload } from './folderCompareJob';
-import type { FolderCompareEntry } from './folderTypes';
+import type { FolderComparison } from './folderTypes';
 
 export interface FolderCompareRequest extends FolderComparePayload {
   readonly run: number;
@@ -12,9 +12,30 @@ export interface FolderCompareRequest extends FolderComparePayload {
 
 const STATUSES = new Set(['different', 'same', 'left-only', 'right-only']);
 
-export function readFolderCompareResult(value: unknown): FolderCompareEntry[] {
-  if (!Array.isArray(value)) throw new TypeError('folder compare result is malformed');
-  for (const entry of value) {
+const isSkip = (value: unknown) => {
+  const s = value as Record<string, unknown> | null;
+  return (
+    typeof s === 'object' && s !== null && typeof s.path === 'string' && s.reason === 'parse-failed'
+  );
+};
+
+export function readFolderCompareResult(value: unknown): FolderComparison {
+  const result = value as Record<string, unknown> | null;
+  const unreadable = (result?.unreadable ?? null) as Record<string, unknown> | null;
+  if (
+    typeof result !== 'object' ||
+    result === null ||
+    !Array.isArray(result.entries) ||
+    typeof unreadable !== 'object' ||
+    unreadable === null ||
+    !Array.isArray(unreadable.left) ||
+    !Array.isArray(unreadable.right) ||
+    !unreadable.left.every(isSkip) ||
+    !unreadable.right.every(isSkip)
+  ) {
+    throw new TypeError('folder compare result is malformed');
+  }
+  for (const entry of result.entries) {
     const e = entry as Record<string, unknown> | null;
     if (
       typeof e !== 'object' ||
@@ -25,17 +46,17 @@ export function readFolderCompareResult(value: unknown): FolderCompareEntry[] {
       throw new TypeError('folder compare entry is malformed');
     }
   }
-  return value as FolderCompareEntry[];
+  return value as FolderComparison;
 }
 
-export const folderCompareEngine: TabJobEngine<FolderCompareRequest, FolderCompareEntry[]> = {
+export const folderCompareEngine: TabJobEngine<FolderCompareRequest, FolderComparison> = {
   kind: 'folder-compare',
   createWorker: () =>
     new Worker(new URL('../../workers/folderCompareWorker.ts', import.meta.url), {
       type: 'module',
     }),
   timeoutMs: null,
-  empty: [],
+  empty: { entries: [], unreadable: { left: [], right: [] } },
   sameRequest: (a, b) =>
     a.run === b.run && a.leftFiles === b.leftFiles && a.rightFiles === b.rightFiles,
   payload: ({ leftFiles, rightFiles }) => ({ leftFiles, rightFiles }),

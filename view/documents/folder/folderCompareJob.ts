@@ -1,11 +1,11 @@
 import type { WorkerJobDefinition } from '../../contract';
 import { compareFolders, folderProgressPercent } from './folderCompare';
-import type { FolderCompareEntry, FolderFileEntry } from './folderTypes';
+import type { FolderComparison, FolderFileEntry } from './folderTypes';
 
-// The `folder-compare` job: both sides' files in, one row per path out, with
-// progress after every path. The rows go back without the files' contents:
-// the page holds them already, and copying them back would double the cost
-// of the whole comparison.
+// The `folder-compare` job: both sides' files in (picked files travel as
+// handles, read here; converted documents as their text), one row per path
+// out, with progress after every path. The rows carry no contents: the page
+// reads the one file it shows when it shows it.
 
 export interface FolderComparePayload {
   readonly leftFiles: readonly FolderFileEntry[];
@@ -14,8 +14,14 @@ export interface FolderComparePayload {
 
 const isEntry = (value: unknown): value is FolderFileEntry => {
   if (typeof value !== 'object' || value === null) return false;
-  const { name, path, content } = value as Record<string, unknown>;
-  return typeof name === 'string' && typeof path === 'string' && typeof content === 'string';
+  const { name, path, source, size } = value as Record<string, unknown>;
+  return (
+    typeof name === 'string' &&
+    typeof path === 'string' &&
+    typeof size === 'number' &&
+    size >= 0 &&
+    (typeof source === 'string' || source instanceof Blob)
+  );
 };
 
 export function readFolderComparePayload(value: unknown): FolderComparePayload {
@@ -34,20 +40,29 @@ export function readFolderComparePayload(value: unknown): FolderComparePayload {
   return { leftFiles, rightFiles };
 }
 
-export const folderCompareJob: WorkerJobDefinition<FolderComparePayload, FolderCompareEntry[]> = {
+/** Progress goes out at most this often, and at the last file. */
+const PROGRESS_EVERY_MS = 50;
+
+export const folderCompareJob: WorkerJobDefinition<FolderComparePayload, FolderComparison> = {
   readPayload: readFolderComparePayload,
   run(payload, context) {
-    const rows = compareFolders(payload.leftFiles, payload.rightFiles, (done, total) =>
-      context.reportProgress({
-        percent: folderProgressPercent(done, total),
-        pipelineStage: 'compare',
-        stage: 'comparingFolderFiles',
-        completedUnits: done,
-        totalUnits: total,
-        message: `${done} / ${total} ファイル`,
-      }),
-    );
-    return rows.map(({ leftContent: _left, rightContent: _right, ...row }) => row);
+    let sentAt = -Infinity;
+    return compareFolders(payload.leftFiles, payload.rightFiles, {
+      isCancelled: () => context.isCancellationRequested(),
+      onProgress: (done, total) => {
+        const now = Date.now();
+        if (done !== 0 && done !== total && now - sentAt < PROGRESS_EVERY_MS) return;
+        sentAt = now;
+        context.reportProgress({
+          percent: folderProgressPercent(done, total),
+          pipelineStage: 'compare',
+          stage: 'comparingFolderFiles',
+          completedUnits: done,
+          totalUnits: total,
+          message: `${done} / ${total} ファイル`,
+        });
+      },
+    });
   },
   failure: {
     code: 'FOLDER_COMPARE_FAILED',

@@ -4,7 +4,7 @@
 
 import type { TabStore } from '../../contract';
 import type { FolderFilter } from './folderPresentation';
-import { readFolderSide, type PickedFile, type TextReader } from './readFolderSide';
+import { readFolderSide, type PickedFile, type SourceReader } from './readFolderSide';
 import type { FolderSide, FolderSkip } from './folderTypes';
 
 export type FolderSideName = 'left' | 'right';
@@ -49,7 +49,7 @@ export class FolderTabs implements TabStore {
   private readonly listeners = new Set<() => void>();
   private snapshot: ReadonlyMap<string, FolderTabState> = new Map();
 
-  constructor(private readonly readText: TextReader) {}
+  constructor(private readonly readSource: SourceReader) {}
 
   subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
@@ -88,7 +88,7 @@ export class FolderTabs implements TabStore {
     this.reads.set(key, controller);
     this.update(tabId, (s) => ({ ...s, reading: { ...s.reading, [side]: true } }));
     try {
-      const readOnly = await readFolderSide(files, controller.signal, this.readText);
+      const readOnly = await readFolderSide(files, controller.signal, this.readSource);
       const read =
         skippedBefore.length === 0
           ? readOnly

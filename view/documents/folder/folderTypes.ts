@@ -10,11 +10,23 @@ export const FOLDER_READ_LIMITS = {
   readConcurrency: 16,
 } as const;
 
+/**
+ * What a file of a side holds for the comparison: the picked file itself,
+ * read in the comparison's worker, or the text of a document converted when
+ * the side was read.
+ */
+export type FolderFileSource = Blob | string;
+
 export interface FolderFileEntry {
   /** The relative path with "/" separators, the picked folder's name first. */
   readonly name: string;
   readonly path: string;
-  readonly content: string;
+  readonly source: FolderFileSource;
+  /**
+   * Bytes it takes in memory, taken when the side was read: asking a picked
+   * file its size again costs a round trip to the page in a worker.
+   */
+  readonly size: number;
 }
 
 export type FolderSkipReason =
@@ -37,10 +49,17 @@ export interface FolderCompareEntry {
   /** The pairing key: the relative path without its first component. */
   readonly name: string;
   readonly status: FolderEntryStatus;
-  readonly leftContent?: string;
-  readonly rightContent?: string;
   readonly stats?: DiffStats;
   readonly previewStart?: { readonly left: number; readonly right: number };
+}
+
+/** The rows, and the files that could not be read when the comparison came to them. */
+export interface FolderComparison {
+  readonly entries: readonly FolderCompareEntry[];
+  readonly unreadable: {
+    readonly left: readonly FolderSkip[];
+    readonly right: readonly FolderSkip[];
+  };
 }
 
 export const STATUS_LABELS: Readonly<Record<FolderEntryStatus, string>> = {
