@@ -63,6 +63,29 @@ export async function chooseFile(title: string, path: string): Promise<void> {
   }
 }
 
+/** Chooses the folder `path` in an open GTK folder chooser titled `title`. */
+export async function chooseFolder(title: string, path: string): Promise<void> {
+  const id = await waitForWindow(title);
+  await sleep(300);
+  // The chooser may open on its recent places, where a typed location selects
+  // nothing: it browses the home folder first.
+  await keys(id, 'alt+Home');
+  await sleep(300);
+  await keys(id, 'ctrl+l');
+  await sleep(150);
+  // With the trailing slash the location is the folder itself, with no name
+  // left in it to complete, so Return selects it.
+  await type(id, path.endsWith('/') ? path : `${path}/`);
+  await sleep(300);
+  await keys(id, 'Return');
+  try {
+    await windowGone(title, 3000);
+  } catch {
+    await keys(id, 'Return');
+    await windowGone(title);
+  }
+}
+
 /** Types a full path into a GTK save dialog's name field and saves. */
 export async function saveAs(title: string, path: string): Promise<void> {
   const id = await waitForWindow(title);

@@ -1,0 +1,193 @@
+// Both folders of a folder comparison picked in the host's real GTK folder
+// chooser. Under automation the engine answers every chooser itself and never
+// shows one, so the test first goes the whole way under WebDriver, with the
+// folders' files handed to the inputs, to learn where each control is; then it
+// runs the program without automation on a fresh data home and clicks the same
+// points with xdotool: both folders chosen in the real chooser, the comparison
+// started, a pair opened as a file comparison, back to the list and a second
+// pair opened. What the program saved is read back under WebDriver.
+import { spawn } from 'node:child_process';
+import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import { chooseFolder, clickAt, waitForWindow, windowGone, windowSize } from './desktop';
+import { Driver, PROGRAM, runProgramForFile, type Session } from './webdriver';
+import { clickButton, waitForText } from './workspacePage';
+
+const app = runProgramForFile();
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+const CHOOSER_TITLE = '比較するフォルダを選択';
+
+/** Three files a side: two that differ, one the same. ASCII paths, as xdotool types them. */
+const FILES: Record<string, { left: string; right: string }> = {
+  'notes.txt': { left: '会議の記録\n左の結論\n', right: '会議の記録\n右の結論\n' },
+  'plan.txt': { left: '計画\n一月に着手\n', right: '計画\n二月に着手\n予算を追加\n' },
+  'same.txt': { left: '共通の行\n', right: '共通の行\n' },
+};
+
+function folders(root: string): { left: string; right: string } {
+  const left = join(root, 'left-side');
+  const right = join(root, 'right-side');
+  mkdirSync(left, { recursive: true });
+  mkdirSync(right, { recursive: true });
+  for (const [name, text] of Object.entries(FILES)) {
+    writeFileSync(join(left, name), text.left);
+    writeFileSync(join(right, name), text.right);
+  }
+  return { left, right };
+}
+
+type Point = { x: number; y: number };
+
+/** The centre of the first element matching `css` whose text contains `text`, or of the one with that aria label. */
+const centreOf = (session: Session, css: string, text: string) =>
+  session.execute<Point>(
+    `const e = [...document.querySelectorAll(arguments[0])]
+       .find((x) => x.textContent.includes(arguments[1]) || x.getAttribute('aria-label') === arguments[1]);
+     if (!e) throw new Error('nothing to click for ' + arguments[0] + ' ' + arguments[1]);
+     const r = e.getBoundingClientRect();
+     return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
+    [css, text],
+  );
+
+const rowOf = (session: Session, name: string) => centreOf(session, '.folder-row', name);
+
+/** Clicks a row of the list, as a person would, and waits for its preview. */
+async function selectRow(session: Session, name: string): Promise<void> {
+  await session.clickXPath(
+    `//div[contains(@class, "folder-row")][.//span[@class="folder-row-name" and text()="${name}"]]`,
+  );
+  await waitForText(session, '.folder-preview-pane .folder-pane-title', name);
+}
+
+const filesOf = (folder: string) =>
+  readdirSync(folder)
+    .map((name) => join(folder, name))
+    .join('\n');
+
+describe('the folder chooser of the folder mode', () => {
+  it('picks both folders in the real chooser, opens a pair, comes back and opens another', async () => {
+    const { session } = app;
+    const { left, right } = folders(join(app.home, 'picked'));
+
+    // Under automation: every step a person takes, and where its control is.
+    await session.waitFor(() =>
+      session.execute<boolean>('return !!document.querySelector(".mode-links")'),
+    );
+    const size = await session.execute<{ width: number; height: number }>(
+      'return { width: innerWidth, height: innerHeight }',
+    );
+    const folderMode = await centreOf(session, 'button', 'フォルダを比較');
+    await clickButton(session, 'フォルダを比較');
+    await session.waitFor(() =>
+      session.execute<boolean>('return !!document.querySelector(".folder-view")'),
+    );
+    const leftPicker = await centreOf(session, 'button', '左フォルダを選択');
+    await session.sendKeys('.folder-picker input[data-side="left"]', filesOf(left));
+    await waitForText(session, '.folder-pickers', '3 ファイル');
+    const rightPicker = await centreOf(session, 'button', '右フォルダを選択');
+    await session.sendKeys('.folder-picker input[data-side="right"]', filesOf(right));
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        'return document.querySelector(".folder-pickers").textContent.split("3 ファイル").length === 3',
+      ),
+    );
+    const start = await centreOf(session, 'button', '比較開始');
+    await clickButton(session, '比較開始');
+    await waitForText(session, '.folder-counts', '2 差分');
+    const notesRow = await rowOf(session, 'notes.txt');
+    const planRow = await rowOf(session, 'plan.txt');
+    await selectRow(session, 'notes.txt');
+    const openNotes = await centreOf(session, 'button', 'ファイル比較で開く');
+    await clickButton(session, 'ファイル比較で開く');
+    await session.waitFor(() =>
+      session.execute<boolean>('return !!document.querySelector(".kv-diff-row--modified")'),
+    );
+    await waitForText(session, '.back-control', 'フォルダ一覧へ');
+    const back = await centreOf(session, '.back-control', 'フォルダ一覧へ');
+    await clickButton(session, 'フォルダ一覧へ');
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return !document.querySelector('.kv-diff-counter') &&
+           !!document.querySelector('.folder-counts')?.textContent.includes('2 差分')`,
+      ),
+    );
+    // The list comes back as it was, so its rows are where they were measured.
+    expect(await rowOf(session, 'plan.txt')).toEqual(planRow);
+    await selectRow(session, 'plan.txt');
+    const openPlan = await centreOf(session, 'button', 'ファイル比較で開く');
+    await app.screenshot('folder-list.png');
+    await session.close();
+    await windowGone('kelvorin');
+
+    // Without automation, on a data home of its own: what the program saves
+    // there comes from this run alone.
+    const reader = await Driver.start();
+    try {
+      const program = spawn(PROGRAM, [], {
+        stdio: 'ignore',
+        env: {
+          ...process.env,
+          XDG_DATA_HOME: join(reader.home, 'data'),
+          XDG_CACHE_HOME: join(reader.home, 'cache'),
+          XDG_CONFIG_HOME: join(reader.home, 'config'),
+        },
+      });
+      try {
+        const id = await waitForWindow('kelvorin');
+        // The page fills the window: same size as under automation, so the same points.
+        expect(await windowSize(id)).toEqual(size);
+        await sleep(2500);
+        await clickAt(id, folderMode.x, folderMode.y);
+        await sleep(1000);
+        await clickAt(id, leftPicker.x, leftPicker.y);
+        await chooseFolder(CHOOSER_TITLE, left);
+        await sleep(1500);
+        await clickAt(id, rightPicker.x, rightPicker.y);
+        await chooseFolder(CHOOSER_TITLE, right);
+        await sleep(1500);
+        await clickAt(id, start.x, start.y);
+        await sleep(2000);
+        await clickAt(id, notesRow.x, notesRow.y);
+        await sleep(500);
+        await clickAt(id, openNotes.x, openNotes.y);
+        await sleep(1500);
+        await clickAt(id, back.x, back.y);
+        await sleep(1000);
+        await clickAt(id, planRow.x, planRow.y);
+        await sleep(500);
+        await clickAt(id, openPlan.x, openPlan.y);
+        // The tab takes the pair and the autosave writes it; the engine then writes its storage out.
+        await sleep(4000);
+      } finally {
+        if (program.exitCode === null && program.signalCode === null) {
+          const exited = new Promise((r) => program.once('exit', r));
+          program.kill('SIGTERM');
+          await exited;
+        }
+      }
+
+      const check = await reader.open();
+      try {
+        await check.waitFor(() =>
+          check.execute<boolean>('return !!localStorage.getItem("kelvorin.session.v1")'),
+        );
+        const saved = await check.execute<Record<string, string>>(
+          `const s = JSON.parse(localStorage.getItem('kelvorin.session.v1'));
+           return { leftFilename: s.leftFilename, leftContent: s.leftContent,
+                    rightFilename: s.rightFilename, rightContent: s.rightContent };`,
+        );
+        expect(saved).toEqual({
+          leftFilename: 'plan.txt',
+          leftContent: FILES['plan.txt']!.left,
+          rightFilename: 'plan.txt',
+          rightContent: FILES['plan.txt']!.right,
+        });
+      } finally {
+        await check.close();
+      }
+    } finally {
+      await reader.stop();
+    }
+  });
+});
