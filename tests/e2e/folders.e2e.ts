@@ -73,5 +73,19 @@ describe('two folders in the program window', () => {
     await clickButton(session, 'フォルダ一覧へ');
     await waitForText(session, '.folder-preview-pane', 'main.c');
     expect(await textOf(session, '.folder-counts')).toContain('対象 4');
+
+    // A file edited outside the program after the pick: the web engine no
+    // longer hands out its old snapshot, and 再比較 says so and what to do.
+    writeFileSync(join(right, 'main.c'), 'int main() {\n  return 2;\n}\n');
+    await clickButton(session, '再比較');
+    await waitForText(session, '[data-sonner-toaster]', '読み込めなかったファイルがあります');
+    expect(await textOf(session, '[data-sonner-toaster]')).toContain('左右のフォルダを選び直して');
+    await waitForText(session, '.folder-counts', '除外 2');
+    await clickButton(session, '読み込めなかったファイル (2)');
+    await waitForText(session, '.folder-skip-list', '読み込み不可');
+    expect(await textOf(session, '.folder-skip-list')).toContain('main.c');
+    // The left file is still there, now on its own.
+    expect(await textOf(session, '.folder-counts')).toContain('2 左のみ');
+    await app.screenshot('folders-recompare.png');
   });
 });

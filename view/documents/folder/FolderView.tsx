@@ -17,6 +17,8 @@ import {
   PREVIEW_TRUNCATED_NOTE,
   sidePreview,
   skipLegend,
+  unreadableAdvice,
+  UNREADABLE_TITLE,
 } from './folderPresentation';
 import {
   READ_FAILED_TITLE,
@@ -216,7 +218,7 @@ export function FolderView({
     set((s) => ({ ...s, run: s.run + 1, filter: 'all', selected: null }));
   };
 
-  // A failure is also announced once.
+  // A failure is also announced once, and so are files the comparison could not read.
   const announced = useRef<unknown>(null);
   useEffect(() => {
     if (job.error !== null && job.error !== announced.current) {
@@ -224,6 +226,13 @@ export function FolderView({
       notices.error('フォルダ比較に失敗しました', { description: job.error.message });
     }
   }, [job.error, notices]);
+  const announcedResult = useRef<unknown>(null);
+  useEffect(() => {
+    if (result === null || result === announcedResult.current) return;
+    announcedResult.current = result;
+    const count = result.unreadable.left.length + result.unreadable.right.length;
+    if (count > 0) notices.warning(UNREADABLE_TITLE, { description: unreadableAdvice(count) });
+  }, [result, notices]);
 
   const listed = useMemo(
     () => listedEntries(entries, state.filter, state.search),
@@ -352,7 +361,7 @@ export function FolderView({
             disabled={!bothLoaded || computing}
             onClick={start}
           >
-            {computing ? '比較中...' : '比較開始'}
+            {computing ? '比較中...' : hasResult ? '再比較' : '比較開始'}
           </button>
           {computing && (
             <button type="button" aria-label="比較をキャンセル" onClick={cancel}>

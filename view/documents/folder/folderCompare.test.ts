@@ -293,8 +293,8 @@ describe('files read by the comparison', () => {
       ['changed.txt', 'right-only'],
     ]);
     expect(result.unreadable).toEqual({
-      left: [{ path: 'a/changed.txt', reason: 'parse-failed' }],
-      right: [{ path: 'b/both-gone.txt', reason: 'parse-failed' }],
+      left: [{ path: 'a/changed.txt', reason: 'unreadable' }],
+      right: [{ path: 'b/both-gone.txt', reason: 'unreadable' }],
     });
   });
 

@@ -200,10 +200,9 @@ export async function compareFolders(
           rows.push(compareContents(key, a.value, b.value));
         } else {
           // A file that changed or went since it was picked is left out of its side.
-          if (a.status === 'rejected')
-            unreadable.left.push({ path: l.path, reason: 'parse-failed' });
+          if (a.status === 'rejected') unreadable.left.push({ path: l.path, reason: 'unreadable' });
           if (b.status === 'rejected')
-            unreadable.right.push({ path: r.path, reason: 'parse-failed' });
+            unreadable.right.push({ path: r.path, reason: 'unreadable' });
           if (a.status === 'fulfilled') rows.push({ name: key, status: 'left-only' });
           if (b.status === 'fulfilled') rows.push({ name: key, status: 'right-only' });
         }

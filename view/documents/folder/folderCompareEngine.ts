@@ -1,6 +1,6 @@
 // The folder comparison as a per-tab engine: the two read sides in, the rows
 // and the files found unreadable out, checked before they are shown. A request carries a run number so
-// that "比較開始" with the same folders runs again on purpose.
+// that "比較開始" and "再比較" with the same folders run again on purpose.
 
 import type { TabJobEngine } from '../../contract';
 import type { FolderComparePayload } from './folderCompareJob';
@@ -15,7 +15,7 @@ const STATUSES = new Set(['different', 'same', 'left-only', 'right-only']);
 const isSkip = (value: unknown) => {
   const s = value as Record<string, unknown> | null;
   return (
-    typeof s === 'object' && s !== null && typeof s.path === 'string' && s.reason === 'parse-failed'
+    typeof s === 'object' && s !== null && typeof s.path === 'string' && s.reason === 'unreadable'
   );
 };
 

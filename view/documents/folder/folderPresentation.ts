@@ -83,6 +83,13 @@ export function sidePreview(
   };
 }
 
+export const UNREADABLE_TITLE = '読み込めなかったファイルがあります';
+
+/** What to do about files the comparison could not read: the web engine refuses files changed since the pick. */
+export function unreadableAdvice(count: number): string {
+  return `${count} 件のファイルは、フォルダを選んだ後に変更または削除されたため読み込めませんでした。変更後の内容で比較するには、左右のフォルダを選び直してから「比較開始」を押してください。`;
+}
+
 export function skipLegend(skips: readonly FolderSkip[]): FolderSkipReason[] {
   const present = new Set(skips.map((s) => s.reason));
   return (Object.keys(SKIP_LABELS) as FolderSkipReason[]).filter((r) => present.has(r));
@@ -128,7 +135,8 @@ export function folderOutline(
         kind: 'file',
         status: 'same',
         detail: `${side === 'left' ? '左' : '右'} · ${SKIP_LABELS[skip.reason]}`,
-        availability: skip.reason === 'parse-failed' ? 'failed' : 'unchecked',
+        availability:
+          skip.reason === 'parse-failed' || skip.reason === 'unreadable' ? 'failed' : 'unchecked',
         navigable: false,
       });
     }

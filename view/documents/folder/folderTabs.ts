@@ -13,7 +13,7 @@ export interface FolderTabState {
   readonly left: FolderSide | null;
   readonly right: FolderSide | null;
   readonly reading: { readonly left: boolean; readonly right: boolean };
-  /** Incremented by "比較開始"; 0 before the first start or after a cancel. */
+  /** Incremented by "比較開始" and "再比較"; 0 before the first start or after a cancel. */
   readonly run: number;
   readonly selected: string | null;
   readonly filter: FolderFilter;

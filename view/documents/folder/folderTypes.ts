@@ -30,7 +30,13 @@ export interface FolderFileEntry {
 }
 
 export type FolderSkipReason =
-  'too-many-files' | 'file-too-large' | 'folder-too-large' | 'binary' | 'parse-failed';
+  | 'too-many-files'
+  | 'file-too-large'
+  | 'folder-too-large'
+  | 'binary'
+  | 'parse-failed'
+  /** The comparison could not read the file: it changed or went since it was picked. */
+  | 'unreadable';
 
 export interface FolderSkip {
   readonly path: string;
@@ -75,4 +81,5 @@ export const SKIP_LABELS: Readonly<Record<FolderSkipReason, string>> = {
   'folder-too-large': 'フォルダ合計上限',
   binary: 'バイナリ',
   'parse-failed': '解析失敗',
+  unreadable: '読み込み不可',
 };
