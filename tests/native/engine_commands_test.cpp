@@ -440,10 +440,13 @@ TEST_F(EngineCommands, AbandoningAJobAnswersOnlyAfterItsWorkStopped) {
   wait_for(job, [](const Json& s) { return s["phase"] == "running"; });
   auto abandoned = std::async(std::launch::async, [&] {
     auto r = call("native_abandon_job", {{"jobId", job}});
-    // The work has stopped: its last status was already sent.
+    // The work has stopped: its last status was already sent. It ends as
+    // cancelled, or as completed when the gate opened before the abandon
+    // reached it; either way nothing of it is still running.
     std::vector<Json> seen = events.of(job);
-    return std::make_pair(r.ok() && r->is_null(),
-                          !seen.empty() && seen.back()["phase"] == "cancelled");
+    const bool final = !seen.empty() &&
+                       (seen.back()["phase"] == "cancelled" || seen.back()["phase"] == "completed");
+    return std::make_pair(r.ok() && r->is_null(), final);
   });
   gate->open_gate();
   auto [answered_null, stopped_first] = abandoned.get();
