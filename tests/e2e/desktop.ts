@@ -1,6 +1,8 @@
 // Drives native GTK dialogs, which WebDriver cannot reach, with xdotool in the
 // same virtual display.
 import { execFile } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
 import { promisify } from 'node:util';
 
 const run = promisify(execFile);
@@ -114,4 +116,17 @@ export async function windowSize(windowId: string): Promise<{ width: number; hei
   const { stdout } = await run('xdotool', ['getwindowgeometry', '--shell', windowId]);
   const value = (key: string) => Number(new RegExp(`^${key}=(\\d+)`, 'm').exec(stdout)?.[1] ?? NaN);
   return { width: value('WIDTH'), height: value('HEIGHT') };
+}
+
+/**
+ * Closes a window as its close button does (a window manager's delete
+ * request; there is no window manager in the virtual display). The small
+ * sender is built into `dir` on first use.
+ */
+export async function pressCloseButton(windowId: string, dir: string): Promise<void> {
+  const sender = join(dir, 'send-delete');
+  if (!existsSync(sender)) {
+    await run('cc', [join(import.meta.dirname, 'sendDelete.c'), '-o', sender, '-lX11']);
+  }
+  await run(sender, [windowId]);
 }
