@@ -18,7 +18,10 @@ const ORDER: readonly FolderEntryStatus[] = ['different', 'left-only', 'right-on
 const collator = new Intl.Collator();
 const utf8 = new TextDecoder('utf-8', { fatal: false });
 
-/** Pairs read at the same time, and the bytes they may hold together (one pair always may). */
+/**
+ * Pairs read at the same time (two files each: the 16 reads at a time of a
+ * folder side), and the bytes they may hold together (one pair always may).
+ */
 export const COMPARE_READS = 8;
 export const COMPARE_BYTES_IN_FLIGHT = 64 * 1024 * 1024;
 
