@@ -2,11 +2,9 @@
 // comparison of a moment ago comes back at the next start. The close button
 // needs a run without automation (WebDriver closes the window its own way),
 // on the same data home; the result is read back under WebDriver.
-import { spawn } from 'node:child_process';
-import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { clickAt, pressCloseButton, waitForWindow, windowGone } from './desktop';
-import { PROGRAM, runProgramForFile } from './webdriver';
+import { runProgramForFile, startWithoutAutomation } from './webdriver';
 
 const app = runProgramForFile();
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -27,15 +25,7 @@ describe('the close button', () => {
     await app.session.close();
     await windowGone('kelvorin');
 
-    const program = spawn(PROGRAM, [], {
-      stdio: 'ignore',
-      env: {
-        ...process.env,
-        XDG_DATA_HOME: join(app.home, 'data'),
-        XDG_CACHE_HOME: join(app.home, 'cache'),
-        XDG_CONFIG_HOME: join(app.home, 'config'),
-      },
-    });
+    const program = startWithoutAutomation(app.home);
     const exited = new Promise<number | null>((r) => program.once('exit', r));
     try {
       const id = await waitForWindow('kelvorin');

@@ -54,9 +54,13 @@ export async function chooseFile(title: string, path: string): Promise<void> {
   await keys(id, 'ctrl+l');
   await sleep(150);
   await type(id, path);
+  await confirmLocation(id, title);
+}
+
+/** Return in a chooser's location field; it may first take one for its completion of the typed path. */
+async function confirmLocation(id: string, title: string): Promise<void> {
   await sleep(300);
   await keys(id, 'Return');
-  // The location field may first take Return for its completion of the typed path.
   try {
     await windowGone(title, 3000);
   } catch {
@@ -78,14 +82,7 @@ export async function chooseFolder(title: string, path: string): Promise<void> {
   // With the trailing slash the location is the folder itself, with no name
   // left in it to complete, so Return selects it.
   await type(id, path.endsWith('/') ? path : `${path}/`);
-  await sleep(300);
-  await keys(id, 'Return');
-  try {
-    await windowGone(title, 3000);
-  } catch {
-    await keys(id, 'Return');
-    await windowGone(title);
-  }
+  await confirmLocation(id, title);
 }
 
 /** Types a full path into a GTK save dialog's name field and saves. */

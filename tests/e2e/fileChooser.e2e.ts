@@ -3,12 +3,11 @@
 // one, so this test runs the program once without automation, on the same
 // data home: xdotool clicks 「ファイルを選択」 and picks a file in the real
 // chooser, and the comparison the program saved is read back under WebDriver.
-import { spawn } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { chooseFile, clickAt, waitForWindow, windowGone, windowSize } from './desktop';
-import { PROGRAM, runProgramForFile } from './webdriver';
+import { runProgramForFile, startWithoutAutomation } from './webdriver';
 
 const app = runProgramForFile();
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -31,15 +30,7 @@ describe('the file chooser of an input slot', () => {
     await app.session.close();
     await windowGone('kelvorin');
 
-    const program = spawn(PROGRAM, [], {
-      stdio: 'ignore',
-      env: {
-        ...process.env,
-        XDG_DATA_HOME: join(app.home, 'data'),
-        XDG_CACHE_HOME: join(app.home, 'cache'),
-        XDG_CONFIG_HOME: join(app.home, 'config'),
-      },
-    });
+    const program = startWithoutAutomation(app.home);
     try {
       const id = await waitForWindow('kelvorin');
       const size = await windowSize(id);

@@ -6,12 +6,11 @@
 // points with xdotool: both folders chosen in the real chooser, the comparison
 // started, a pair opened as a file comparison, back to the list and a second
 // pair opened. What the program saved is read back under WebDriver.
-import { spawn } from 'node:child_process';
 import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { chooseFolder, clickAt, waitForWindow, windowGone, windowSize } from './desktop';
-import { Driver, PROGRAM, runProgramForFile, type Session } from './webdriver';
+import { Driver, runProgramForFile, startWithoutAutomation, type Session } from './webdriver';
 import { clickButton, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
@@ -124,15 +123,7 @@ describe('the folder chooser of the folder mode', () => {
     // there comes from this run alone.
     const reader = await Driver.start();
     try {
-      const program = spawn(PROGRAM, [], {
-        stdio: 'ignore',
-        env: {
-          ...process.env,
-          XDG_DATA_HOME: join(reader.home, 'data'),
-          XDG_CACHE_HOME: join(reader.home, 'cache'),
-          XDG_CONFIG_HOME: join(reader.home, 'config'),
-        },
-      });
+      const program = startWithoutAutomation(reader.home);
       try {
         const id = await waitForWindow('kelvorin');
         // The page fills the window: same size as under automation, so the same points.

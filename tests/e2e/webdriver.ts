@@ -41,12 +41,7 @@ export class Driver {
     const home = mkdtempSync(join(tmpdir(), 'kelvorin-e2e-'));
     const child = spawn('WebKitWebDriver', [`--port=${port}`], {
       stdio: ['ignore', 'ignore', 'inherit'],
-      env: {
-        ...process.env,
-        XDG_DATA_HOME: join(home, 'data'),
-        XDG_CACHE_HOME: join(home, 'cache'),
-        XDG_CONFIG_HOME: join(home, 'config'),
-      },
+      env: dataHomeEnv(home),
     });
     const driver = new Driver(child, `http://127.0.0.1:${port}`, home);
     for (let i = 0; i < 100; i++) {
@@ -257,6 +252,25 @@ export class Session {
  * One run of the program for a test file: started before its tests (and before
  * the file's own beforeAll hooks), ended after them.
  */
+/**
+ * The program without automation, on a data home of the tests (as a user
+ * starts it): for what WebDriver cannot reach, such as the desktop's dialogs
+ * and the window's close button. The caller ends it.
+ */
+export function startWithoutAutomation(home: string): ChildProcess {
+  return spawn(PROGRAM, [], { stdio: 'ignore', env: dataHomeEnv(home) });
+}
+
+/** The environment that gives the program its data, cache and settings under `home`. */
+function dataHomeEnv(home: string): NodeJS.ProcessEnv {
+  return {
+    ...process.env,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+  };
+}
+
 export class ProgramRun {
   private current: { driver: Driver; session: Session } | null = null;
 
