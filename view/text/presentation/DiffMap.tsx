@@ -1,45 +1,18 @@
 // The diff map: every display item as a thin bar, the part in view outlined.
 // Clicking jumps there; as a slider it also moves with the keyboard.
 
-import { useLayoutEffect, useMemo, useRef, useSyncExternalStore } from 'react';
-import type { KeyboardEvent, MouseEvent } from 'react';
+import { useCallback, useMemo } from 'react';
 import type { DiffRow } from '../textDiffTypes';
+import { DiffMapCanvas, type DrawBars } from './DiffMapCanvas';
 import type { DisplayItem } from './displayItems';
 import {
   DIFF_MAP_CHANGE_OPACITY,
   DIFF_MAP_HEIGHT,
-  DIFF_MAP_LABEL,
   DIFF_MAP_MUTED_OPACITY,
-  DIFF_MAP_TITLE,
-  DIFF_MAP_VIEW_FILL_OPACITY,
-  DIFF_MAP_VIEW_STROKE_OPACITY,
   DIFF_MAP_WIDTH,
   diffMapBars,
-  diffMapValueText,
-  diffMapViewRect,
-  scrollPercent,
-  type DiffMapCategory,
   type ScrollMetrics,
 } from './diffMapGeometry';
-import { subscribeTheme, themeVersion } from './themeWatch';
-
-/** Theme variables read at draw time, with the dark theme's values as fallbacks. */
-const COLOUR_VARIABLES: Readonly<Record<DiffMapCategory | 'accent' | 'panel', [string, string]>> = {
-  added: ['--kv-diff-added-text', '#2ea043'],
-  removed: ['--kv-diff-removed-text', '#f85149'],
-  modified: ['--kv-diff-modified-text', '#e3b341'],
-  muted: ['--kv-diff-muted', '#8b949e'],
-  accent: ['--kv-diff-accent', '#58a6ff'],
-  panel: ['--kv-diff-panel-bg', '#161b22'],
-};
-
-function themeColour(
-  style: CSSStyleDeclaration | null,
-  key: keyof typeof COLOUR_VARIABLES,
-): string {
-  const [variable, fallback] = COLOUR_VARIABLES[key];
-  return style?.getPropertyValue(variable).trim() || fallback;
-}
 
 export interface DiffMapProps {
   readonly items: readonly DisplayItem[];
@@ -50,81 +23,20 @@ export interface DiffMapProps {
 }
 
 export function DiffMap({ items, rows, metrics, onJump }: DiffMapProps) {
-  const canvas = useRef<HTMLCanvasElement>(null);
-  const theme = useSyncExternalStore(subscribeTheme, themeVersion, themeVersion);
   const bars = useMemo(() => diffMapBars(items, rows, DIFF_MAP_HEIGHT), [items, rows]);
-  const view = diffMapViewRect(metrics, DIFF_MAP_HEIGHT);
-
-  useLayoutEffect(() => {
-    const element = canvas.current;
-    const ctx = element?.getContext('2d') ?? null;
-    if (element === null || ctx === null) return;
-    const style = typeof getComputedStyle === 'function' ? getComputedStyle(element) : null;
-    ctx.globalAlpha = 1;
-    ctx.fillStyle = themeColour(style, 'panel');
-    ctx.fillRect(0, 0, DIFF_MAP_WIDTH, DIFF_MAP_HEIGHT);
-    // Unchanged rows first, so that change bars are drawn over them.
-    for (const pass of ['muted', 'change'] as const) {
-      for (const bar of bars) {
-        if ((bar.category === 'muted') !== (pass === 'muted')) continue;
-        ctx.globalAlpha = pass === 'muted' ? DIFF_MAP_MUTED_OPACITY : DIFF_MAP_CHANGE_OPACITY;
-        ctx.fillStyle = themeColour(style, bar.category);
-        ctx.fillRect(0, bar.y, DIFF_MAP_WIDTH, bar.height);
+  const drawBars = useCallback<DrawBars>(
+    (ctx, colour) => {
+      // Unchanged rows first, so that change bars are drawn over them.
+      for (const pass of ['muted', 'change'] as const) {
+        for (const bar of bars) {
+          if ((bar.category === 'muted') !== (pass === 'muted')) continue;
+          ctx.globalAlpha = pass === 'muted' ? DIFF_MAP_MUTED_OPACITY : DIFF_MAP_CHANGE_OPACITY;
+          ctx.fillStyle = colour(bar.category);
+          ctx.fillRect(0, bar.y, DIFF_MAP_WIDTH, bar.height);
+        }
       }
-    }
-    const accent = themeColour(style, 'accent');
-    ctx.globalAlpha = DIFF_MAP_VIEW_FILL_OPACITY;
-    ctx.fillStyle = accent;
-    ctx.fillRect(0, view.y, DIFF_MAP_WIDTH, view.height);
-    ctx.globalAlpha = DIFF_MAP_VIEW_STROKE_OPACITY;
-    ctx.strokeStyle = accent;
-    ctx.lineWidth = 1;
-    ctx.strokeRect(0.5, view.y + 0.5, DIFF_MAP_WIDTH - 1, Math.max(0, view.height - 1));
-    ctx.globalAlpha = 1;
-  }, [bars, view.y, view.height, theme]);
-
-  const onClick = (event: MouseEvent<HTMLCanvasElement>) => {
-    const rect = event.currentTarget.getBoundingClientRect();
-    if (rect.height <= 0) return;
-    onJump((event.clientY - rect.top) / rect.height);
-  };
-
-  const onKeyDown = (event: KeyboardEvent<HTMLCanvasElement>) => {
-    const range = Math.max(1, metrics.scrollHeight - metrics.clientHeight);
-    const here = metrics.scrollTop / range;
-    const page = metrics.clientHeight / range;
-    const moves: Record<string, number> = {
-      ArrowDown: here + 0.05,
-      ArrowUp: here - 0.05,
-      PageDown: here + page,
-      PageUp: here - page,
-      Home: 0,
-      End: 1,
-    };
-    const to = moves[event.key];
-    if (to === undefined) return;
-    event.preventDefault();
-    onJump(Math.min(1, Math.max(0, to)));
-  };
-
-  const percent = scrollPercent(metrics);
-  return (
-    <canvas
-      ref={canvas}
-      className="kv-diff-map"
-      width={DIFF_MAP_WIDTH}
-      height={DIFF_MAP_HEIGHT}
-      title={DIFF_MAP_TITLE}
-      role="slider"
-      tabIndex={0}
-      aria-label={DIFF_MAP_LABEL}
-      aria-orientation="vertical"
-      aria-valuemin={0}
-      aria-valuemax={100}
-      aria-valuenow={percent}
-      aria-valuetext={diffMapValueText(metrics)}
-      onClick={onClick}
-      onKeyDown={onKeyDown}
-    />
+    },
+    [bars],
   );
+  return <DiffMapCanvas metrics={metrics} onJump={onJump} drawBars={drawBars} />;
 }
