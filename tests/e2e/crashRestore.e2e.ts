@@ -1,0 +1,177 @@
+// The program killed outright (SIGKILL to it and its web engine processes) at
+// every moment after an edit on a tab the user just switched to: each restart
+// must bring back every tab, each with its own old or new text, never another
+// tab's.
+import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { Driver, PROGRAM, type Session } from './webdriver';
+
+let driver: Driver;
+let session: Session;
+
+beforeAll(async () => {
+  driver = await Driver.start();
+  session = await driver.open();
+});
+afterAll(async () => {
+  await session.close().catch(() => undefined);
+  await driver.stop();
+});
+
+const ACTIVE = '[role=tabpanel]:not([hidden])';
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+function parentOf(pid: number): number | null {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+  } catch {
+    return null;
+  }
+}
+
+/** The program started for this run's data home, and every process below it. */
+function programProcesses(home: string): number[] {
+  const pids = readdirSync('/proc')
+    .filter((d) => /^\d+$/u.test(d))
+    .map(Number);
+  const program = pids.find((pid) => {
+    try {
+      if (readlinkSync(`/proc/${pid}/exe`) !== PROGRAM) return false;
+      return readFileSync(`/proc/${pid}/environ`, 'utf8')
+        .split('\0')
+        .includes(`XDG_DATA_HOME=${home}/data`);
+    } catch {
+      return false;
+    }
+  });
+  if (program === undefined) throw new Error('the program is not running');
+  const family = new Set([program]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const pid of pids) {
+      const parent = parentOf(pid);
+      if (!family.has(pid) && parent !== null && family.has(parent)) {
+        family.add(pid);
+        grew = true;
+      }
+    }
+  }
+  // The engine's processes first, so that the storage process commits nothing after the window.
+  return [...family].reverse();
+}
+
+function killProgram(): void {
+  for (const pid of programProcesses(driver.home)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // gone already
+    }
+  }
+}
+
+async function reopen(): Promise<void> {
+  await session.close().catch(() => undefined);
+  session = await driver.open();
+}
+
+const tabTexts = () =>
+  session.execute<{ left: string; right: string }[]>(
+    `return [...document.querySelectorAll('[role=tabpanel]')].map((p) => ({
+       left: p.querySelector('.input-slot[data-side="left"] textarea')?.value ?? null,
+       right: p.querySelector('.input-slot[data-side="right"] textarea')?.value ?? null,
+     }));`,
+  );
+
+async function setActiveText(side: 'left' | 'right', text: string): Promise<void> {
+  await session.execute(
+    `const field = document.querySelector(arguments[2] + ' .input-slot[data-side="' + arguments[0] + '"] textarea');
+     const setValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
+     setValue.call(field, arguments[1]);
+     field.dispatchEvent(new Event('input', { bubbles: true }));`,
+    [side, text, ACTIVE],
+  );
+}
+
+const clickTab = (index: number) =>
+  session.execute(`document.querySelectorAll('[role=tab]')[arguments[0]].click();`, [index]);
+
+/** What the open-tabs database holds: the left text of each tab, in order, and the active one. */
+const storedTabs = () =>
+  session.executeAsync<{ lefts: string[]; active: number } | null>(
+    `const done = arguments[arguments.length - 1];
+     const open = indexedDB.open('kelvorin.openTabs');
+     open.onerror = () => done(null);
+     open.onsuccess = () => {
+       const db = open.result;
+       if (!db.objectStoreNames.contains('window')) { db.close(); done(null); return; }
+       const tx = db.transaction(['window', 'tabRecords'], 'readonly');
+       const w = tx.objectStore('window').get('window.v1');
+       const all = tx.objectStore('tabRecords').getAll();
+       const keys = tx.objectStore('tabRecords').getAllKeys();
+       tx.oncomplete = () => {
+         db.close();
+         if (!w.result) { done(null); return; }
+         const byId = new Map(keys.result.map((k, i) => [k, all.result[i]]));
+         done({ lefts: w.result.order.map((id) => byId.get(id)?.leftFile.content ?? null),
+                active: w.result.activeIndex });
+       };
+     };`,
+  );
+
+async function waitForStored(lefts: string[], active: number): Promise<void> {
+  await session.waitFor(async () => {
+    const stored = await storedTabs();
+    return (
+      !!stored && stored.active === active && JSON.stringify(stored.lefts) === JSON.stringify(lefts)
+    );
+  });
+}
+
+describe('a crash at any moment after an edit', () => {
+  it('brings back both tabs, each with its own old or new text, at every 50 ms from 0 to 1500 ms', async () => {
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return document.querySelectorAll('${ACTIVE} .input-slot').length === 2`,
+      ),
+    );
+    await setActiveText('left', 'A 0');
+    await setActiveText('right', 'a right');
+    await session.execute(`document.querySelector('.tab-add').click();`);
+    await session.waitFor(() =>
+      session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length === 2`),
+    );
+    await setActiveText('left', 'B left');
+    await setActiveText('right', 'b right');
+    let aLeft = 'A 0';
+    const outcomes: string[] = [];
+    for (let step = 0; step <= 30; step++) {
+      const delay = step * 50;
+      // B active and everything written, then A switched to and edited.
+      await clickTab(1);
+      await waitForStored([aLeft, 'B left'], 1);
+      await clickTab(0);
+      const edited = `A ${step + 1}`;
+      await setActiveText('left', edited);
+      await sleep(delay);
+      killProgram();
+      await reopen();
+      await session.waitFor(() =>
+        session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length === 2`),
+      );
+      const texts = await tabTexts();
+      expect(texts[1], `B after a kill at ${delay} ms`).toEqual({
+        left: 'B left',
+        right: 'b right',
+      });
+      expect([aLeft, edited], `A after a kill at ${delay} ms`).toContain(texts[0]!.left);
+      expect(texts[0]!.right).toBe('a right');
+      outcomes.push(`${delay}:${texts[0]!.left === edited ? 'new' : 'old'}`);
+      aLeft = texts[0]!.left;
+    }
+    // Both outcomes occur across the sweep: the kills land before and after the write.
+    expect(outcomes.some((o) => o.endsWith('old'))).toBe(true);
+    expect(outcomes.some((o) => o.endsWith('new'))).toBe(true);
+  }, 240_000);
+});
