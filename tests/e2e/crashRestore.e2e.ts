@@ -2,9 +2,9 @@
 // every moment after an edit on a tab the user just switched to: each restart
 // must bring back every tab, each with its own old or new text, never another
 // tab's.
-import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { Driver, PROGRAM, type Session } from './webdriver';
+import { killProgram } from './programProcesses';
+import { Driver, type Session } from './webdriver';
 
 let driver: Driver;
 let session: Session;
@@ -20,56 +20,6 @@ afterAll(async () => {
 
 const ACTIVE = '[role=tabpanel]:not([hidden])';
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-function parentOf(pid: number): number | null {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-  } catch {
-    return null;
-  }
-}
-
-/** The program started for this run's data home, and every process below it. */
-function programProcesses(home: string): number[] {
-  const pids = readdirSync('/proc')
-    .filter((d) => /^\d+$/u.test(d))
-    .map(Number);
-  const program = pids.find((pid) => {
-    try {
-      if (readlinkSync(`/proc/${pid}/exe`) !== PROGRAM) return false;
-      return readFileSync(`/proc/${pid}/environ`, 'utf8')
-        .split('\0')
-        .includes(`XDG_DATA_HOME=${home}/data`);
-    } catch {
-      return false;
-    }
-  });
-  if (program === undefined) throw new Error('the program is not running');
-  const family = new Set([program]);
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const pid of pids) {
-      const parent = parentOf(pid);
-      if (!family.has(pid) && parent !== null && family.has(parent)) {
-        family.add(pid);
-        grew = true;
-      }
-    }
-  }
-  // The engine's processes first, so that the storage process commits nothing after the window.
-  return [...family].reverse();
-}
-
-function killProgram(): void {
-  for (const pid of programProcesses(driver.home)) {
-    try {
-      process.kill(pid, 'SIGKILL');
-    } catch {
-      // gone already
-    }
-  }
-}
 
 async function reopen(): Promise<void> {
   await session.close().catch(() => undefined);
@@ -155,7 +105,7 @@ describe('a crash at any moment after an edit', () => {
       const edited = `A ${step + 1}`;
       await setActiveText('left', edited);
       await sleep(delay);
-      killProgram();
+      killProgram(driver.home);
       await reopen();
       await session.waitFor(() =>
         session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length === 2`),

@@ -4,6 +4,7 @@
 // the used range, widths and heights in pixels, and the merged ranges.
 
 import { read, utils, type CellObject, type WorkSheet } from '@e965/xlsx';
+import { checkArchiveBudget, isZipArchive } from '../archiveBudget';
 import { formatCount } from './cellNames';
 import { writeWorkbookDocument, type MergeRange, type SheetData } from './workbookDocument';
 
@@ -101,6 +102,7 @@ function readSheet(name: string, sheet: WorkSheet): SheetData {
 /** The workbook document of a workbook file's bytes. */
 export function parseWorkbook(bytes: Uint8Array): string {
   if (!hasWorkbookSignature(bytes)) throw new WorkbookReadError(SIGNATURE_MESSAGE);
+  if (isZipArchive(bytes)) checkArchiveBudget(bytes, SIGNATURE_MESSAGE);
   const workbook = read(bytes, {
     type: 'array',
     dense: true,
