@@ -66,11 +66,18 @@ bool quick_check(const fs::path& file) {
                                return common != 0 ? common : a_size - b_size;
                              });
   });
+  // The engine of a window that just closed may still be finishing its writes: wait for it
+  // a while, and take a database still in use as sound rather than set it aside.
+  sqlite3_busy_timeout(db, 3000);
   bool sound = false;
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) == SQLITE_OK) {
-    sound = sqlite3_step(stmt) == SQLITE_ROW &&
-            std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
+  const int prepared = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
+  const int stepped = prepared == SQLITE_OK ? sqlite3_step(stmt) : prepared;
+  if (stepped == SQLITE_ROW) {
+    sound = std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
+  } else {
+    const int code = stepped & 0xff;
+    sound = code == SQLITE_BUSY || code == SQLITE_LOCKED;
   }
   sqlite3_finalize(stmt);
   sqlite3_close(db);

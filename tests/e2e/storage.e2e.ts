@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { runProgramForFile } from './webdriver';
-import { clickButton, waitForText } from './workspacePage';
+import { clickButton, freshIntake, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
 const SLOT = 'kelvorin.session.v1';
@@ -63,5 +63,141 @@ describe('stored data in the program window', () => {
       ),
     );
     await app.screenshot('protected-slot.png');
+  });
+
+  it('saves a 5 MB comparison (2.5 MB a side) to the library, in the database, and loads it back after a restart', async () => {
+    const { session } = app;
+    await freshIntake(session);
+    const size = 2.5 * 1024 * 1024;
+    await session.execute(
+      `const line = 'if (value >= 201402) return compute(alpha, beta); // 行の説明\\n';
+       const text = line.repeat(Math.ceil(arguments[0] / line.length)).slice(0, arguments[0]);
+       const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
+       for (const [side, t] of [['left', text], ['right', text.replace('alpha', 'ALPHA')]]) {
+         const field = document.querySelector('.input-slot[data-side="' + side + '"] textarea');
+         set.call(field, t);
+         field.dispatchEvent(new Event('input', { bubbles: true }));
+       }`,
+      [size],
+    );
+    await clickButton(session, '比較する');
+    await session.waitFor(() =>
+      session.execute<boolean>('return !!document.querySelector(".kv-diff-counter")'),
+    );
+    await clickButton(session, 'ライブラリ');
+    await session.sendKeys('.library-save input', '大きな比較');
+    await clickButton(session, '保存');
+    await waitForText(session, '[data-sonner-toaster]', '保存しました: 大きな比較');
+    const stored = await session.execute<{ inDatabase: number; inLocal: boolean }>(
+      `return { inDatabase: (kelvorinStorage.getItem('kelvorin.sessionLibrary.v1') ?? '').length,
+                inLocal: localStorage.getItem('kelvorin.sessionLibrary.v1') !== null };`,
+    );
+    expect(stored.inDatabase).toBeGreaterThan(2 * size);
+    expect(stored.inLocal).toBe(false);
+    await session.execute('return kelvorinStorage.flush()');
+    await app.restart();
+    await clickButton(app.session, 'ライブラリ');
+    await waitForText(app.session, '.library-drawer', '大きな比較');
+    await app.session.execute(
+      `[...document.querySelectorAll('.library-drawer button')].find((b) => b.textContent.includes('読み込み')).click();`,
+    );
+    await waitForText(app.session, '[data-sonner-toaster]', '大きな比較 を読み込みました');
+    // The tab holds both texts whole: the open tabs' record of it says so.
+    await app.session.waitFor(async () =>
+      (
+        await app.session.executeAsync<number[][]>(
+          `const done = arguments[arguments.length - 1];
+           const open = indexedDB.open('kelvorin.openTabs');
+           open.onsuccess = () => {
+             const tx = open.result.transaction('tabRecords', 'readonly');
+             const all = tx.objectStore('tabRecords').getAll();
+             tx.oncomplete = () => {
+               open.result.close();
+               done(all.result.map((t) => [t.leftFile.content.length, t.rightFile.content.length]));
+             };
+           };
+           open.onerror = () => done([]);`,
+        )
+      ).some(([l, r]) => l === size && r === size),
+    );
+    await app.screenshot('large-library-entry.png');
+  });
+
+  it('moves the older data of the key-value storage into the database once, removing it only after', async () => {
+    const entry = {
+      v: 1,
+      id: 'moved-entry',
+      name: '移した比較',
+      savedAt: 1_790_000_000_000,
+      inputStage: 'results',
+      leftContent: 'a\n',
+      leftFilename: 'a.txt',
+      rightContent: 'b\n',
+      rightFilename: 'b.txt',
+      mainTab: 'diff',
+      appliedProfile: null,
+      showInlineDiff: true,
+      ignoreWhitespace: false,
+      showWhitespace: false,
+      structuredDiff: false,
+      unifiedView: false,
+    };
+    // As an older version left it: everything in the key-value storage, no database.
+    await app.session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       localStorage.setItem('kelvorin.sessionLibrary.v1', JSON.stringify([arguments[0]]));
+       localStorage.setItem('kelvorin.density.v1', 'compact');
+       localStorage.setItem('kelvorin.other.v1', 'not ours');
+       const r = indexedDB.deleteDatabase('kelvorin.workspace');
+       r.onsuccess = r.onerror = () => done(true);`,
+      [entry],
+    );
+    await app.restart();
+    const { session } = app;
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return kelvorinStorage.getItem('kelvorin.density.v1') === 'compact'`,
+      ),
+    );
+    expect(
+      await session.execute<(string | null)[]>(
+        `return ['kelvorin.sessionLibrary.v1', 'kelvorin.density.v1', 'kelvorin.other.v1'].map((k) => localStorage.getItem(k));`,
+      ),
+    ).toEqual([null, null, 'not ours']);
+    expect(await session.execute<string>('return document.documentElement.dataset.density')).toBe(
+      'compact',
+    );
+    await clickButton(session, 'ライブラリ');
+    await waitForText(session, '.library-drawer', '移した比較');
+    // Once: a key written to the old storage later is not taken again.
+    await session.execute(`localStorage.setItem('kelvorin.palette.v1', 'accessible');`);
+    await app.restart();
+    expect(
+      await app.session.execute<(string | null)[]>(
+        `return [localStorage.getItem('kelvorin.palette.v1'), kelvorinStorage.getItem('kelvorin.palette.v1')];`,
+      ),
+    ).toEqual(['accessible', null]);
+  });
+
+  it.each([
+    ['a malformed escape in the query and fragment', '/index.html?x=%zz#d=%E0%A4'],
+    ['the bare root with malformed escapes', '/?q=%zz#%E0'],
+  ])('shows the intake after a reload at %s', async (_, address) => {
+    const { session } = app;
+    await session.execute(
+      `window.kelvorinBeforeReload = true;
+       history.replaceState(null, '', arguments[0]);
+       setTimeout(() => location.reload(), 0);`,
+      [address],
+    );
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return !window.kelvorinBeforeReload && document.readyState === 'complete' && !!document.querySelector('.app-shell .tab-list')`,
+      ),
+    );
+    expect(await session.execute<string>('return document.body.textContent')).not.toContain(
+      'An unexpected error occurred.',
+    );
+    await session.execute(`history.replaceState(null, '', '/index.html');`);
   });
 });

@@ -134,6 +134,22 @@ TEST_F(StorageCheck, TakesADatabaseLeftWithItsLogByAProcessThatDiedAsSound) {
   EXPECT_EQ(rows, 2);
 }
 
+TEST_F(StorageCheck, TakesADatabaseStillLockedByAnotherProcessAsSound) {
+  const auto file = make_database("localstorage/kelvorin_localhost_0.localstorage");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(database_is_sound(file) ? 0 : 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(fs::exists(file));
+}
+
 TEST_F(StorageCheck, MakesAMissingFolder) {
   const auto report = check_storage(data_, 0);
   EXPECT_FALSE(report.read_only);

@@ -100,6 +100,9 @@ function openDatabase(factory: IDBFactory): Promise<IDBDatabase> {
     };
     req.onsuccess = () => {
       clearTimeout(timer);
+      // Another window upgrading or deleting the database must not wait on this one;
+      // writes after that fail and are said.
+      req.result.onversionchange = () => req.result.close();
       resolve(req.result);
     };
     req.onerror = () => {
