@@ -42,35 +42,37 @@ function firstBelow(tops: readonly number[], y: number): number {
 export function CommentList(props: CommentListProps) {
   const { comments } = props;
   const box = useRef<HTMLDivElement>(null);
-  const heights = useRef(new Map<string, number>());
+  const [heights, setHeights] = useState<ReadonlyMap<string, number>>(() => new Map());
   const [scrollTop, setScrollTop] = useState(0);
   const [viewport, setViewport] = useState(FALLBACK_VIEWPORT);
-  const [, setMeasured] = useState(0);
 
   // tops[i] is where comment i begins; tops[n] is the height of the whole list.
   const tops = new Array<number>(comments.length + 1);
   tops[0] = 0;
   comments.forEach((c, i) => {
-    tops[i + 1] = tops[i]! + (heights.current.get(c.id) ?? ESTIMATED_HEIGHT) + GAP;
+    tops[i + 1] = tops[i]! + (heights.get(c.id) ?? ESTIMATED_HEIGHT) + GAP;
   });
   const first = Math.max(0, firstBelow(tops, scrollTop) - OVERSCAN);
   const last = Math.min(comments.length, firstBelow(tops, scrollTop + viewport) + 1 + OVERSCAN);
 
+  // After each drawing of other comments, their heights are measured; a change draws again.
   useLayoutEffect(() => {
     const element = box.current;
     if (!element) return;
     if (element.clientHeight > 0) setViewport(element.clientHeight);
-    let changed = false;
-    for (const row of element.querySelectorAll<HTMLElement>('[data-comment-id]')) {
-      const id = row.dataset.commentId!;
-      const height = row.offsetHeight;
-      if (height > 0 && heights.current.get(id) !== height) {
-        heights.current.set(id, height);
-        changed = true;
+    setHeights((known) => {
+      let next: Map<string, number> | null = null;
+      for (const row of element.querySelectorAll<HTMLElement>('[data-comment-id]')) {
+        const id = row.dataset.commentId!;
+        const height = row.offsetHeight;
+        if (height > 0 && known.get(id) !== height) {
+          next ??= new Map(known);
+          next.set(id, height);
+        }
       }
-    }
-    if (changed) setMeasured((n) => n + 1);
-  });
+      return next ?? known;
+    });
+  }, [first, last, comments, props.editing]);
 
   const onScroll = (event: UIEvent<HTMLDivElement>) => setScrollTop(event.currentTarget.scrollTop);
 
