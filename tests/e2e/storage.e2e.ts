@@ -200,4 +200,51 @@ describe('stored data in the program window', () => {
     );
     await session.execute(`history.replaceState(null, '', '/index.html');`);
   });
+
+  it('shows the size of each store in the settings and clears one on request', async () => {
+    const { session } = app;
+    await session.execute(
+      `kelvorinStorage.setItem('kelvorin.comments.v1:0000abcd', JSON.stringify({ v: 1, savedAt: 1, comments: {} }));
+       kelvorinStorage.setItem('kelvorin.sessionLibrary.v1', JSON.stringify([{ v: 1, id: 'sized', name: '大きさを見る比較',
+         savedAt: 1790000000000, inputStage: 'results', leftContent: 'a\\n'.repeat(2000), leftFilename: 'a.txt',
+         rightContent: 'b\\n', rightFilename: 'b.txt', mainTab: 'diff', appliedProfile: null, showInlineDiff: true,
+         ignoreWhitespace: false, showWhitespace: false, structuredDiff: false, unifiedView: false }]));
+       window.dispatchEvent(new Event('kelvorin:session-library-changed'));
+       return kelvorinStorage.flush();`,
+    );
+    await session.click('button[aria-label="設定"]');
+    await waitForText(session, '#settings-storage', '保存データ');
+    const rows = () =>
+      session.execute<Record<string, string>>(
+        `return Object.fromEntries([...document.querySelectorAll('#settings-storage tbody tr')].map((r) => [r.dataset.store, r.textContent]));`,
+      );
+    const before = await rows();
+    expect(
+      await session.execute<string[]>(
+        `return [...document.querySelectorAll('#settings-storage tbody tr')].map((r) => r.dataset.store);`,
+      ),
+    ).toEqual(['library', 'recents', 'comments', 'reviews', 'settings']);
+    expect(before.library).toMatch(/^保存した比較1 件\d+\.\d KB消去$/u);
+    expect(before.comments).toContain('1 件');
+    await session.execute(`document.getElementById('settings-storage').scrollIntoView()`);
+    await app.screenshot('settings-storage.png');
+    await session.click('#settings-storage tr[data-store="library"] button');
+    await waitForText(
+      session,
+      '.confirm-dialog',
+      '「保存した比較」をこの端末からすべて消去しますか？',
+    );
+    await session.click('.confirm-dialog .primary-button');
+    await waitForText(session, '[data-sonner-toaster]', '「保存した比較」を消去しました');
+    await session.waitFor(async () => (await rows()).library?.includes('0 件') ?? false);
+    expect((await rows()).comments).toContain('1 件');
+    expect(
+      await session.execute<string | null>(
+        `return kelvorinStorage.getItem('kelvorin.sessionLibrary.v1')`,
+      ),
+    ).toBeNull();
+    await clickButton(session, '比較に戻る');
+    await clickButton(session, 'ライブラリ');
+    await waitForText(session, '.library-drawer', '保存した比較はまだありません。');
+  });
 });

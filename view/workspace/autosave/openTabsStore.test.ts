@@ -152,4 +152,18 @@ describe('the open tabs store', () => {
     await keeper.flush();
     expect([...write.mock.calls[1]![1]!]).toEqual([first!.id]);
   });
+
+  it('says when the database cannot be read at start, and starts empty', async () => {
+    const onUnavailable = vi.fn();
+    const backend = {
+      read: async () => {
+        throw new DOMException('the database file is damaged', 'UnknownError');
+      },
+      write: async () => undefined,
+      remove: async () => undefined,
+    };
+    const keeper = createOpenTabsKeeper({ backend, onUnavailable });
+    expect(await keeper.load()).toEqual({ kind: 'empty' });
+    expect(onUnavailable).toHaveBeenCalledOnce();
+  });
 });

@@ -259,6 +259,10 @@ const SKIP_TEXTS: Readonly<Record<SkipReason, string>> = {
 
 export const TABS_NOT_KEPT_TITLE = '一部の比較タブは復元できませんでした';
 
+export const TABS_UNAVAILABLE_TITLE = '前回開いていた比較タブを読み込めませんでした';
+export const TABS_UNAVAILABLE_DESCRIPTION =
+  'タブを保存するデータベースを開けませんでした。作業中の比較だけを復元しています。';
+
 export const TABS_UNREADABLE_TITLE = '前回開いていた比較タブの一部を読み込めませんでした';
 
 export function tabsUnreadableDescription(count: number): string {
@@ -451,6 +455,8 @@ export function createOpenTabsKeeper(options: {
   backend: OpenTabsBackend | null;
   now?: () => number;
   onBlocked?: (reason: ProtectionReason) => void;
+  /** The database did not open or could not be read at start. */
+  onUnavailable?: () => void;
   onWriteFailed?: () => void;
 }): OpenTabsKeeper {
   const { backend } = options;
@@ -501,6 +507,7 @@ export function createOpenTabsKeeper(options: {
         reading = readOpenTabs(await backend.read());
       } catch {
         reading = { kind: 'empty' };
+        options.onUnavailable?.();
       }
       loaded = true;
       blocked = reading.kind === 'blocked';

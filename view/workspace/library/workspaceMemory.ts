@@ -7,6 +7,8 @@ import {
   createOpenTabsKeeper,
   skippedDescription,
   TABS_NOT_KEPT_TITLE,
+  TABS_UNAVAILABLE_DESCRIPTION,
+  TABS_UNAVAILABLE_TITLE,
   TABS_UNREADABLE_TITLE,
   tabsUnreadableDescription,
   workspaceFromStoredTab,
@@ -147,6 +149,11 @@ export function createWorkspaceMemory(deps: WorkspaceMemoryDeps): WorkspaceMemor
   const keeper = createOpenTabsKeeper({
     backend: deps.openTabs ?? null,
     onBlocked: (reason) => deps.protectedData.report(OPEN_TABS_STORE, reason),
+    onUnavailable: () =>
+      notices.warning(TABS_UNAVAILABLE_TITLE, {
+        description: TABS_UNAVAILABLE_DESCRIPTION,
+        persistent: true,
+      }),
   });
   const listeners = new Set<() => void>();
   let drawerOpen = false;
