@@ -18,7 +18,8 @@ import re
 import sys
 from collections import defaultdict
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The source tree: this file's, or another one for the generator's own tests.
+ROOT = os.environ.get("KELVORIN_SOURCE_ROOT") or os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LICENCE_FILE = re.compile(r"(?i)^(licen[cs]e|copying)([._-].*)?$")
 NOTICE_FILE = re.compile(r"(?i)^notice([._-].*)?$")
 COMMON_LICENCES = "/usr/share/common-licenses"
@@ -201,6 +202,8 @@ def npm_paragraphs(sources):
         key = next((k for k in reversed(keys) if k in lock), None)
         if key is None:
             fail(f"{path} is in the bundle but its package is not in package-lock.json")
+        if not path.endswith("/") and not os.path.exists(os.path.join(ROOT, path)):
+            fail(f"{path} is in the bundle but not in node_modules; build the view layer again")
         by_package[key].append(path)
 
     out = []

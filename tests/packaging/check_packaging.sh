@@ -14,6 +14,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "packaging: $*" >&2; exit 1; }
 version=$(sed -n 's/^project(kelvorin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
+tests/packaging/copyright_generator_test.sh
 DESTDIR="$work/dest" PREFIX=/usr scripts/install.sh > /dev/null
 share="$work/dest/usr/share"
 bin="$work/dest/usr/bin/kelvorin"
