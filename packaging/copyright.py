@@ -23,11 +23,12 @@ ROOT = os.environ.get("KELVORIN_SOURCE_ROOT") or os.path.dirname(os.path.dirname
 LICENCE_FILE = re.compile(r"(?i)^(licen[cs]e|copying)([._-].*)?$")
 NOTICE_FILE = re.compile(r"(?i)^notice([._-].*)?$")
 COMMON_LICENCES = "/usr/share/common-licenses"
-# Licences whose full text Debian systems carry; the file refers to it.
+# Licences whose full text Debian systems carry, by the heading their full
+# text starts with; the file refers to that copy instead.
 FULL_TEXTS = {
-    "Apache-2.0": ("TERMS AND CONDITIONS FOR USE, REPRODUCTION, AND DISTRIBUTION", "Apache-2.0"),
-    "GPL-3.0-or-later": ("GNU GENERAL PUBLIC LICENSE", "GPL-3"),
-    "MPL-2.0": ("Mozilla Public License Version 2.0", "MPL-2.0"),
+    "Apache-2.0": (r"^\s*Apache License\s*\n\s*Version 2\.0, January 2004", "Apache-2.0"),
+    "GPL-3.0-or-later": (r"^\s*GNU GENERAL PUBLIC LICENSE\s*\n\s*Version 3, 29 June 2007", "GPL-3"),
+    "MPL-2.0": (r"^\s*Mozilla Public License,? [Vv]ersion 2\.0\s*$", "MPL-2.0"),
 }
 # What a licence file says when no package metadata names it.
 CLASSIFY = [
@@ -70,23 +71,30 @@ def holders(text):
     found = []
     for line in text.splitlines():
         line = re.sub(r"^[\s#/*%!;-]*(Copyright:)?\s*", "", line).strip()
-        if not re.match(r"(?i)(copyright|\(c\)|©)", line) or "<" in line and "@" not in line:
+        if re.search(r"(?i)<(year|name|dates|copyright)|\[yyyy\]|\[name", line):
+            continue  # a licence's template line, not a holder
+        named = re.match(r"(?:Copyright|COPYRIGHT)(?:\s*(?:\([cC]\)|©))?\s+([0-9A-Z].*)", line) or \
+            re.match(r"(?:\([cC]\)|©)\s*(\d{4}.*)", line)
+        if not named:
             continue
-        if not re.search(r"\d{4}", line):
-            continue
-        line = re.sub(r"(?i)^(copyright\s*|\(c\)\s*|©\s*)+", "", line).strip()
-        line = re.sub(r"(?i)\s*all rights reserved\.?$", "", line).strip()
-        if line and line not in found:
-            found.append(line)
+        holder = re.sub(r"(?i)^(\(c\)\s*|©\s*)+", "", named.group(1)).strip()
+        holder = re.sub(r"(?i)[\s,.]*all rights reserved\.?$", "", holder).strip()
+        if holder and holder not in found:
+            found.append(holder)
     return found
 
 
 def licence_text(spdx_words, text):
-    """The text to show: a reference instead of a full text Debian already ships."""
-    for spdx, (marker, common) in FULL_TEXTS.items():
-        if spdx in spdx_words and marker in text and len(text) > 6000:
-            return (f"On Debian systems the full text of the {spdx} licence is in "
-                    f"{COMMON_LICENCES}/{common}.")
+    """The text to show: what precedes a full licence text that Debian already
+    ships (a dual-licence notice, the other licence's text), then a reference
+    to Debian's copy of it."""
+    for spdx, (heading, common) in FULL_TEXTS.items():
+        found = re.search(heading, text, re.M)
+        if spdx in spdx_words.split() and found:
+            before = text[: found.start()].rstrip(" \t\n-=#*")
+            reference = (f"On Debian systems the full text of the {spdx} licence is in "
+                         f"{COMMON_LICENCES}/{common}.")
+            return f"{before}\n\n{reference}" if before.strip() else reference
     return text
 
 
@@ -192,6 +200,18 @@ def bundled_files(sources):
     return sorted(files)
 
 
+def author(key):
+    """The author a package's own metadata names, when its licence names no holder."""
+    try:
+        with open(os.path.join(ROOT, key, "package.json")) as f:
+            value = json.load(f).get("author")
+    except (OSError, ValueError):
+        return None
+    if isinstance(value, dict):
+        value = value.get("name")
+    return [value.strip()] if isinstance(value, str) and value.strip() else None
+
+
 def npm_paragraphs(sources):
     with open(os.path.join(ROOT, "package-lock.json")) as f:
         lock = json.load(f)["packages"]
@@ -221,10 +241,12 @@ def npm_paragraphs(sources):
         texts = [read(os.path.join(ROOT, key, n)) for n in licence_files(os.path.join(ROOT, key))]
         if not texts:
             fail(f"{key} ({spdx}) has no licence file")
-        joined = "\n\n".join(t.strip() for t in texts)
         words = dep5_licence(spdx)
-        lines = holders(joined) or [f"the authors of {name}"]
-        out.append(paragraph([f"{key}/*"], lines, words, licence_text(words, joined),
+        joined = "\n\n".join(licence_text(words, t).strip() for t in texts)
+        # The GNU licences' own text names its publisher; that is no holder of the package.
+        lines = [h for h in holders("\n".join(texts)) if "Free Software Foundation" not in h]
+        lines = lines or author(key) or [f"the authors of {name}"]
+        out.append(paragraph([f"{key}/*"], lines, words, joined,
                              f"npm package {name} {entry.get('version', '')}, in the program's view layer"))
 
     for governing, paths in sorted(own_data.items()):

@@ -25,7 +25,9 @@ make_tree() {
   printf 'ISC License\n\nCopyright 2021 Gamma Person\n\nPermission to use, copy, modify, and/or distribute this software.\n' \
     > "$tree/node_modules/beta/node_modules/gamma/LICENSE.md"
   mit "2022 Delta Person" > "$tree/node_modules/delta/LICENSE"
-  mit "2023 Pdf Person" > "$tree/node_modules/pdf/LICENSE"
+  # A dual licence whose file carries the second licence in full, which Debian ships.
+  { mit "2023 Pdf Person"; printf '\n                                 Apache License\n                           Version 2.0, January 2004\n\n   TERMS AND CONDITIONS\n'; } \
+    > "$tree/node_modules/pdf/LICENSE"
   printf 'bcmap' > "$tree/node_modules/pdf/cmaps/Japan.bcmap"
   mkdir -p "$tree/node_modules/beta/node_modules/gamma/lib" "$tree/node_modules/pdf/build"
   for f in alpha/index.js beta/node_modules/gamma/lib/g.js pdf/build/pdf.mjs; do
@@ -72,10 +74,13 @@ def check(files, holder, licence):
     assert p["License"].split("\n")[0] == licence, f"{files}: {p['License'].splitlines()[0]!r}"
 assert text.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")
 assert list(paragraphs)[0] == "*", "the program's own paragraph must come first"
-check("*", "2026 kelvorin developers.", "LicenseRef-proprietary")
+check("*", "2026 kelvorin developers", "LicenseRef-proprietary")
 check("node_modules/alpha/*", "2020 Alpha Person", "MIT")
 check("node_modules/beta/node_modules/gamma/*", "2021 Gamma Person", "ISC")
 check("node_modules/pdf/*", "2023 Pdf Person", "MIT or Apache-2.0")
+dual = paragraphs["node_modules/pdf/*"]["License"]
+assert "Permission is hereby granted" in dual, dual
+assert "/usr/share/common-licenses/Apache-2.0" in dual and "January 2004" not in dual, dual
 check("node_modules/pdf/cmaps/*", "1990-2009 Adobe Systems Incorporated.", "BSD-3-Clause")
 check("public/fonts/Sans*", "2019 The Sans Authors", "OFL-1.1")
 check("usr/include/nlohmann/*", paragraphs["usr/include/nlohmann/*"]["Copyright"], "Expat")
