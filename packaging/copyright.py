@@ -30,6 +30,8 @@ FULL_TEXTS = {
     "GPL-3.0-or-later": (r"^\s*GNU GENERAL PUBLIC LICENSE\s*\n\s*Version 3, 29 June 2007", "GPL-3"),
     "MPL-2.0": (r"^\s*Mozilla Public License,? [Vv]ersion 2\.0\s*$", "MPL-2.0"),
 }
+# Debian's copyright files' short names that differ from SPDX's.
+DEBIAN_NAMES = {"Apache-2": "Apache-2.0", "GPL-3+": "GPL-3.0-or-later", "Expat": "MIT"}
 # What a licence file says when no package metadata names it.
 CLASSIFY = [
     ("OFL-1.1", ("SIL OPEN FONT LICENSE", "Version 1.1")),
@@ -164,7 +166,7 @@ def from_dep5(text, where, wanted=("*",)):
         if not text_of or len(text_of) < 2:
             fail(f"{where} has no text of {name}")
         decoded = "\n".join("" if l.strip() == "." else l for l in text_of[1].splitlines())
-        texts.append(licence_text(name.replace("Apache-2", "Apache-2.0").replace("2.0.0", "2.0"), decoded))
+        texts.append(licence_text(DEBIAN_NAMES.get(name, name), decoded))
     return lines, licence, "\n\n".join(texts)
 
 

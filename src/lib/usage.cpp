@@ -146,6 +146,7 @@ const ManualHeadings kHeadingsEn{
 const char* const kGitSetup[] = {
     "git config \\-\\-global difftool.kelvorin.cmd 'kelvorin \\-\\-wait \\-\\-label\\-left "
     "\"$MERGED (変更前)\" \\-\\-label\\-right \"$MERGED\" \"$LOCAL\" \"$REMOTE\"'",
+    "git config \\-\\-global difftool.prompt false",
     "git config \\-\\-global mergetool.kelvorin.cmd 'kelvorin \\-\\-merge \"$LOCAL\" \"$BASE\" "
     "\"$REMOTE\" \\-\\-output \"$MERGED\"'",
     "git config \\-\\-global mergetool.kelvorin.trustExitCode true",
