@@ -144,12 +144,12 @@ const ManualHeadings kHeadingsEn{
 
 // The git set-up the examples show, exactly as it is typed.
 const char* const kGitSetup[] = {
-    "git config \\-\\-global difftool.kelvorin.cmd 'kelvorin \\-\\-wait \\-\\-label\\-left "
-    "\"$MERGED (変更前)\" \\-\\-label\\-right \"$MERGED\" \"$LOCAL\" \"$REMOTE\"'",
-    "git config \\-\\-global difftool.prompt false",
-    "git config \\-\\-global mergetool.kelvorin.cmd 'kelvorin \\-\\-merge \"$LOCAL\" \"$BASE\" "
-    "\"$REMOTE\" \\-\\-output \"$MERGED\"'",
-    "git config \\-\\-global mergetool.kelvorin.trustExitCode true",
+    "git config --global difftool.kelvorin.cmd 'kelvorin --wait --label-left \"$MERGED (変更前)\" "
+    "--label-right \"$MERGED\" \"$LOCAL\" \"$REMOTE\"'",
+    "git config --global difftool.prompt false",
+    "git config --global mergetool.kelvorin.cmd 'kelvorin --merge \"$LOCAL\" \"$BASE\" \"$REMOTE\" "
+    "--output \"$MERGED\"'",
+    "git config --global mergetool.kelvorin.trustExitCode true",
 };
 
 }  // namespace
@@ -259,7 +259,7 @@ std::string manual_page(UsageLanguage language, const std::string& version,
   }
 
   out += ".SH " + std::string(h.examples) + "\n" + roff(h.examples_text) + "\n.PP\n.nf\n";
-  for (const char* line : kGitSetup) out += std::string(line) + "\n";
+  for (const char* line : kGitSetup) out += roff(line) + "\n";
   out += ".fi\n";
 
   out += ".SH " + std::string(h.see_also) +

@@ -73,6 +73,10 @@ for page in man/man1 man/ja/man1; do
   [ "$man_options" = "$help_options" ] || fail "$page/kelvorin.1 lists $(echo $man_options), --help $(echo $help_options)"
   grep -qF "kelvorin $version" <<< "$rendered" || fail "$page/kelvorin.1 is not of version $version"
 done
+# The git set-up the pages show is the README's, line for line.
+en=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$share/man/man1/kelvorin.1.gz" | col -bx)
+[ "$(sed -n 's/^ *\(git config .*\)$/\1/p' <<< "$en")" = "$(sed -n 's/^\(git config .*\)$/\1/p' README.md)" ] \
+  || fail "the manual page's git set-up differs from the README's"
 ja=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$share/man/ja/man1/kelvorin.1.gz" | col -bx)
 while IFS= read -r line; do
   form=$(sed -E 's/^  (kelvorin( [^ ]+)*)( {2,}.*)?$/\1/' <<< "$line")
