@@ -109,6 +109,19 @@ std::string roff_arguments(const std::string& arguments) {
   return out;
 }
 
+// Appends each piece in turn, so no temporary strings are joined on the way.
+template <typename... Pieces>
+void append(std::string& out, const Pieces&... pieces) {
+  (out.append(pieces), ...);
+}
+
+// A launch form as the synopsis shows it: the program's name, then its arguments.
+std::string roff_form(const std::string& arguments) {
+  std::string out = "\\fBkelvorin\\fR";
+  if (!arguments.empty()) append(out, " ", roff_arguments(arguments));
+  return out;
+}
+
 struct ManualHeadings {
   const char* name;
   const char* synopsis;
@@ -221,49 +234,43 @@ std::string help_text() {
 std::string manual_page(UsageLanguage language, const std::string& version,
                         const std::string& date) {
   const ManualHeadings& h = language == UsageLanguage::kJapanese ? kHeadingsJa : kHeadingsEn;
-  std::string out =
-      ".TH KELVORIN 1 " + date + " \"kelvorin " + version + "\" \"" + h.title + "\"\n";
+  std::string out;
+  append(out, ".TH KELVORIN 1 ", date, " \"kelvorin ", version, "\" \"", h.title, "\"\n");
   // Japanese has no spaces to stretch: set it ragged, and never hyphenate it.
   if (language == UsageLanguage::kJapanese) out += ".ad l\n.nh\n";
-  out += ".SH " + std::string(h.name) + "\nkelvorin \\- " + roff(pick(kSummary, language)) + "\n";
+  append(out, ".SH ", h.name, "\nkelvorin \\- ", roff(pick(kSummary, language)), "\n");
 
-  out += ".SH " + std::string(h.synopsis) + "\n";
+  append(out, ".SH ", h.synopsis, "\n");
   for (const auto& form : usage_forms()) {
-    const std::string arguments = pick(form.arguments, language);
-    out += ".br\n\\fBkelvorin\\fR";
-    if (!arguments.empty()) out += " " + roff_arguments(arguments);
-    out += "\n";
+    append(out, ".br\n", roff_form(pick(form.arguments, language)), "\n");
   }
 
-  out += ".SH " + std::string(h.description) + "\n" + roff(pick(kDescription, language)) + "\n";
+  append(out, ".SH ", h.description, "\n", roff(pick(kDescription, language)), "\n");
   for (const auto& form : usage_forms()) {
-    const std::string arguments = pick(form.arguments, language);
-    out += ".TP\n\\fBkelvorin\\fR";
-    if (!arguments.empty()) out += " " + roff_arguments(arguments);
-    out += "\n" + roff(pick(form.meaning, language)) + "\n";
+    append(out, ".TP\n", roff_form(pick(form.arguments, language)), "\n",
+           roff(pick(form.meaning, language)), "\n");
   }
-  out += ".PP\n" + roff(pick(kSecondLaunch, language)) + "\n";
+  append(out, ".PP\n", roff(pick(kSecondLaunch, language)), "\n");
 
-  out += ".SH " + std::string(h.options) + "\n";
+  append(out, ".SH ", h.options, "\n");
   for (const auto& option : usage_options()) {
-    out += ".TP\n\\fB" + roff(option.name) + "\\fR";
+    append(out, ".TP\n\\fB", roff(option.name), "\\fR");
     const std::string value = pick(option.value_name, language);
-    if (!value.empty()) out += " \\fI" + roff(value) + "\\fR";
-    out += "\n" + roff(pick(option.meaning, language)) + "\n";
+    if (!value.empty()) append(out, " \\fI", roff(value), "\\fR");
+    append(out, "\n", roff(pick(option.meaning, language)), "\n");
   }
 
-  out += ".SH " + std::string(h.exit_status) + "\n";
+  append(out, ".SH ", h.exit_status, "\n");
   for (const auto& status : usage_exit_statuses()) {
-    out += ".TP\n" + std::to_string(status.status) + "\n" + roff(pick(status.meaning, language)) +
-           "\n";
+    append(out, ".TP\n", std::to_string(status.status), "\n", roff(pick(status.meaning, language)),
+           "\n");
   }
 
-  out += ".SH " + std::string(h.examples) + "\n" + roff(h.examples_text) + "\n.PP\n.nf\n";
-  for (const char* line : kGitSetup) out += roff(line) + "\n";
+  append(out, ".SH ", h.examples, "\n", roff(h.examples_text), "\n.PP\n.nf\n");
+  for (const char* line : kGitSetup) append(out, roff(line), "\n");
   out += ".fi\n";
 
-  out += ".SH " + std::string(h.see_also) +
-         "\n\\fBgit\\-difftool\\fR(1), \\fBgit\\-mergetool\\fR(1)\n";
+  append(out, ".SH ", h.see_also, "\n\\fBgit\\-difftool\\fR(1), \\fBgit\\-mergetool\\fR(1)\n");
   return out;
 }
 
