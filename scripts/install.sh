@@ -33,7 +33,7 @@ trap 'rm -rf "$work"' EXIT
 gzip -9nc "$built/man/kelvorin.1" > "$work/kelvorin.1.gz"
 gzip -9nc "$built/man/ja/kelvorin.1" > "$work/kelvorin.ja.1.gz"
 cp "$program" "$work/kelvorin"
-if readelf -S "$program" | grep -q '\.debug_info'; then
+if grep -q '\.debug_info' <<< "$(readelf -SW "$program")"; then
   objcopy --only-keep-debug --compress-debug-sections "$program" "$built/kelvorin.debug"
   strip --remove-section=.comment --remove-section=.note --strip-unneeded "$work/kelvorin"
   objcopy --add-gnu-debuglink="$built/kelvorin.debug" "$work/kelvorin"

@@ -56,8 +56,15 @@ for section in .symtab .debug_info .comment; do
   if grep -qF " $section " <<< "$sections"; then fail "the installed program has $section"; fi
 done
 grep -qF ' .gnu_debuglink ' <<< "$sections" || fail "the installed program names no debug file"
-readelf -SW build/native/kelvorin.debug 2>/dev/null | grep -qF ' .debug_info ' || fail "no debug information in build/native/kelvorin.debug"
+grep -qF ' .debug_info ' <<< "$(readelf -SW build/native/kelvorin.debug 2> /dev/null)" || fail "no debug information in build/native/kelvorin.debug"
 [ "$(stat -c %s "$bin")" -lt "$(stat -c %s build/native/kelvorin)" ] || fail "the installed program is not smaller"
+
+# Hardened: a position-independent executable, relocations read-only and
+# bound at start-up, and the checked variants of the C library's buffer functions.
+grep -q 'Type: *DYN' <<< "$(readelf -hW "$bin")" || fail "the program is not position-independent"
+grep -q 'FLAGS.*BIND_NOW' <<< "$(readelf -dW "$bin")" || fail "the program is not linked with -z now"
+grep -q 'GNU_RELRO' <<< "$(readelf -lW "$bin")" || fail "the program is not linked with -z relro"
+grep -q '__[a-z]*_chk@' <<< "$(readelf --dyn-syms -W "$bin")" || fail "the program uses no fortified functions"
 
 # The manual pages render without a warning and list exactly the options and
 # the launch forms that the installed program's --help lists.
@@ -100,7 +107,7 @@ for font in Inter JetBrainsMono; do
   grep -q "^Files: public/fonts/$font\*$" "$copyright" || fail "the $font fonts have no entry"
 done
 grep -q '^Files: usr/include/nlohmann/\*$' "$copyright" || fail "the compiled-in JSON library has no entry"
-zcat "$share/doc/kelvorin/changelog.gz" | head -1 | grep -qF "kelvorin ($version)" || fail "the changelog does not start with $version"
+[ "$(zcat "$share/doc/kelvorin/changelog.gz" | sed -n 1p)" = "kelvorin ($version) unstable; urgency=medium" ] || fail "the changelog does not start with $version"
 
 deb=$(scripts/deb.sh)
 control=$(dpkg-deb -f "$deb" Depends)
@@ -122,7 +129,7 @@ touch "$root/var/lib/dpkg/status"
 dpkg --root="$root" --force-depends --force-not-root --log=/dev/null -i "$deb" > /dev/null 2>&1 \
   || fail "dpkg could not install the package"
 [ -x "$root/usr/bin/kelvorin" ] || fail "the installed package has no executable"
-dpkg --root="$root" -s kelvorin | grep -q '^Status: install ok installed' || fail "not installed"
+grep -q '^Status: install ok installed' <<< "$(dpkg --root="$root" -s kelvorin)" || fail "not installed"
 dpkg --root="$root" --verify kelvorin || fail "the installed files differ from the package's md5sums"
 # The installed program runs with this system's libraries; --version needs no display.
 said=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/kelvorin" --version) \

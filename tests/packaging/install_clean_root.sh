@@ -57,7 +57,7 @@ in_root apt-get install -y -qq --no-install-recommends "/tmp/package/$(basename 
   || { tail -20 "$cache/apt.log" >&2; fail "apt-get could not install the package in the clean root"; }
 find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec ln -f {} "$archives/" \;
 
-in_root dpkg-query -W -f='${Status}\n' kelvorin | grep -q '^install ok installed$' || fail "kelvorin is not installed"
+[ "$(in_root dpkg-query -W -f='${Status}' kelvorin)" = "install ok installed" ] || fail "kelvorin is not installed"
 in_root dpkg --verify kelvorin || fail "the installed files differ from the package's md5sums"
 said=$(in_root kelvorin --version) || fail "kelvorin --version failed in the clean root"
 [ "$said" = "kelvorin $version" ] || fail "kelvorin --version says: $said"
