@@ -71,7 +71,8 @@ def classify(text, where):
 def holders(text):
     """The copyright lines of a licence text, without the word itself."""
     found = []
-    for line in text.splitlines():
+    lines = text.splitlines()
+    for at, line in enumerate(lines):
         line = re.sub(r"^[\s#/*%!;-]*(Copyright:)?\s*", "", line).strip()
         if re.search(r"(?i)<(year|name|dates|copyright)|\[yyyy\]|\[name", line):
             continue  # a licence's template line, not a holder
@@ -80,6 +81,8 @@ def holders(text):
         if not named:
             continue
         holder = re.sub(r"(?i)^(\(c\)\s*|©\s*)+", "", named.group(1)).strip()
+        if re.fullmatch(r"[\d\s,-]+", holder) and at + 1 < len(lines):
+            holder += " " + lines[at + 1].strip()  # the year on one line, the holder on the next
         holder = re.sub(r"(?i)[\s,.]*all rights reserved\.?$", "", holder).strip()
         if holder and holder not in found:
             found.append(holder)
@@ -214,6 +217,20 @@ def author(key):
     return [value.strip()] if isinstance(value, str) and value.strip() else None
 
 
+def header_holders(paths):
+    """The holders the licence header of a bundled file names, for a package
+    whose licence file and metadata name none."""
+    for path in paths:
+        try:
+            with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
+                found = holders(f.read(4096))
+        except (IsADirectoryError, FileNotFoundError):
+            continue
+        if found:
+            return found
+    return None
+
+
 def npm_paragraphs(sources):
     with open(os.path.join(ROOT, "package-lock.json")) as f:
         lock = json.load(f)["packages"]
@@ -247,7 +264,7 @@ def npm_paragraphs(sources):
         joined = "\n\n".join(licence_text(words, t).strip() for t in texts)
         # The GNU licences' own text names its publisher; that is no holder of the package.
         lines = [h for h in holders("\n".join(texts)) if "Free Software Foundation" not in h]
-        lines = lines or author(key) or [f"the authors of {name}"]
+        lines = lines or author(key) or header_holders(by_package[key]) or [f"the authors of {name}"]
         out.append(paragraph([f"{key}/*"], lines, words, joined,
                              f"npm package {name} {entry.get('version', '')}, in the program's view layer"))
 

@@ -22,17 +22,22 @@ make_tree() {
   printf 'font' > "$tree/public/fonts/Sans-Regular.otf"
   printf 'SIL OPEN FONT LICENSE Version 1.1\nCopyright 2019 The Sans Authors\n' > "$tree/public/fonts/LICENSE-Sans.txt"
   mit "2020 Alpha Person" > "$tree/node_modules/alpha/LICENSE"
-  printf 'ISC License\n\nCopyright 2021 Gamma Person\n\nPermission to use, copy, modify, and/or distribute this software.\n' \
+  # The year on one line, the holder on the next.
+  printf 'ISC License\n\nCopyright (C) 2021\n  Gamma Person\n\nPermission to use, copy, modify, and/or distribute this software.\n' \
     > "$tree/node_modules/beta/node_modules/gamma/LICENSE.md"
   mit "2022 Delta Person" > "$tree/node_modules/delta/LICENSE"
   # A dual licence whose file carries the second licence in full, which Debian ships.
   { mit "2023 Pdf Person"; printf '\n                                 Apache License\n                           Version 2.0, January 2004\n\n   TERMS AND CONDITIONS\n'; } \
     > "$tree/node_modules/pdf/LICENSE"
   printf 'bcmap' > "$tree/node_modules/pdf/cmaps/Japan.bcmap"
-  mkdir -p "$tree/node_modules/beta/node_modules/gamma/lib" "$tree/node_modules/pdf/build"
+  mkdir -p "$tree/node_modules/beta/node_modules/gamma/lib" "$tree/node_modules/pdf/build" \
+    "$tree/node_modules/epsilon"
   for f in alpha/index.js beta/node_modules/gamma/lib/g.js pdf/build/pdf.mjs; do
     printf 'code' > "$tree/node_modules/$f"
   done
+  # No holder in the licence nor in the metadata: the bundled file's header names it.
+  printf 'Permission is hereby granted, free of charge, to any person.\n' > "$tree/node_modules/epsilon/LICENSE"
+  printf '/*\n * Copyright 2024 Epsilon Foundation\n */\ncode\n' > "$tree/node_modules/epsilon/e.js"
   printf 'Copyright 1990-2009 Adobe Systems Incorporated.\nRedistribution and use in source and binary forms.\nNeither the name of Adobe nor the names.\n' \
     > "$tree/node_modules/pdf/cmaps/LICENSE"
   cat > "$tree/package-lock.json" <<'LOCK'
@@ -41,12 +46,13 @@ make_tree() {
   "node_modules/alpha": {"version": "1.0.0", "license": "MIT"},
   "node_modules/beta/node_modules/gamma": {"version": "2.0.0", "license": "ISC"},
   "node_modules/delta": {"version": "3.0.0", "license": "MIT", "dev": true},
-  "node_modules/pdf": {"version": "4.0.0", "license": "(MIT OR Apache-2.0)"}
+  "node_modules/pdf": {"version": "4.0.0", "license": "(MIT OR Apache-2.0)"},
+  "node_modules/epsilon": {"version": "5.0.0", "license": "MIT"}
 }}
 LOCK
   cat > "$tree/sources/page-main.json" <<'LIST'
 ["node_modules/alpha/index.js", "node_modules/beta/node_modules/gamma/lib/g.js",
- "node_modules/pdf/build/pdf.mjs", "node_modules/pdf/cmaps/Japan.bcmap"]
+ "node_modules/pdf/build/pdf.mjs", "node_modules/pdf/cmaps/Japan.bcmap", "node_modules/epsilon/e.js"]
 LIST
 }
 generate() { KELVORIN_SOURCE_ROOT="$tree" /usr/bin/python3 "$generator" "$tree/sources"; }
@@ -78,6 +84,7 @@ check("*", "2026 kelvorin developers", "LicenseRef-proprietary")
 check("node_modules/alpha/*", "2020 Alpha Person", "MIT")
 check("node_modules/beta/node_modules/gamma/*", "2021 Gamma Person", "ISC")
 check("node_modules/pdf/*", "2023 Pdf Person", "MIT or Apache-2.0")
+check("node_modules/epsilon/*", "2024 Epsilon Foundation", "MIT")
 dual = paragraphs["node_modules/pdf/*"]["License"]
 assert "Permission is hereby granted" in dual, dual
 assert "/usr/share/common-licenses/Apache-2.0" in dual and "January 2004" not in dual, dual
