@@ -23,6 +23,7 @@
 #include "page_file_chooser.hpp"
 #include "relaunch.hpp"
 #include "storage_check.hpp"
+#include "usage.hpp"
 #include "window_close.hpp"
 
 namespace kelvorin::host {
