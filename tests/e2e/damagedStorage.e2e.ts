@@ -188,7 +188,9 @@ describe('a data folder damaged or read-only between two runs', () => {
     }
     // What could be read is there: the library, in its own database.
     await libraryShows(ENTRY.name);
-    await session.executeAsync('document.fonts.ready.then(() => arguments[arguments.length - 1]())');
+    await session.executeAsync(
+      'document.fonts.ready.then(() => arguments[arguments.length - 1]())',
+    );
     await session.screenshot().then((png) => writeFileSync(join(driver.home, 'damaged.png'), png));
 
     // Told once: the next start finds nothing to say.
