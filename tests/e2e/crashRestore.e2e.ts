@@ -124,4 +124,51 @@ describe('a crash at any moment after an edit', () => {
     expect(outcomes.some((o) => o.endsWith('old'))).toBe(true);
     expect(outcomes.some((o) => o.endsWith('new'))).toBe(true);
   }, 240_000);
+
+  it.each([100, 650])(
+    'brings back three tabs, each its own, after the window closes %i ms after an edit on a just-switched tab',
+    async (delay) => {
+      await reopen();
+      await session.waitFor(() =>
+        session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length >= 1`),
+      );
+      // Three tabs with texts of their own, the last one active and written.
+      await session.execute(
+        `for (const b of [...document.querySelectorAll('.tab-close')].slice(1)) b.click();`,
+      );
+      await session.waitFor(() =>
+        session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length === 1`),
+      );
+      const lefts = ['one', 'two', 'three'];
+      for (const [i, text] of lefts.entries()) {
+        if (i > 0) {
+          await session.execute(`document.querySelector('.tab-add').click();`);
+          await session.waitFor(() =>
+            session.execute<boolean>(
+              `return document.querySelectorAll('[role=tab]').length === arguments[0]`,
+              [i + 1],
+            ),
+          );
+        }
+        await setActiveText('left', text);
+        await setActiveText('right', `${text} right`);
+      }
+      await waitForStored(lefts, 2);
+      await clickTab(0);
+      await setActiveText('left', 'one edited');
+      await sleep(delay);
+      await session.close();
+      session = await driver.open();
+      await session.waitFor(() =>
+        session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length === 3`),
+      );
+      const texts = await tabTexts();
+      expect(['one', 'one edited']).toContain(texts[0]!.left);
+      expect(texts.slice(1)).toEqual([
+        { left: 'two', right: 'two right' },
+        { left: 'three', right: 'three right' },
+      ]);
+      expect(texts[0]!.right).toBe('one right');
+    },
+  );
 });
