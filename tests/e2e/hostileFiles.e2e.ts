@@ -1,6 +1,7 @@
 // Archives built to take the machine's memory, dropped on the real window:
-// each is refused with the budget's message while the web process stays far
-// below what the archive expands to, and the tab beside it keeps its work.
+// each is refused (by its size, or as not being what its directory says)
+// while the web process stays far below what the archive expands to, and the
+// tab beside it keeps its work.
 import { constants, createDeflateRaw, createInflateRaw, deflateRawSync } from 'node:zlib';
 import { describe, expect, it } from 'vitest';
 import { memoryOf, webProcessOf } from './programProcesses';
@@ -93,6 +94,7 @@ const CASES = [
   {
     label: 'a workbook whose shared strings expand to 1.5 GiB',
     name: 'bomb.xlsx',
+    message: BUDGET_MESSAGE,
     bytes: archive([
       { name: '[Content_Types].xml', data: small('<Types/>'), declared: 8 },
       { name: 'xl/sharedStrings.xml', data: bomb, declared: 0xfffffffe },
@@ -101,6 +103,7 @@ const CASES = [
   {
     label: 'a Word document whose body expands to 1.5 GiB',
     name: 'bomb.docx',
+    message: BUDGET_MESSAGE,
     bytes: archive([
       { name: '[Content_Types].xml', data: small('<Types/>'), declared: 8 },
       { name: 'word/document.xml', data: bomb, declared: 0xfffffffe },
@@ -109,6 +112,8 @@ const CASES = [
   {
     label: 'a Word document whose directory says its 1.5 GiB body is 4 KB',
     name: 'liar.docx',
+    // Inflating stops a step past the 4 KB the directory declares: the file is not what it says.
+    message: 'Word 文書（.docx）を読み取れませんでした。',
     bytes: archive([{ name: 'word/document.xml', data: bomb, declared: 4096 }]),
   },
 ];
@@ -131,7 +136,7 @@ async function dropOnActive(side: 'left' | 'right', name: string, bytes: Buffer)
 describe('archives built to exhaust memory, in the program window', () => {
   it.each(CASES)(
     'refuses $label within the budget, and the tab beside it keeps its texts',
-    async ({ name, bytes }) => {
+    async ({ name, bytes, message }) => {
       const { session } = app;
       expect(bytes.length).toBeLessThan(3 * MIB);
       await session.waitFor(() =>
@@ -153,7 +158,7 @@ describe('archives built to exhaust memory, in the program window', () => {
       const web = webProcessOf(app.home);
       const before = memoryOf(web, 'VmRSS');
       await dropOnActive('left', name, bytes);
-      await waitForText(session, 'body', BUDGET_MESSAGE);
+      await waitForText(session, 'body', message);
       const peak = memoryOf(web, 'VmHWM');
       console.log(
         `${name}: ${(bytes.length / MIB).toFixed(2)} MiB on disk, ${EXPANDED / MIB} MiB expanded; ` +

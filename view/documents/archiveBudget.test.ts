@@ -139,17 +139,23 @@ describe('the memory budget of ZIP readers', () => {
     expect(refusal(archiveOf(entries))).toBe(message);
   });
 
-  it('stops inflating at the budget when the directory understates an entry', () => {
+  it('stops inflating an entry that expands past what the directory declares', () => {
     const data = deflatedZeros(MAX_EXPANDED_BYTES / MIB + 1);
     const bytes = archiveOf([{ name: 'xl/sharedStrings.xml', method: 8, data, declared: 1000 }]);
-    expect(refusal(bytes)).toBe(EXPANDED_TOO_LARGE_MESSAGE);
+    expect(refusal(bytes)).toBe(ARCHIVE_DAMAGED_MESSAGE);
   });
 
-  it('catches a real thousandfold entry by its ratio once inflated', () => {
+  it('refuses a real thousandfold entry, declared as it is, by its ratio', () => {
     const data = deflatedZeros(32);
-    expect(refusal(archiveOf([{ name: 'z.xml', method: 8, data, declared: 100 }]))).toBe(
+    expect(refusal(archiveOf([{ name: 'z.xml', method: 8, data, declared: 32 * MIB }]))).toBe(
       RATIO_TOO_HIGH_MESSAGE,
     );
+  });
+
+  it('lets a compressible entry within the ratio through once inflated to its declared size', () => {
+    const text = new TextEncoder().encode('<row><c>1</c></row>\n'.repeat(200_000));
+    const bytes = zipSync({ 'xl/worksheets/sheet1.xml': text });
+    expect(refusal(bytes)).toBeNull();
   });
 
   it.each([

@@ -6,7 +6,8 @@
 //      the budget, and each entry's ratio of expanded to compressed size;
 //   2. every compressed entry inflated for real, in small steps with a running
 //      count, since the declared sizes are the archive's own word: the count
-//      stops at the budget, and no more than one step's output is ever held.
+//      stops at the budget, and at an entry that expands past what the
+//      directory declares for it; no more than one step's output is held.
 // The libraries then inflate exactly what was counted here.
 
 import { Inflate } from 'fflate';
@@ -203,6 +204,9 @@ function checkEntries(bytes: Uint8Array): void {
       expanded += chunk.length;
       total += chunk.length;
       if (total > MAX_EXPANDED_BYTES) throw new OverBudget();
+      // More than the directory declares: the archive is not what it says, and nothing
+      // past its word is inflated (the declared sizes are within the budget).
+      if (expanded > entry.expandedSize) damaged();
     });
     try {
       if (data.length === 0) inflater.push(data, true);
@@ -212,11 +216,9 @@ function checkEntries(bytes: Uint8Array): void {
       }
     } catch (error) {
       if (error instanceof OverBudget) throw new ArchiveBudgetError(EXPANDED_TOO_LARGE_MESSAGE);
+      if (error instanceof DamagedArchive) throw error;
       // A broken stream is for the reader to report in its own words.
       continue;
-    }
-    if (expanded > RATIO_FLOOR_BYTES && expanded > Math.max(1, data.length) * MAX_RATIO) {
-      throw new ArchiveBudgetError(RATIO_TOO_HIGH_MESSAGE);
     }
   }
 }
