@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { runProgramForFile } from './webdriver';
+import { killProgram } from './programProcesses';
+import { PROGRAM, runProgramForFile, Session } from './webdriver';
 import { clickButton, freshIntake, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
@@ -246,5 +247,86 @@ describe('stored data in the program window', () => {
     await clickButton(session, '比較に戻る');
     await clickButton(session, 'ライブラリ');
     await waitForText(session, '.library-drawer', '保存した比較はまだありません。');
+  });
+
+  it('brings back the open tabs as the first version kept them, in one record, and moves them to one record a tab', async () => {
+    const { session } = app;
+    await freshIntake(session);
+    const set = (side: string, text: string) =>
+      session.execute(
+        `const field = document.querySelector('[role=tabpanel]:not([hidden]) .input-slot[data-side="' + arguments[0] + '"] textarea');
+         Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, arguments[1]);
+         field.dispatchEvent(new Event('input', { bubbles: true }));`,
+        [side, text],
+      );
+    await set('left', 'old one');
+    await session.execute(`document.querySelector('.tab-add').click();`);
+    await set('left', 'old two');
+    // What this version wrote, put back in the first version's shape: one record of all tabs.
+    await session.waitFor(() =>
+      session.executeAsync<boolean>(
+        `const done = arguments[arguments.length - 1];
+         const open = indexedDB.open('kelvorin.openTabs');
+         open.onsuccess = () => {
+           const tx = open.result.transaction(['window', 'tabRecords'], 'readonly');
+           const w = tx.objectStore('window').get('window.v1');
+           const all = tx.objectStore('tabRecords').getAll();
+           const keys = tx.objectStore('tabRecords').getAllKeys();
+           tx.oncomplete = () => {
+             open.result.close();
+             const byId = new Map(keys.result.map((k, i) => [k, all.result[i]]));
+             const tabs = (w.result?.order ?? []).map((id) => byId.get(id));
+             if (tabs.map((t) => t?.leftFile.content).join('|') !== 'old one|old two') { done(false); return; }
+             window.kelvorinLegacyTabs = { v: 1, savedAt: 1, activeIndex: 0, tabs, skipped: [] };
+             done(true);
+           };
+         };`,
+      ),
+    );
+    await session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const del = indexedDB.deleteDatabase('kelvorin.openTabs');
+       del.onsuccess = () => {
+         const open = indexedDB.open('kelvorin.openTabs', 1);
+         open.onupgradeneeded = () => open.result.createObjectStore('tabs');
+         open.onsuccess = () => {
+           const tx = open.result.transaction('tabs', 'readwrite');
+           tx.objectStore('tabs').put(window.kelvorinLegacyTabs, 'openTabs.v1');
+           tx.oncomplete = () => { open.result.close(); done(true); };
+         };
+       };`,
+    );
+    // Ended outright, so that the window does not write its tabs again on the way out.
+    killProgram(app.home);
+    await session.close().catch(() => undefined);
+    const value = (await app.driver.request('POST', '/session', {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary: PROGRAM, args: ['--automation'] } },
+      },
+    })) as { sessionId: string };
+    const next = new Session(app.driver, value.sessionId);
+    const lefts = () =>
+      next.execute<string>(
+        `return [...document.querySelectorAll('[role=tabpanel]')].map((p) => p.querySelector('.input-slot[data-side="left"] textarea')?.value).join('|')`,
+      );
+    await next.waitFor(async () => (await lefts()) === 'old one|old two');
+    // Written again as one record a tab, and the old record gone, in the same write.
+    await next.waitFor(() =>
+      next.executeAsync<boolean>(
+        `const done = arguments[arguments.length - 1];
+         const open = indexedDB.open('kelvorin.openTabs');
+         open.onsuccess = () => {
+           const tx = open.result.transaction(['tabs', 'window', 'tabRecords'], 'readonly');
+           const legacy = tx.objectStore('tabs').get('openTabs.v1');
+           const w = tx.objectStore('window').get('window.v1');
+           const count = tx.objectStore('tabRecords').count();
+           tx.oncomplete = () => {
+             open.result.close();
+             done(legacy.result === undefined && w.result?.order.length === 2 && count.result === 2);
+           };
+         };`,
+      ),
+    );
+    await next.close();
   });
 });
