@@ -249,6 +249,32 @@ describe('stored data in the program window', () => {
     await waitForText(session, '.library-drawer', '保存した比較はまだありません。');
   });
 
+  it('protects a library record of another shape in the database, and says so', async () => {
+    await app.session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const open = indexedDB.open('kelvorin.workspace');
+       open.onsuccess = () => {
+         const tx = open.result.transaction('entries', 'readwrite');
+         tx.objectStore('entries').put({ written: 'by something else' }, 'kelvorin.sessionLibrary.v1');
+         tx.oncomplete = () => { open.result.close(); done(true); };
+       };`,
+    );
+    await app.restart();
+    await waitForText(app.session, '[data-sonner-toaster]', '保存した比較を読み込めませんでした');
+    // Untouched: the record is still the object that was there.
+    expect(
+      await app.session.executeAsync<string>(
+        `const done = arguments[arguments.length - 1];
+         const open = indexedDB.open('kelvorin.workspace');
+         open.onsuccess = () => {
+           const tx = open.result.transaction('entries', 'readonly');
+           const r = tx.objectStore('entries').get('kelvorin.sessionLibrary.v1');
+           tx.oncomplete = () => { open.result.close(); done(JSON.stringify(r.result)); };
+         };`,
+      ),
+    ).toBe('{"written":"by something else"}');
+  });
+
   it('brings back the open tabs as the first version kept them, in one record, and moves them to one record a tab', async () => {
     const { session } = app;
     await freshIntake(session);

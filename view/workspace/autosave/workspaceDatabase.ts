@@ -16,6 +16,8 @@ export const WORKSPACE_DATABASE = 'kelvorin.workspace';
 const ENTRY_STORE = 'entries';
 const META_STORE = 'meta';
 const MIGRATED_KEY = 'migratedFromLocalStorage';
+/** What a record that is not text reads as. */
+export const UNREADABLE_RECORD = '\u0000unreadable record';
 /** An open that has not answered by then is taken as failed, so that the window still starts. */
 const OPEN_TIMEOUT_MS = 5000;
 
@@ -148,8 +150,10 @@ async function loadAndMigrate(db: IDBDatabase, legacy: Storage | null) {
   const entries = new Map<string, string>();
   keys.forEach((key, i) => {
     const value = values[i];
-    // A record of another shape is left out of the stores' view and never rewritten.
-    if (typeof key === 'string' && typeof value === 'string') entries.set(key, value);
+    if (typeof key !== 'string') return;
+    // A record of another shape reads as text no store can parse: each store then
+    // protects it, as it protects any stored value it cannot read, and says so.
+    entries.set(key, typeof value === 'string' ? value : UNREADABLE_RECORD);
   });
   if (migrated !== undefined) return entries;
   const moving = legacyEntries(legacy).filter(([key]) => !entries.has(key));
