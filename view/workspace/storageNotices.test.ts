@@ -20,6 +20,14 @@ describe('what the start-up check of the data folder found', () => {
       },
       { store: 'indexeddb', path: '/d/x', database: 'FFFF', kept: [] },
     ]);
+    expect(
+      damagedDescription(
+        [{ store: 'localstorage', path: '/d/ls/a', database: '', kept: ['/d/ls/a.damaged-1'] }],
+        '/d',
+      ),
+    ).toBe(
+      '読み込めなかったもの: 作業中の比較の自動保存。壊れたファイルの写しをデータフォルダ（/d）に残しました: ls/a.damaged-1。読み込めた内容で起動しています。',
+    );
     expect(text).toBe(
       '読み込めなかったもの: 作業中の比較の自動保存、前回開いていた比較タブ、その他の保存データ。' +
         '壊れたファイルの写しを残しました: /d/ls.damaged-20270103-010203、/d/idb.damaged-1、/d/idb-wal.damaged-1。' +

@@ -35,13 +35,17 @@ function subjectOf(damaged: StorageReport['damaged'][number]): string {
   return 'その他の保存データ';
 }
 
-export function damagedDescription(damaged: StorageReport['damaged']): string {
+export function damagedDescription(damaged: StorageReport['damaged'], dataFolder = ''): string {
   const subjects = [...new Set(damaged.map(subjectOf))];
-  const kept = damaged.flatMap((d) => d.kept);
-  const lost = damaged.filter((d) => d.kept.length === 0).map((d) => d.path);
+  // Named within the data folder, which is said once.
+  const inFolder = (path: string) =>
+    dataFolder && path.startsWith(`${dataFolder}/`) ? path.slice(dataFolder.length + 1) : path;
+  const kept = damaged.flatMap((d) => d.kept).map(inFolder);
+  const lost = damaged.filter((d) => d.kept.length === 0).map((d) => inFolder(d.path));
+  const where = dataFolder ? `データフォルダ（${dataFolder}）に` : '';
   return [
     `読み込めなかったもの: ${subjects.join('、')}。`,
-    kept.length > 0 ? `壊れたファイルの写しを残しました: ${kept.join('、')}。` : '',
+    kept.length > 0 ? `壊れたファイルの写しを${where}残しました: ${kept.join('、')}。` : '',
     lost.length > 0 ? `元のファイルはそのまま残しています: ${lost.join('、')}。` : '',
     '読み込めた内容で起動しています。',
   ].join('');
@@ -62,7 +66,7 @@ export function tellStorageReport(report: StorageReport, notices: Pick<Notices, 
   }
   if (report.damaged.length > 0) {
     notices.warning(DAMAGED_TITLE, {
-      description: damagedDescription(report.damaged),
+      description: damagedDescription(report.damaged, report.dataFolder),
       persistent: true,
     });
   }
