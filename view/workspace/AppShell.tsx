@@ -141,11 +141,21 @@ export function AppShell() {
       <ConfirmDialog confirmations={confirmations} />
       <PaletteOverlays controller={controller} />
       {/*
-        Top centre, under the tabs: over the middle of the results' header and
-        of the intake's toolbar, which hold no controls there, and clear of the
-        lines of both panes and of 比較する.
+        Bottom right, stacked apart: the corner that no screen gives a control
+        (the panes and lists end there, the diff map stops short of the
+        offset), so a notice never sits over a button the user is about to
+        press, and two notices never cover each other's text.
       */}
-      <Toaster theme={theme} position="top-center" offset={{ top: 52 }} closeButton richColors />
+      <Toaster
+        theme={theme}
+        position="bottom-right"
+        offset={{ bottom: 20, right: 44 }}
+        expand
+        visibleToasts={4}
+        gap={8}
+        closeButton
+        richColors
+      />
     </WorkspaceProvider>
   );
 }
