@@ -21,6 +21,7 @@
 #include "online_setup.hpp"
 #include "page_file_chooser.hpp"
 #include "relaunch.hpp"
+#include "single_instance.hpp"
 #include "window_close.hpp"
 
 namespace kelvorin::host {
@@ -179,6 +180,17 @@ int run(int argc, char** argv) {
     return 0;
   }
   const Options options{launch->automation};
+
+  // A launch that waits for its own tab does not own the window: closing its
+  // tab must end its wait and leave the window and the other tabs as they
+  // are. It starts the window as a process of its own and then hands its
+  // comparison over like any later launch.
+  const bool waits = launch->wait || launch->action == LaunchAction::kMerge;
+  // Where that cannot be done (no session bus) this process shows the window
+  // itself, as before.
+  if (waits && wants_single_instance(*launch) && !window_is_running()) {
+    start_window_process(launch->automation);
+  }
 
   // A window already runs in this session: it shows the comparison instead.
   LaunchHost* launches = nullptr;

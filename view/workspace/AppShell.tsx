@@ -54,7 +54,13 @@ function useFocusRequests(controller: WorkspaceController) {
         requestAnimationFrame(() => {
           const panel = document.getElementById(panelElementId(request.tabId));
           const target =
-            request.kind === 'first-text-area' ? panel?.querySelector('textarea') : panel;
+            request.kind === 'first-text-area'
+              ? panel?.querySelector('textarea')
+              : request.kind === 'slot'
+                ? panel?.querySelector<HTMLElement>(
+                    `.input-slot[data-side="${request.side}"] textarea`,
+                  )
+                : panel;
           target?.focus();
         });
       }),

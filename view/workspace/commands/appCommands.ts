@@ -163,7 +163,8 @@ export const APP_COMMANDS: readonly AppCommand[] = [
     id: 'comparison.close',
     label: '現在の比較タブを閉じる',
     keywords: ['close', '閉じる'],
-    shortcuts: [],
+    // Also in a text field, as a desktop window closes its tab wherever the keyboard is.
+    shortcuts: [{ code: 'KeyW', mod: true, inTextFields: true }],
     enabled: onTab(always),
     perform: (t) => withTab(t, (id) => t.controller.closeTab(id)),
   },
