@@ -98,7 +98,8 @@ export function linkWorkspace(
 ): { workspace: ComparisonWorkspace } | { title: string; description: string } {
   const share = readShareAtStart({ href: link }, now);
   if (share.kind === 'open') return { workspace: workspaceForShare(share.payload) };
-  if (share.kind === 'expired') return { title: SHARE_EXPIRED, description: LINK_FAILED_DESCRIPTION };
+  if (share.kind === 'expired')
+    return { title: SHARE_EXPIRED, description: LINK_FAILED_DESCRIPTION };
   return { title: LINK_FAILED_TITLE, description: LINK_FAILED_DESCRIPTION };
 }
 
