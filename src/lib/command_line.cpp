@@ -77,7 +77,9 @@ engine::Result<std::string> path_of_argument(const std::string& given) {
   return path;
 }
 
-bool is_share_link(const std::string& given) { return given.rfind(std::string(kScheme) + ":", 0) == 0; }
+bool is_share_link(const std::string& given) {
+  return given.rfind(std::string(kScheme) + ":", 0) == 0;
+}
 
 // Only the form is checked here; what the link carries is decoded and checked by the page.
 engine::Status check_share_link(const std::string& link) {
@@ -164,8 +166,8 @@ engine::Result<LaunchOptions> parse_command_line(const std::vector<std::string>&
     }
   }
 
-  const bool any_link =
-      std::any_of(given.begin(), given.end(), [](const std::string& g) { return is_share_link(g); });
+  const bool any_link = std::any_of(given.begin(), given.end(),
+                                    [](const std::string& g) { return is_share_link(g); });
   if (any_link) {
     if (given.size() != 1 || merge || output || o.wait || o.label_left || o.label_right) {
       return engine::error("共有リンクはそれだけを指定してください（kelvorin LINK）");

@@ -111,14 +111,13 @@ bool start_window_process(bool automation) {
   argv.push_back(nullptr);
   GPid child = 0;
   bool up = false;
-  if (!program.empty() &&
-      g_spawn_async(nullptr, argv.data(), nullptr,
-                    // Nor does it hold the launch's output open: a caller reading
-                    // it (a script, git) sees its end when the launch returns.
-                    static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDIN_FROM_DEV_NULL |
-                                             G_SPAWN_STDOUT_TO_DEV_NULL |
-                                             G_SPAWN_STDERR_TO_DEV_NULL),
-                    detach_from_launch, nullptr, &child, nullptr)) {
+  // Nor does it hold the launch's output open: a caller reading it (a
+  // script, git) sees its end when the launch returns.
+  const auto flags =
+      static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDIN_FROM_DEV_NULL |
+                               G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+  if (!program.empty() && g_spawn_async(nullptr, argv.data(), nullptr, flags, detach_from_launch,
+                                        nullptr, &child, nullptr)) {
     // The window registers its name before it builds anything, well within this.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!(up = name_has_owner(bus)) && std::chrono::steady_clock::now() < until) {
