@@ -137,6 +137,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer window) {
   (void)view;
+  // The page prints only its report, which is laid out for A4 landscape; the
+  // print dialog starts from that page instead of the printer's portrait.
+  GtkPageSetup* setup = gtk_page_setup_new();
+  GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+  gtk_page_setup_set_paper_size(setup, a4);
+  gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_LANDSCAPE);
+  webkit_print_operation_set_page_setup(operation, setup);
+  gtk_paper_size_free(a4);
+  g_object_unref(setup);
   webkit_print_operation_run_dialog(operation, GTK_WINDOW(window));
   return TRUE;
 }
