@@ -141,26 +141,25 @@ describe('--wait', () => {
       writeFileSync(join(work, `w${n}-a.txt`), `a${n}\n`);
       writeFileSync(join(work, `w${n}-b.txt`), `b${n}\n`);
     }
-    const launches = [1, 2, 3].map((n) =>
-      launch(PROGRAM, ['--wait', `w${n}-a.txt`, `w${n}-b.txt`]),
-    );
-    const labels = [1, 2, 3].map((n) => `w${n}-a.txt ↔ w${n}-b.txt`);
+    const start = (n: number) => launch(PROGRAM, ['--wait', `w${n}-a.txt`, `w${n}-b.txt`]);
+    const label = (n: number) => `w${n}-a.txt ↔ w${n}-b.txt`;
+    const [one, two, three] = [start(1), start(2), start(3)];
     await session.waitFor(async () => {
       const shown = await tabLabels();
-      return labels.every((l) => shown.includes(l));
+      return [1, 2, 3].every((n) => shown.includes(label(n)));
     });
-    await closeTab(labels[1]);
-    expect((await launches[1].done).status).toBe(0);
-    expect(launches[0].running()).toBe(true);
-    expect(launches[2].running()).toBe(true);
+    await closeTab(label(2));
+    expect((await two.done).status).toBe(0);
+    expect(one.running()).toBe(true);
+    expect(three.running()).toBe(true);
     const shown = await tabLabels();
-    expect(shown).toContain(labels[0]);
-    expect(shown).toContain(labels[2]);
-    await closeTab(labels[2]);
-    expect((await launches[2].done).status).toBe(0);
-    expect(launches[0].running()).toBe(true);
-    await closeTab(labels[0]);
-    expect((await launches[0].done).status).toBe(0);
+    expect(shown).toContain(label(1));
+    expect(shown).toContain(label(3));
+    await closeTab(label(3));
+    expect((await three.done).status).toBe(0);
+    expect(one.running()).toBe(true);
+    await closeTab(label(1));
+    expect((await one.done).status).toBe(0);
   });
 
   it('hands the window to a process of its own when the first launch waits', async () => {
@@ -173,7 +172,8 @@ describe('--wait', () => {
         encoding: 'utf8',
       },
     );
-    const [address, pid] = daemon.stdout.trim().split('\n');
+    const [address = '', pid] = daemon.stdout.trim().split('\n');
+    expect(address).toMatch(/^unix:/u);
     const env = {
       DBUS_SESSION_BUS_ADDRESS: address,
       XDG_DATA_HOME: join(home, 'data'),
