@@ -108,6 +108,12 @@ export function shownTabLabels(state: SessionTabsState): Map<string, string> {
     state.tabs.map((t, i) => {
       const p = parts[i] ?? [];
       if (p.length < 2) return [t.id, p.length === 0 ? '' : (lefts[i] ?? '')];
+      // Tabs that share their left side differ on the right: that comes first,
+      // where a narrow tab still shows it.
+      const sharedLeft = parts.some(
+        (q, j) => j !== i && q.length > 1 && q[0] === p[0] && q[1] !== p[1],
+      );
+      if (sharedLeft) return [t.id, `…${NAME_JOINER}${rights[i] ?? ''}`];
       return [t.id, `${lefts[i] ?? ''}${NAME_JOINER}${rights[i] ?? ''}`];
     }),
   );
