@@ -1,6 +1,8 @@
 // What a tab is called in the tab bar, in its close button and in the side
 // panel's context line.
 
+import { looksLikePatch } from '../../text/patch/patchDetection';
+import { patchTitle } from '../../text/patch/patchTitle';
 import { TYPED_NAMES } from './inputFacts';
 import type { ComparisonWorkspace, InputFile, Side } from './comparisonWorkspace';
 import type { SessionTabsState } from './sessionTabs';
@@ -39,6 +41,9 @@ export function firstLineLabel(text: string): string {
 function sideName(workspace: ComparisonWorkspace, side: Side): string {
   const file = side === 'left' ? workspace.leftFile : workspace.rightFile;
   if (isTypedText(file, side)) {
+    // A pasted patch is called by the files it changes, not by its first header line.
+    const title = looksLikePatch(file) ? patchTitle(file.content) : null;
+    if (title !== null) return title;
     const line = firstLineLabel(file.content);
     if (line !== '') return line;
   }
