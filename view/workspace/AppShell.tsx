@@ -68,19 +68,6 @@ function useFocusRequests(controller: WorkspaceController) {
   );
 }
 
-/** Mod+S opens the library with its save field focused. */
-function useLibraryShortcut(controller: WorkspaceController) {
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.isComposing || event.altKey || event.shiftKey) return;
-      if (!(event.ctrlKey || event.metaKey) || event.key.toLowerCase() !== 's') return;
-      event.preventDefault();
-      controller.memory.openDrawer(true);
-    };
-    window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
-  }, [controller]);
-}
 
 /** The window's frame: the header with the product name, the back control and the tabs. */
 export function AppShell() {
@@ -101,7 +88,6 @@ export function AppShell() {
       isNativeHost() ? startLaunches(controller, { invoke: invokeCommand, listen }) : undefined,
     [controller],
   );
-  useLibraryShortcut(controller);
   useFocusRequests(controller);
   useProtectedStores(controller.protectedData);
   useEffect(() => dismissNoticesOnEscape(window), []);
