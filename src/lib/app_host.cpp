@@ -22,6 +22,7 @@
 #include "page_file_chooser.hpp"
 #include "relaunch.hpp"
 #include "single_instance.hpp"
+#include "usage.hpp"
 #include "window_close.hpp"
 
 namespace kelvorin::host {
