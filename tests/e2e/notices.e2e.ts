@@ -1,10 +1,11 @@
-// Notices in the real window: wherever they come up, they cover no enabled
-// control and no other notice, at a small and a large window size.
+// Notices in the real window: on every screen where they come up, in a small
+// and a large window, they stand in the notice bar side by side, covering no
+// control, no line of a comparison and no other notice.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { runProgramForFile, type Session } from './webdriver';
-import { clickButton, dropFiles, freshIntake } from './workspacePage';
+import { clickButton, dropFiles, freshIntake, paste } from './workspacePage';
 
 const app = runProgramForFile();
 
@@ -15,19 +16,15 @@ interface Overlaps {
 }
 
 /**
- * Each shown notice's rectangle against every enabled control's visible
- * rectangle (clipped by the scrolling areas it sits in) and against the other
- * notices. Notices still moving into place are waited for by the caller.
+ * Each shown notice's rectangle against every enabled control and every line
+ * of a pane, clipped by the scrolling areas they sit in, and against the other
+ * notices.
  */
 const measure = (session: Session) =>
-  session.execute<Overlaps & { key: string }>(
-    `const shown = [...document.querySelectorAll('[data-sonner-toast][data-mounted="true"]')]
-       .filter((t) => t.dataset.removed !== 'true');
-     // Transitions may stop a hair short of their end under a virtual display.
-     const moving = shown.some((t) => Number(getComputedStyle(t).opacity) < 0.95);
-     const rects = shown.map((t) => t.getBoundingClientRect());
+  session.execute<Overlaps>(
+    `const rects = [...document.querySelectorAll('[data-notice]')].map((t) => t.getBoundingClientRect());
      const clip = (el) => {
-       let r = el.getBoundingClientRect();
+       const r = el.getBoundingClientRect();
        let box = { l: r.left, t: r.top, r: r.right, b: r.bottom };
        for (let p = el.parentElement; p; p = p.parentElement) {
          const s = getComputedStyle(p);
@@ -39,116 +36,80 @@ const measure = (session: Session) =>
        return box.r > box.l && box.b > box.t ? box : null;
      };
      const meets = (a, b) => a.l < b.right && b.left < a.r && a.t < b.bottom && b.top < a.b;
-     const controls = [...document.querySelectorAll('button, [role="button"], a[href], input, select, textarea, [role="tab"]')]
-       .filter((c) => !c.closest('[data-sonner-toaster]') && !c.disabled && c.getAttribute('aria-disabled') !== 'true')
-       .filter((c) => { const s = getComputedStyle(c); return s.visibility !== 'hidden' && s.display !== 'none'; })
-       .filter((c) => c.tagName !== 'TEXTAREA' && !c.closest('[hidden]'));
+     const things = [...document.querySelectorAll('button, [role="button"], a[href], input, select, textarea, [role="tab"], .kv-diff-row, .kv-merge-line, .kv-diff-pane')]
+       .filter((c) => !c.closest('[data-notices]') && !c.disabled && c.getAttribute('aria-disabled') !== 'true')
+       .filter((c) => { const s = getComputedStyle(c); return s.visibility !== 'hidden' && s.display !== 'none'; });
      const covered = [];
-     for (const c of controls) {
+     for (const c of things) {
        const box = clip(c);
-       if (box && rects.some((n) => meets(box, n))) covered.push((c.getAttribute('aria-label') || c.textContent || c.tagName).trim().slice(0, 40));
+       if (box && rects.some((n) => meets(box, n))) covered.push((c.getAttribute('aria-label') || c.textContent || c.className).trim().slice(0, 40));
      }
      let stacked = false;
      for (let i = 0; i < rects.length; i++) for (let j = i + 1; j < rects.length; j++) {
-       const a = rects[i], b = rects[j];
-       if (meets({ l: a.left, t: a.top, r: a.right, b: a.bottom }, b)) stacked = true;
+       const a = rects[i];
+       if (meets({ l: a.left, t: a.top, r: a.right, b: a.bottom }, rects[j])) stacked = true;
      }
-     return { notices: shown.length, covered, stacked, key: moving ? 'moving' : JSON.stringify(rects.map((r) => [r.x, r.y, r.width, r.height].map(Math.round))) };`,
+     return { notices: rects.length, covered, stacked };`,
   );
 
-/** The overlaps once the notices stand still (they slide in). */
-async function settledOverlaps(session: Session): Promise<Overlaps> {
-  const keys: string[] = [];
-  let result: Overlaps | null = null;
-  await session.waitFor(async () => {
-    const m = await measure(session);
-    keys.push(m.key);
-    result = m;
-    const recent = keys.slice(-4);
-    return (
-      m.notices >= 2 && recent.length === 4 && recent.every((k) => k === m.key && k !== 'moving')
-    );
-  });
-  return result!;
-}
-
-/**
- * Notices wait while the pointer rests on them; the pointer is put there by
- * the events a mouse arriving over the newest one sends, so the screens can
- * be changed (by clicks in the page) before any notice runs out.
- */
-async function holdNotices(session: Session): Promise<void> {
+async function expectClear(session: Session, screen: string, width: number): Promise<void> {
   await session.waitFor(async () => (await measure(session)).notices >= 2);
-  await session.execute(
-    `const t = document.querySelector('[data-sonner-toast][data-mounted="true"]');
-     for (const type of ['mouseover', 'mouseenter', 'mousemove'])
-       t.dispatchEvent(new MouseEvent(type, { bubbles: type !== 'mouseenter', relatedTarget: document.body }));`,
-  );
+  const overlaps = await measure(session);
+  writeFileSync(join(app.home, `notices-${screen}-${width}.png`), await session.screenshot());
+  expect({ screen, covered: overlaps.covered, stacked: overlaps.stacked }).toEqual({
+    screen,
+    covered: [],
+    stacked: false,
+  });
 }
 
-/** A click through the page: the pointer stays where it is, on the notices. */
-const pressInPage = (session: Session, label: string) => clickButton(session, label);
+/** Two notices of its own on the intake: two files loaded. */
+async function loadTwoFiles(session: Session, left: string, right: string): Promise<void> {
+  await dropFiles(session, 0, [{ name: 'a.c', bytes: [...Buffer.from(left)] }]);
+  await dropFiles(session, 1, [{ name: 'b.c', bytes: [...Buffer.from(right)] }]);
+}
 
 describe('notices', () => {
   for (const [width, height] of [
     [1280, 800],
     [1600, 1000],
   ] as const) {
-    it(`cover no control and no other notice at ${width}×${height}`, async () => {
+    it(`cover no control, no line and no other notice at ${width}×${height}`, async () => {
       const { session } = app;
       await app.driver.request('POST', `/session/${session.id}/window/rect`, { width, height });
       await session.waitFor(() => session.execute<boolean>(`return innerWidth === ${width}`));
       await freshIntake(session);
       await session.execute(
-        'document.querySelectorAll("[data-sonner-toast] [data-close-button]").forEach((b) => b.click())',
+        'document.querySelectorAll("[data-notice] .notice-close").forEach((b) => b.click())',
       );
-      await dropFiles(session, 0, [{ name: 'a.c', bytes: [...Buffer.from('int a;\nint b;\n')] }]);
-      await dropFiles(session, 1, [{ name: 'b.c', bytes: [...Buffer.from('int a;\nint c;\n')] }]);
-      await holdNotices(session);
+      // Notices stay while the pointer rests on their bar; the screens change by clicks in the page.
+      await session.execute(
+        `document.querySelector('[data-notices]').dispatchEvent(new MouseEvent('mouseover', { bubbles: true, relatedTarget: document.body }))`,
+      );
 
-      const screens: [string, () => Promise<void>][] = [
-        ['intake', async () => undefined],
-        [
-          'results',
-          async () => {
-            await pressInPage(session, '比較する');
-            await session.waitFor(() =>
-              session.execute<boolean>('return !!document.querySelector(".kv-diff-counter")'),
-            );
-          },
-        ],
-        [
-          'side panel',
-          async () => {
-            await session.execute(
-              `if (!document.querySelector('.inspector'))
-                 [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'パネル')?.click()`,
-            );
-            await session.waitFor(() =>
-              session.execute<boolean>('return !!document.querySelector(".inspector")'),
-            );
-          },
-        ],
-        [
-          'merge',
-          async () => {
-            await pressInPage(session, 'マージを開始');
-            await session.waitFor(() =>
-              session.execute<boolean>('return !!document.querySelector(".kv-merge-pane-scroll")'),
-            );
-          },
-        ],
-      ];
-      for (const [name, reach] of screens) {
-        await reach();
-        const overlaps = await settledOverlaps(session);
-        writeFileSync(join(app.home, `notices-${name}-${width}.png`), await session.screenshot());
-        expect({ screen: name, covered: overlaps.covered, stacked: overlaps.stacked }).toEqual({
-          screen: name,
-          covered: [],
-          stacked: false,
-        });
-      }
+      await loadTwoFiles(session, 'int a;\nint b;\n', 'int a;\nint c;\n');
+      await expectClear(session, 'intake', width);
+      await clickButton(session, '比較する');
+      await session.waitFor(() =>
+        session.execute<boolean>('return !!document.querySelector(".kv-diff-counter")'),
+      );
+      await expectClear(session, 'results', width);
+      await clickButton(session, 'マージを開始');
+      await session.waitFor(() =>
+        session.execute<boolean>('return !!document.querySelector(".kv-merge-pane-scroll")'),
+      );
+      await expectClear(session, 'merge', width);
+
+      // An intake whose texts are too long for a live preview ends in its 比較する button.
+      await clickButton(session, 'マージを終了');
+      await freshIntake(session);
+      const long = 'x'.repeat(90) + '\n';
+      await paste(session, 'left', long.repeat(7000));
+      await paste(session, 'right', long.repeat(6999) + 'y\n');
+      await loadTwoFiles(session, 'p\n', 'q\n');
+      await paste(session, 'left', long.repeat(7000));
+      await paste(session, 'right', long.repeat(6999) + 'y\n');
+      await expectClear(session, 'intake-without-preview', width);
     });
   }
 });

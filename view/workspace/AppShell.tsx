@@ -1,6 +1,5 @@
 import { Library } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { Toaster } from 'sonner';
 import { invokeCommand, isNativeHost, listen } from '../native/bridge';
 import { windowStorage } from './autosave/sessionAutosave';
 import { indexedDbOpenTabs } from './autosave/openTabsStore';
@@ -10,6 +9,7 @@ import { createConfirmations } from './confirmations';
 import { startLaunches } from './launch/launchController';
 import { dismissNoticesOnEscape, screenNotices } from './notices';
 import { BackControl } from './ui/BackControl';
+import { NoticeBar } from './ui/NoticeBar';
 import { ConfirmDialog } from './ui/ConfirmDialog';
 import { LibraryDrawer } from './ui/LibraryDrawer';
 import { TabBar, panelElementId } from './ui/TabBar';
@@ -91,7 +91,7 @@ export function AppShell() {
   useFocusRequests(controller);
   useProtectedStores(controller.protectedData);
   useEffect(() => dismissNoticesOnEscape(window), []);
-  const theme = useSettingsShell(controller.protectedData);
+  useSettingsShell(controller.protectedData);
   const settings = useSettingsRoute();
   useUpdateCheck();
   useCommandKeyboard(controller, windowAppActions);
@@ -128,26 +128,11 @@ export function AppShell() {
         >
           <TabPanels />
         </main>
+        <NoticeBar />
       </div>
       <LibraryDrawer />
       <ConfirmDialog confirmations={confirmations} />
       <PaletteOverlays controller={controller} />
-      {/*
-        Bottom right, stacked apart: the corner that no screen gives a control
-        (the panes and lists end there, the diff map stops short of the
-        offset), so a notice never sits over a button the user is about to
-        press, and two notices never cover each other's text.
-      */}
-      <Toaster
-        theme={theme}
-        position="bottom-right"
-        offset={{ bottom: 20, right: 44 }}
-        expand
-        visibleToasts={4}
-        gap={8}
-        closeButton
-        richColors
-      />
     </WorkspaceProvider>
   );
 }
