@@ -50,11 +50,7 @@ describe('stored data in the program window', () => {
       `localStorage.setItem('${SLOT}', JSON.stringify({ v: 2, leftContent: 'future', rightContent: '' }));`,
     );
     await app.restart();
-    await waitForText(
-      app.session,
-      '[data-notices]',
-      '前回のセッションを読み込めませんでした',
-    );
+    await waitForText(app.session, '[data-notices]', '前回のセッションを読み込めませんでした');
     expect(await toasts()).toContain('再起動すると復元されません');
     await clickButton(app.session, 'サンプルで試す');
     await app.session.waitFor(() =>

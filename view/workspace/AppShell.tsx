@@ -68,7 +68,6 @@ function useFocusRequests(controller: WorkspaceController) {
   );
 }
 
-
 /** The window's frame: the header with the product name, the back control and the tabs. */
 export function AppShell() {
   const [{ controller, confirmations }] = useState(createWindowWorkspace);
