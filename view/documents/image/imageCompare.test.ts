@@ -10,6 +10,7 @@ import {
   LOAD_FAILED_MESSAGE,
   type ImageCodecs,
 } from './imageCompare';
+import { crc32 } from './imageIntegrity';
 import { decodePng, encodePng, fastDeflate, nativeDeflate, nativeInflate } from './pngCodec';
 
 const dir = mkdtempSync(join(tmpdir(), 'kelvorin-png-'));
@@ -186,6 +187,8 @@ changed.save('three.png')
     const huge = header.slice();
     new DataView(huge.buffer).setUint32(16, 10000);
     new DataView(huge.buffer).setUint32(20, 8000);
+    // A real file with that header carries the header's checksum.
+    new DataView(huge.buffer).setUint32(29, crc32(huge, 12, 29));
     await expect(compareImages(dataUrl(huge), dataUrl(header), codecs)).rejects.toThrow(
       '画像サイズが大きすぎます (10,000×8,000px)。 64,000,000 ピクセル以下の画像で比較してください。',
     );
