@@ -3,7 +3,14 @@ import { acquireAudioContext, audioContextUsers } from './audioContext';
 import { BUCKET_COUNT, compareTracks, peaksOf, trackPeaks, type DecodedTrack } from './audioPeaks';
 import { drawWaveform, type WaveformContext } from './drawWaveform';
 import { compareFrames, frameArea } from './frameCompare';
-import { bucketLine, formatTime, mismatchNotice, NO_WEB_AUDIO, trackLine } from './mediaTexts';
+import {
+  bucketLine,
+  durationDigits,
+  formatTime,
+  mismatchNotice,
+  NO_WEB_AUDIO,
+  trackLine,
+} from './mediaTexts';
 
 const RATE = 8000;
 /** A decoded track from its channels' samples. */
@@ -49,7 +56,14 @@ describe('audio peaks', () => {
     expect(mismatchNotice(monoPeaks.summary, stereo.summary)).toBe(
       '左右でチャンネル数が異なります。波形の差分は参考値としてご利用ください。',
     );
-    expect(mismatchNotice(monoPeaks.summary, { ...stereo.summary, sampleRate: 44100 })).toBe(
+    // Without a header the rate is unknown, and an unknown rate is not a difference.
+    expect(monoPeaks.summary.sampleRate).toBeNull();
+    expect(
+      mismatchNotice(
+        { ...monoPeaks.summary, sampleRate: 48000 },
+        { ...stereo.summary, sampleRate: 44100 },
+      ),
+    ).toBe(
       '左右でサンプルレートとチャンネル数が異なります。波形の差分は参考値としてご利用ください。',
     );
     expect(mismatchNotice(monoPeaks.summary, monoPeaks.summary)).toBeNull();
@@ -73,6 +87,31 @@ describe('audio peaks', () => {
       formatTime(NaN),
       formatTime(Infinity),
     ]).toEqual(['00:59', '10:00', '--:--', '--:--', '--:--']);
+    expect(trackLine({ durationSec: 2, sampleRate: null, channels: 1, numSamples: 1 })).toBe(
+      '00:02 · サンプルレート不明 · 1ch',
+    );
+  });
+
+  it('shows tenths when two durations differ by less than a second', () => {
+    // Tenths where they tell the two apart; hundredths where even the tenths agree.
+    const cases: [number, number, string, string][] = [
+      [2.0, 2.5, '00:02.0', '00:02.5'],
+      [2.96, 3.04, '00:02.96', '00:03.04'],
+      [2.01, 2.04, '00:02.01', '00:02.04'],
+      [2.0, 3.0, '00:02', '00:03'],
+      [8, 8, '00:08', '00:08'],
+      [3599.96, 3600.2, '1:00:00.0', '1:00:00.2'],
+      [59.97, 60.5, '01:00.0', '01:00.5'],
+    ];
+    for (const [a, b, shownA, shownB] of cases) {
+      const digits = durationDigits(a, b);
+      expect([formatTime(a, digits), formatTime(b, digits)], `${a} / ${b}`).toEqual([
+        shownA,
+        shownB,
+      ]);
+    }
+    expect(durationDigits(2, NaN)).toBe(0);
+    expect(formatTime(Infinity, 1)).toBe('--:--');
   });
 });
 
