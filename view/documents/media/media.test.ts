@@ -11,6 +11,7 @@ import {
   NO_WEB_AUDIO,
   trackLine,
 } from './mediaTexts';
+import { knownDuration, SyncedPair } from './syncedPlayback';
 
 const RATE = 8000;
 /** A decoded track from its channels' samples. */
@@ -191,5 +192,63 @@ describe('the shared audio context', () => {
       delete scope.AudioContext;
     }
     expect(() => acquireAudioContext()).toThrow(NO_WEB_AUDIO);
+  });
+});
+
+describe('the facts of a pair of media elements', () => {
+  /** Just enough of a media element: its readiness, length, failure and events. */
+  class FakeMedia extends EventTarget {
+    readyState = 0;
+    duration = NaN;
+    error: { code: number } | null = null;
+    currentTime = 0;
+    seekable = { length: 0, end: (_: number) => 0 };
+    seekableAsked = 0;
+    constructor() {
+      super();
+      const ranges = this.seekable;
+      Object.defineProperty(this, 'seekable', {
+        get: () => {
+          this.seekableAsked++;
+          return ranges;
+        },
+      });
+    }
+    pause() {}
+    load(duration: number) {
+      this.readyState = 4;
+      this.duration = duration;
+    }
+  }
+  const asElement = (fake: FakeMedia) => fake as unknown as HTMLMediaElement;
+
+  it('reads what an element learnt before it was attached, and after', () => {
+    const pair = new SyncedPair(true);
+    const left = new FakeMedia();
+    const right = new FakeMedia();
+    // Loaded before the view was committed: its events went unheard.
+    left.load(3.008);
+    pair.attachLeft(asElement(left));
+    pair.attachRight(asElement(right));
+    expect(pair.getSnapshot().durations).toEqual({ left: 3.008, right: 0 });
+    // Nothing asked of an element that has not read its metadata yet.
+    expect(right.seekableAsked).toBe(0);
+    right.load(4);
+    right.dispatchEvent(new Event('loadedmetadata'));
+    expect(pair.getSnapshot().durations).toEqual({ left: 3.008, right: 4 });
+    right.error = { code: 4 };
+    right.dispatchEvent(new Event('error'));
+    expect(pair.getSnapshot().failed).toEqual({ left: false, right: true });
+    pair.dispose();
+    expect(pair.getSnapshot().durations).toEqual({ left: 0, right: 0 });
+  });
+
+  it('takes the seekable end of an element whose duration is unbounded', () => {
+    const element = new FakeMedia();
+    element.load(Infinity);
+    expect(knownDuration(asElement(element))).toBe(0);
+    const ranges = { length: 1, end: () => 7.5 };
+    Object.defineProperty(element, 'seekable', { get: () => ranges });
+    expect(knownDuration(asElement(element))).toBe(7.5);
   });
 });
