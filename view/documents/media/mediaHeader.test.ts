@@ -61,7 +61,23 @@ run('sox', [
   '300',
 ]);
 run('sox', ['-n', '-r', '22050', '-c', '1', 'vorbis.ogg', 'synth', '3.2', 'sine', '500']);
+// Six channels of 24 bits: sox writes the extensible form of the WAV header.
+run('sox', [
+  '-n',
+  '-r',
+  '88200',
+  '-c',
+  '6',
+  '-b',
+  '24',
+  'surround.wav',
+  'synth',
+  '0.9',
+  'sine',
+  '300',
+]);
 ffmpeg(...tone(44100, 2.3), '-ac', '2', '-c:a', 'libopus', 'voice.opus');
+ffmpeg(...tone(32000, 1.9), '-c:a', 'flac', '-f', 'ogg', 'lossless.oga');
 ffmpeg(...tone(44100, 2.3), '-b:a', '128k', 'constant.mp3');
 ffmpeg(...tone(32000, 2.3), '-q:a', '4', 'variable.mp3');
 ffmpeg(...tone(22050, 1.3), '-b:a', '64k', '-write_xing', '0', 'plain.mp3');
@@ -106,6 +122,8 @@ describe('reading what a sound file is from its container', () => {
   it.each([
     ['stereo48.wav', 'wav', 1e-6],
     ['mono44.wav', 'wav', 1e-6],
+    ['surround.wav', 'wav', 1e-6],
+    ['lossless.oga', 'ogg', 1e-3],
     ['deep.flac', 'flac', 1e-6],
     ['vorbis.ogg', 'ogg', 1e-6],
     ['voice.opus', 'ogg', 0.01],
@@ -125,7 +143,7 @@ describe('reading what a sound file is from its container', () => {
     expect(Math.abs(facts!.durationSec! - probe.duration)).toBeLessThanOrEqual(within);
   });
 
-  it.each(['stereo48.wav', 'mono44.wav', 'deep.flac', 'vorbis.ogg'])(
+  it.each(['stereo48.wav', 'mono44.wav', 'surround.wav', 'deep.flac', 'vorbis.ogg'])(
     '%s: rate, channels and length as soxi reads them',
     (name) => {
       const facts = readContainerFacts(new Uint8Array(readFileSync(join(dir, name))))!;
@@ -134,6 +152,21 @@ describe('reading what a sound file is from its container', () => {
       expect(facts.durationSec).toBeCloseTo(soxi('-D'), 6);
     },
   );
+
+  it('measures a WAV written to a pipe by the samples it holds, not by its placeholder size', () => {
+    // sox cannot go back to write the size into a pipe and leaves a placeholder of 2 GB there
+    // (ffprobe then reports 33554 s, soxi 0 s); the 1.25 s it was asked for are in the file.
+    const piped = execFileSync(
+      'sox',
+      ['-n', '-r', '16000', '-c', '1', '-t', 'wav', '-', 'synth', '1.25', 'sine', '440'],
+      {
+        stdio: ['ignore', 'pipe', 'ignore'],
+      },
+    );
+    const facts = readContainerFacts(new Uint8Array(piped));
+    expect(facts).toMatchObject({ format: 'wav', sampleRate: 16000, channels: 1 });
+    expect(facts!.durationSec).toBeCloseTo(1.25, 6);
+  });
 
   it('says nothing it cannot read, and survives a header cut short', () => {
     expect(readContainerFacts(new TextEncoder().encode('this is not audio at all'))).toBeNull();
