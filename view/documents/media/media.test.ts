@@ -1,7 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { acquireAudioContext, audioContextUsers } from './audioContext';
-import { BUCKET_COUNT, compareTracks, peaksOf, trackPeaks, type DecodedTrack } from './audioPeaks';
-import { drawWaveform, type WaveformContext } from './drawWaveform';
+import {
+  analyseTrack,
+  BUCKET_COUNT,
+  compareTracks,
+  peaksOf,
+  trackPeaks,
+  type DecodedTrack,
+} from './audioPeaks';
+import { drawWaveform, SPECTRAL_BAND, spectralAlpha, type WaveformContext } from './drawWaveform';
 import { compareFrames, frameArea } from './frameCompare';
 import {
   bucketLine,
@@ -117,11 +124,13 @@ describe('audio peaks', () => {
 });
 
 describe('the waveform drawing', () => {
-  it('marks changed buckets, draws both tracks and the legend in the corner', () => {
+  /** A context that records its rectangles (with their fill), strokes and texts. */
+  function recorder() {
     const calls: string[] = [];
     const context = {
       clearRect: () => calls.push('clear'),
-      fillRect: (x: number, _y: number, w: number) => calls.push(`band ${x} ${w}`),
+      fillRect: (x: number, y: number, w: number, h: number) =>
+        calls.push(`band ${x} ${y} ${w} ${h} ${context.fillStyle}`),
       beginPath: () => undefined,
       moveTo: () => undefined,
       lineTo: () => undefined,
@@ -134,11 +143,18 @@ describe('the waveform drawing', () => {
       font: '',
       textAlign: 'left',
       textBaseline: 'alphabetic',
-    } as unknown as WaveformContext & { strokeStyle: string };
+    } as unknown as WaveformContext & { strokeStyle: string; fillStyle: string };
+    return { calls, context };
+  }
+
+  it('marks changed buckets, draws both tracks and the legend in the corner', () => {
+    const { calls, context } = recorder();
     const left = peaksOf(track([tone(2)]));
     const quiet = { ...left, peaks: left.peaks.map((p, i) => (i === 1 ? 0 : p)) };
     drawWaveform(context, 2048, 220, compareTracks(left, quiet));
-    expect(calls.filter((c) => c.startsWith('band'))).toEqual(['band 1 1']);
+    expect(calls.filter((c) => c.startsWith('band'))).toEqual([
+      'band 1 0 1 220 rgba(227, 179, 65, 0.15)',
+    ]);
     expect(calls.filter((c) => c.startsWith('stroke'))).toEqual([
       'stroke rgba(255, 255, 255, 0.08)',
       'stroke rgba(248, 81, 73, 0.7)',
@@ -146,6 +162,24 @@ describe('the waveform drawing', () => {
     ]);
     expect(calls.at(-1)).toMatch(/^text Δmean 0\.0% \/ max \d+\.\d% 2040 6$/u);
     expect(context.font).toBe('11px monospace');
+  });
+
+  it('draws the spectral difference as a band of its own below the waveforms', () => {
+    const { calls, context } = recorder();
+    const left = analyseTrack(track([tone(2)]));
+    const comparison = compareTracks(left, left);
+    const spectral = comparison.spectral!;
+    spectral.delta[3] = 1;
+    spectral.delta[4] = 0.1;
+    drawWaveform(context, 2048, 220, comparison);
+    const top = 220 - SPECTRAL_BAND.height;
+    expect(calls.filter((c) => c.startsWith('band'))).toEqual([
+      `band 0 ${top} 2048 ${SPECTRAL_BAND.height} rgba(255, 255, 255, 0.04)`,
+      `band 3 ${top} 1 ${SPECTRAL_BAND.height} rgba(163, 113, 247, 0.950)`,
+      `band 4 ${top} 1 ${SPECTRAL_BAND.height} rgba(163, 113, 247, 0.060)`,
+    ]);
+    expect(calls).toContain(`text スペクトル 4 ${top + SPECTRAL_BAND.height / 2}`);
+    expect(spectralAlpha(0)).toBe(0);
   });
 });
 
