@@ -44,6 +44,9 @@ async function setActiveText(side: 'left' | 'right', text: string): Promise<void
   );
 }
 
+const tabCount = () =>
+  session.execute<number>(`return document.querySelectorAll('[role=tab]').length`);
+
 const clickTab = (index: number) =>
   session.execute(`document.querySelectorAll('[role=tab]')[arguments[0]].click();`, [index]);
 
@@ -133,12 +136,10 @@ describe('a crash at any moment after an edit', () => {
         session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length >= 1`),
       );
       // Three tabs with texts of their own, the last one active and written.
-      await session.execute(
-        `for (const b of [...document.querySelectorAll('.tab-close')].slice(1)) b.click();`,
-      );
-      await session.waitFor(() =>
-        session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length === 1`),
-      );
+      for (let open = await tabCount(); open > 1; open = await tabCount()) {
+        await session.execute(`[...document.querySelectorAll('.tab-close')].at(-1).click();`);
+        await session.waitFor(async () => (await tabCount()) === open - 1);
+      }
       const lefts = ['one', 'two', 'three'];
       for (const [i, text] of lefts.entries()) {
         if (i > 0) {

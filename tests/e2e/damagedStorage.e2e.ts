@@ -59,7 +59,7 @@ async function openWith(binary: string): Promise<void> {
 
 const toasts = () =>
   session.execute<string>(
-    'return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent).join(" | ")',
+    'return [...document.querySelectorAll("[data-notices] .notice")].map((t) => t.textContent).join(" | ")',
   );
 
 async function setText(side: 'left' | 'right', text: string): Promise<void> {
@@ -224,9 +224,19 @@ describe('a data folder damaged or read-only between two runs', () => {
       ),
     );
     // Back to one tab, then the work to find again.
-    await session.execute(
-      `for (const b of [...document.querySelectorAll('.tab-close')].slice(1)) b.click();`,
-    );
+    while (
+      (await session.execute<number>(`return document.querySelectorAll('[role=tab]').length`)) > 1
+    ) {
+      const before = await session.execute<number>(
+        `return document.querySelectorAll('[role=tab]').length`,
+      );
+      await session.execute(`[...document.querySelectorAll('.tab-close')].at(-1).click();`);
+      await session.waitFor(
+        async () =>
+          (await session.execute<number>(`return document.querySelectorAll('[role=tab]').length`)) <
+          before,
+      );
+    }
     await leaveWork('kept on disk', 'also kept');
     const before = filesBelow(dataFolder()).map(
       (f) => [f, readFileSync(join(dataFolder(), f))] as const,

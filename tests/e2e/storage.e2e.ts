@@ -47,6 +47,23 @@ describe('stored data in the program window', () => {
   });
 
   it('says once that a slot written by a newer version is kept and the comparison will not survive', async () => {
+    // An empty intake first, kept as the one open tab, so that nothing else comes back with the slot.
+    await freshIntake(app.session);
+    await app.session.waitFor(() =>
+      app.session.executeAsync<boolean>(
+        `const done = arguments[arguments.length - 1];
+         const open = indexedDB.open('kelvorin.openTabs');
+         open.onsuccess = () => {
+           const tx = open.result.transaction('tabRecords', 'readonly');
+           const all = tx.objectStore('tabRecords').getAll();
+           tx.oncomplete = () => {
+             open.result.close();
+             done(all.result.length === 1 && all.result[0].leftFile.content === '');
+           };
+         };
+         open.onerror = () => done(false);`,
+      ),
+    );
     await app.session.execute(
       `localStorage.setItem('${SLOT}', JSON.stringify({ v: 2, leftContent: 'future', rightContent: '' }));`,
     );
@@ -84,7 +101,7 @@ describe('stored data in the program window', () => {
     await clickButton(session, 'ライブラリ');
     await session.sendKeys('.library-save input', '大きな比較');
     await clickButton(session, '保存');
-    await waitForText(session, '[data-sonner-toaster]', '保存しました: 大きな比較');
+    await waitForText(session, '[data-notices]', '保存しました: 大きな比較');
     const stored = await session.execute<{ inDatabase: number; inLocal: boolean }>(
       `return { inDatabase: (kelvorinStorage.getItem('kelvorin.sessionLibrary.v1') ?? '').length,
                 inLocal: localStorage.getItem('kelvorin.sessionLibrary.v1') !== null };`,
@@ -98,7 +115,7 @@ describe('stored data in the program window', () => {
     await app.session.execute(
       `[...document.querySelectorAll('.library-drawer button')].find((b) => b.textContent.includes('読み込み')).click();`,
     );
-    await waitForText(app.session, '[data-sonner-toaster]', '大きな比較 を読み込みました');
+    await waitForText(app.session, '[data-notices]', '大きな比較 を読み込みました');
     // The tab holds both texts whole: the open tabs' record of it says so.
     await app.session.waitFor(async () =>
       (
@@ -232,7 +249,7 @@ describe('stored data in the program window', () => {
       '「保存した比較」をこの端末からすべて消去しますか？',
     );
     await session.click('.confirm-dialog .primary-button');
-    await waitForText(session, '[data-sonner-toaster]', '「保存した比較」を消去しました');
+    await waitForText(session, '[data-notices]', '「保存した比較」を消去しました');
     await session.waitFor(async () => (await rows()).library?.includes('0 件') ?? false);
     expect((await rows()).comments).toContain('1 件');
     expect(
@@ -256,7 +273,7 @@ describe('stored data in the program window', () => {
        };`,
     );
     await app.restart();
-    await waitForText(app.session, '[data-sonner-toaster]', '保存した比較を読み込めませんでした');
+    await waitForText(app.session, '[data-notices]', '保存した比較を読み込めませんでした');
     // Untouched: the record is still the object that was there.
     expect(
       await app.session.executeAsync<string>(
