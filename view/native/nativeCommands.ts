@@ -6,6 +6,12 @@
 import { z } from 'zod';
 import { jobPhaseSchema, type StepDirection } from '../contract/enums';
 import { boundedString, nonNegativeIntegerSchema } from '../contract/primitives';
+import {
+  FOLDER_STATUS_EVENT,
+  folderCommandResults,
+  folderSessionStatusSchema,
+  type FolderCommandArgs,
+} from './folderSchemas';
 
 const idSchema = boundedString(1, 512);
 const lineNumberSchema = z.int().min(1).nullable();
@@ -172,7 +178,7 @@ export type DiffTarget =
   | { kind: 'range'; from: string; to: string };
 
 /** The arguments of each command; optional keys may be left out or be null. */
-export interface NativeCommandArgs {
+export interface NativeCommandArgs extends FolderCommandArgs {
   native_pick_source: { side: 'left' | 'right' };
   native_release_source: { sourceId: string };
   native_start_comparison: {
@@ -289,6 +295,7 @@ export const nativeCommandResults = {
   native_update_install: z.null(),
   native_update_release: z.null(),
   native_relaunch: z.null(),
+  ...folderCommandResults,
 } as const satisfies { [K in NativeCommandName]: z.ZodType };
 
 export type NativeCommandResult<K extends NativeCommandName> = z.infer<
@@ -298,6 +305,7 @@ export type NativeCommandResult<K extends NativeCommandName> = z.infer<
 /** The events the native core sends, with their payloads. */
 export const nativeEvents = {
   'native-engine://job-status': jobStatusSchema,
+  [FOLDER_STATUS_EVENT]: folderSessionStatusSchema,
   'appearance://color-scheme': z.object({ scheme: z.enum(['light', 'dark', 'none']) }),
   'updates://progress': z.object({
     received: nonNegativeIntegerSchema,
