@@ -1,5 +1,4 @@
-import { mkdirSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, mkdtempSync, readdirSync, statSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { runProgramForFile } from './webdriver';
@@ -13,8 +12,8 @@ const filesOf = (folder: string) =>
     .map((name) => join(folder, name))
     .join('\n');
 
-function folders(): { left: string; right: string } {
-  const root = mkdtempSync(join(tmpdir(), 'kelvorin-folders-'));
+function folders(home: string): { left: string; right: string } {
+  const root = mkdtempSync(join(home, 'folders-'));
   const write = (path: string, text: string) => {
     mkdirSync(join(path, '..'), { recursive: true });
     writeFileSync(path, text);
@@ -34,7 +33,7 @@ function folders(): { left: string; right: string } {
 describe('two folders in the program window', () => {
   it('reads both folders, lists the pairs, opens one and comes back', async () => {
     const { session } = app;
-    const { left, right } = folders();
+    const { left, right } = folders(app.home);
     await session.waitFor(() =>
       session.execute<boolean>('return !!document.querySelector(".mode-links")'),
     );
@@ -76,7 +75,14 @@ describe('two folders in the program window', () => {
 
     // A file edited outside the program after the pick: the web engine no
     // longer hands out its old snapshot, and 再比較 says so and what to do.
-    writeFileSync(join(right, 'main.c'), 'int main() {\n  return 2;\n}\n');
+    // The web engine keeps a picked file readable while its size and its
+    // modification time (in whole seconds) are unchanged, so the edit both
+    // changes the size and moves the time a minute on, whatever the clock's
+    // second at the pick.
+    const edited = join(right, 'main.c');
+    const picked = statSync(edited).mtimeMs / 1000;
+    writeFileSync(edited, 'int main() {\n  return 42;\n}\n');
+    utimesSync(edited, picked + 60, picked + 60);
     await clickButton(session, '再比較');
     await waitForText(session, '[data-sonner-toaster]', '読み込めなかったファイルがあります');
     expect(await textOf(session, '[data-sonner-toaster]')).toContain('左右のフォルダを選び直して');
