@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "command_table.hpp"
+#include "git_paths.hpp"
 
 namespace kelvorin::engine {
 namespace {
@@ -15,7 +16,9 @@ inline constexpr const char* kRepositoryDialogTitle = "git リポジトリを選
 Result<Json> chosen_repository(const PickedFile& chosen) {
   if (!chosen) return error("選択したフォルダのパスを取得できませんでした: " + chosen.error());
   if (!*chosen) return Json(nullptr);
-  return Json(**chosen);
+  // The path goes out in its wire form, so a folder whose name is not UTF-8
+  // comes back to the git commands as the same bytes.
+  return Json(path_to_wire(**chosen));
 }
 
 }  // namespace

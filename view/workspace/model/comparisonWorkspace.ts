@@ -13,13 +13,9 @@ export type InputStage = 'editing' | 'results';
 export type MainTab = 'diff' | 'merge' | 'folder' | 'git';
 export const MAIN_TABS: readonly MainTab[] = ['diff', 'merge', 'folder', 'git'];
 
-export type TextEncoding = 'utf-8' | 'shift_jis' | 'euc-jp' | 'utf-16le' | 'utf-16be';
-export type EncodingSource = 'bom' | 'valid-utf8' | 'manual' | 'heuristic' | 'fallback';
+import type { DetectedEncoding } from '../../text/encodingDetection';
 
-export interface DetectedEncoding {
-  readonly encoding: TextEncoding;
-  readonly source: EncodingSource;
-}
+export type { DetectedEncoding, EncodingSource, TextEncoding } from '../../text/encodingDetection';
 
 /** Identity of a picked file, kept so that a recent comparison can be restored. */
 export interface SourceMetadata {
