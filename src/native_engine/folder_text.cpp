@@ -2,31 +2,29 @@
 
 #include <cstring>
 
-#include "text_decoding.hpp"
+#include "text_encoding.hpp"
 
 namespace kelvorin::engine {
 
 FolderText decode_folder_text(std::string_view bytes) {
   FolderText out;
-  const bool utf16 = starts_with_utf16_bom(bytes);
-  if (!utf16 && std::memchr(bytes.data(), 0, bytes.size()) != nullptr) {
+  const EncodingGuess guess = detect_encoding(bytes);
+  const bool utf16 =
+      guess.encoding == TextEncoding::kUtf16Le || guess.encoding == TextEncoding::kUtf16Be;
+  // A NUL byte is no text in any of the byte encodings; a file valid in none
+  // of the supported encodings is not one either.
+  if ((!utf16 && std::memchr(bytes.data(), 0, bytes.size()) != nullptr) ||
+      guess.encoding == TextEncoding::kBytes) {
     out.binary = true;
-    out.encoding = "バイナリ";
+    out.encoding = encoding_label(TextEncoding::kBytes);
     return out;
   }
-  ByteBuffer buffer;
-  buffer.append(bytes.data(), bytes.size());
-  DecodedText decoded;
-  decode_text(std::move(buffer), CancelToken(), &decoded);
-  out.text = std::string(decoded.view());
-  if (utf16) {
-    out.encoding = bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
-    out.exact = bytes.size() % 2 == 0;
-  } else {
-    out.exact = utf8_lossy(bytes) == std::string_view(bytes);
-    out.encoding = !out.exact ? "不明" : decoded.offset > 0 ? "UTF-8 (BOM)" : "UTF-8";
-    out.binary = !out.exact;
-  }
+  DisplayText shown =
+      decode_for_display(bytes.substr(guess.bom_length), guess.encoding, InvalidBytes::kEscape);
+  out.text = std::move(shown.text);
+  out.exact = shown.exact;
+  out.encoding = encoding_label(guess.encoding);
+  if (guess.bom_length > 0 && guess.encoding == TextEncoding::kUtf8) out.encoding += " (BOM)";
   return out;
 }
 

@@ -320,6 +320,60 @@ TEST(FolderEntries, UnreadableEntriesSayWhyAsAnUnprivilegedUser) {
   ASSERT_TRUE(run_script("chmod -R u+rwx a", {}, dir.path(), {}));
 }
 
+struct BytePair {
+  const char* name;
+  std::string left, right;
+  bool same;
+  const char* left_encoding;
+  PairContent content;
+};
+
+// Decided from the bytes alone: `cmp` says whether they differ; only texts
+// decoded exactly that differ in line endings or a final break stay the same.
+TEST(FolderContents, BytesDecideAndTextsSayTheirEncoding) {
+  const std::string sjis_day = "\x93\xfa\x95\x74\n", sjis_month = "\x8c\x8e\x95\x74\n";
+  const std::string utf16_crlf(
+      "\xff\xfe"
+      "a\0\r\0\n\0",
+      8),
+      utf16_lf(
+          "\xff\xfe"
+          "a\0\n\0",
+          6);
+  const BytePair pairs[] = {
+      {"equal", "a\n", "a\n", true, "", PairContent::kText},
+      {"changed", "a\n", "b\n", false, "UTF-8", PairContent::kText},
+      {"crlf_only", "a\r\nb\r\n", "a\nb", true, "UTF-8", PairContent::kText},
+      {"invalid_utf8_one_byte", "a\xff\n", "a\xfe\n", false, "バイト列", PairContent::kBinary},
+      {"latin1", "caf\xe9\n", "caf\xe8\n", false, "バイト列", PairContent::kBinary},
+      {"shift_jis", sjis_day, sjis_month, false, "Shift_JIS", PairContent::kText},
+      {"utf16_line_endings", utf16_crlf, utf16_lf, true, "UTF-16 LE", PairContent::kText},
+      {"nul_bytes", std::string("a\0b", 3), std::string("a\0c", 3), false, "バイト列",
+       PairContent::kBinary},
+  };
+  TempDir dir("kelvorin-folders");
+  for (const auto& p : pairs) {
+    test::write_file(dir.path() / "l", p.left);
+    test::write_file(dir.path() / "r", p.right);
+    const bool cmp_same = run_script("cmp -s l r", {}, dir.path(), {"PATH=/usr/bin:/bin"});
+    EXPECT_EQ(cmp_same, p.left == p.right) << p.name;
+    const int root = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    std::string name = std::string(p.name) + ".txt";
+    test::write_file(dir.path() / name, p.left);
+    const fs::path other = dir.path() / "other";
+    fs::create_directories(other);
+    test::write_file(other / name, p.right);
+    const int other_root = ::open(other.c_str(), O_RDONLY | O_DIRECTORY);
+    const PairVerdict v = compare_file_pair(root, other_root, name, false, CancelToken());
+    ::close(root);
+    ::close(other_root);
+    EXPECT_EQ(v.same, p.same) << p.name;
+    EXPECT_EQ(v.bytes_equal, cmp_same) << p.name;
+    EXPECT_EQ(v.content, p.content) << p.name;
+    if (!cmp_same) EXPECT_EQ(v.left_encoding, p.left_encoding) << p.name;
+  }
+}
+
 // --- the session's commands ---------------------------------------------------
 
 class StatusEvents final : public EventSink {
