@@ -140,7 +140,9 @@ void add_watches(int fd, int root, bool left, const std::vector<std::string>& fo
       ++*missed;
       return;
     }
-    const std::string path = rel.empty() ? base : base + "/" + rel;
+    // "." rather than the descriptor's own entry, which is a link of /proc
+    // that IN_DONT_FOLLOW would watch in place of the folder.
+    const std::string path = base + "/" + (rel.empty() ? "." : rel);
     const int wd = ::inotify_add_watch(fd, path.c_str(), kMask);
     if (wd < 0) {
       ++*missed;

@@ -456,11 +456,14 @@ TEST(FolderSessionCommands, ComparesPagesReadsWatchesAndComparesAgain) {
   events.wait_for([&](const Json& e) { return e["sessionId"] == id && e["watching"] == true; });
   test::write_file(dir.path() / "b" / "s" / "t.txt", "one\ntwo\n");
   events.wait_for([&](const Json& e) { return e["sessionId"] == id && e["changedRows"] == 1; });
+  // A change in the chosen folder itself is seen too.
+  test::write_file(dir.path() / "a" / "gone.txt", "y\n");
+  events.wait_for([&](const Json& e) { return e["sessionId"] == id && e["changedRows"] == 2; });
   auto changed = table.call("native_get_folder_page",
                             {{"sessionId", id}, {"filter", "changed"}, {"start", 0}}, ctx);
   ASSERT_TRUE(changed.ok());
-  ASSERT_EQ((*changed)["total"], 1);
-  EXPECT_EQ((*changed)["rows"][0]["path"], "s/t.txt");
+  ASSERT_EQ((*changed)["total"], 2);
+  EXPECT_EQ((*changed)["rows"][1]["path"], "s/t.txt");
   // An opened pair reads the file as it is now.
   auto now = table.call(
       "native_read_folder_entry",
