@@ -123,6 +123,32 @@ export class NativeFolderTabs implements TabStore {
     this.update(tabId, (s) => ({ ...s, [side]: folder, session: null, selected: null }));
   }
 
+  /** A restored tab's folders, opened again by path and compared; an error message, or null. */
+  async restore(
+    tabId: string,
+    kept: {
+      readonly left: string;
+      readonly right: string;
+      readonly leftName: string;
+      readonly rightName: string;
+      readonly followLinks: boolean;
+    },
+  ): Promise<string | null> {
+    try {
+      const [left, right] = await Promise.all([
+        this.engine.invoke('native_open_folder', { path: kept.left, label: kept.leftName }),
+        this.engine.invoke('native_open_folder', { path: kept.right, label: kept.rightName }),
+      ]);
+      const state = this.stateOf(tabId);
+      if (state.left !== null || state.right !== null) return null; // chosen meanwhile
+      this.update(tabId, (s) => ({ ...s, left, right, followLinks: kept.followLinks }));
+      await this.start(tabId);
+      return null;
+    } catch (error) {
+      return message(error);
+    }
+  }
+
   setFollowLinks(tabId: string, followLinks: boolean): void {
     this.forget(tabId);
     this.update(tabId, (s) => ({ ...s, followLinks, session: null }));

@@ -7,6 +7,10 @@ import type { FolderSessionStatus, NativeFolderRow } from '../../native/folderSc
 import type { FolderEngine, FolderTabState } from './nativeFolderTabs';
 
 export const FOLDER_PAGE_ROWS = 200;
+/** Pages kept at once; the farthest from the newest go first, so memory stays bounded. */
+export const FOLDER_PAGES_KEPT = 24;
+
+type Pages = ReadonlyMap<number, readonly NativeFolderRow[]>;
 
 export interface FolderRows {
   /** Null until the first page of this listing arrived. */
@@ -32,11 +36,11 @@ export function useFolderRows(
   const [state, setState] = useState<{
     key: string;
     total: number | null;
-    rows: ReadonlyMap<number, NativeFolderRow>;
+    pages: Pages;
     error: string | null;
-  }>({ key, total: null, rows: new Map(), error: null });
+  }>({ key, total: null, pages: new Map(), error: null });
   const asked = useRef(new Set<number>());
-  const current = state.key === key ? state : { key, total: null, rows: new Map(), error: null };
+  const current = state.key === key ? state : { key, total: null, pages: new Map(), error: null };
   useEffect(() => {
     asked.current = new Set();
   }, [key]);
@@ -56,17 +60,24 @@ export function useFolderRows(
         })
         .then((result) => {
           setState((s) => {
-            const base = s.key === key ? s : { key, total: null, rows: new Map(), error: null };
+            const base = s.key === key ? s : { key, total: null, pages: new Map(), error: null };
             if (result.generation !== generation) return base;
-            const rows = new Map(base.rows);
-            result.rows.forEach((row, i) => rows.set(start + i, row));
-            return { ...base, total: result.total, rows };
+            const pages = new Map(base.pages);
+            pages.set(page, result.rows);
+            if (pages.size > FOLDER_PAGES_KEPT) {
+              const far = [...pages.keys()].sort((a, b) => Math.abs(b - page) - Math.abs(a - page));
+              for (const p of far.slice(0, pages.size - FOLDER_PAGES_KEPT)) {
+                pages.delete(p);
+                asked.current.delete(p);
+              }
+            }
+            return { ...base, total: result.total, pages };
           });
         })
         .catch((error: unknown) => {
           asked.current.delete(page);
           setState((s) => ({
-            ...(s.key === key ? s : { key, total: null, rows: new Map() }),
+            ...(s.key === key ? s : { key, total: null, pages: new Map() }),
             error: error instanceof Error ? error.message : String(error),
           }));
         });
@@ -87,8 +98,11 @@ export function useFolderRows(
     },
     [fetchPage],
   );
-  const rows = current.rows;
-  const rowAt = useCallback((index: number) => rows.get(index), [rows]);
+  const pages = current.pages;
+  const rowAt = useCallback(
+    (index: number) => pages.get(Math.floor(index / FOLDER_PAGE_ROWS))?.[index % FOLDER_PAGE_ROWS],
+    [pages],
+  );
   return useMemo(
     () => ({ total: current.total, rowAt, want, error: current.error }),
     [current.total, rowAt, want, current.error],

@@ -4,7 +4,7 @@
 // store, not its workspace, holds them; the store lives with the window, and a
 // tab's folders, result and selection survive a switch to another mode.
 
-import { useSyncExternalStore } from 'react';
+import { useEffect, useRef, useSyncExternalStore } from 'react';
 import { FolderView } from '../../documents/folder/FolderView';
 import {
   bridgeFolderEngine,
@@ -23,6 +23,47 @@ function FolderResults() {
   const store = controller.jobs.storeOf(createNativeFolderTabs);
   const states = useSyncExternalStore(store.subscribe, store.getSnapshot);
   const state = states.get(tabId) ?? store.stateOf(tabId);
+
+  // The chosen folders are kept with the tab by path; a restored tab that has
+  // them compares them again, from the disk as it is now.
+  const workspace = controller.workspaceOf(tabId);
+  const kept = workspace?.folderPaths ?? null;
+  const restoring = useRef(false);
+  useEffect(() => {
+    if (state.left !== null || state.right !== null || kept === null || restoring.current) return;
+    restoring.current = true;
+    void store
+      .restore(tabId, kept)
+      .then((failure) => {
+        if (failure !== null) {
+          controller.notices.error('フォルダを読み込めませんでした', { description: failure });
+        }
+      })
+      .finally(() => {
+        restoring.current = false;
+      });
+  }, [state.left, state.right, kept, store, tabId, controller]);
+  useEffect(() => {
+    const { left, right, followLinks } = state;
+    if (left === null || right === null) return;
+    if (
+      kept !== null &&
+      kept.left === left.path &&
+      kept.right === right.path &&
+      kept.followLinks === followLinks &&
+      kept.leftName === left.name &&
+      kept.rightName === right.name
+    ) {
+      return;
+    }
+    controller.setField(tabId, 'folderPaths', {
+      left: left.path,
+      right: right.path,
+      leftName: left.name,
+      rightName: right.name,
+      followLinks,
+    });
+  }, [state, kept, controller, tabId]);
   return (
     <FolderView
       tabId={tabId}
