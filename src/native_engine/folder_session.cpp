@@ -494,7 +494,9 @@ Result<Json> read_folder_entry(FolderSession& s, std::uint64_t generation, std::
     to.resize(static_cast<std::size_t>(n));
     return Json{{"present", true}, {"kind", "link"}, {"target", display_path(to)}};
   }
-  if (kind != WalkKind::kFile) return Json{{"present", true}, {"kind", "folder"}};
+  if (kind == WalkKind::kFolder) return Json{{"present", true}, {"kind", "folder"}};
+  // FIFOs, sockets and devices are never opened: reading one could block or change it.
+  if (kind != WalkKind::kFile) return Json{{"present", true}, {"kind", "special"}};
   const int fd = open_below(root, row.path, s.follow_links);
   if (fd < 0) return error(shown + " を開けませんでした: " + std::strerror(errno));
   std::string bytes;

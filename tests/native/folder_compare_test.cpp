@@ -370,7 +370,9 @@ TEST(FolderContents, BytesDecideAndTextsSayTheirEncoding) {
     EXPECT_EQ(v.same, p.same) << p.name;
     EXPECT_EQ(v.bytes_equal, cmp_same) << p.name;
     EXPECT_EQ(v.content, p.content) << p.name;
-    if (!cmp_same) EXPECT_EQ(v.left_encoding, p.left_encoding) << p.name;
+    if (!cmp_same) {
+      EXPECT_EQ(v.left_encoding, p.left_encoding) << p.name;
+    }
   }
 }
 

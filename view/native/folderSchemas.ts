@@ -93,6 +93,7 @@ export const folderEntrySchema = z.union([
   z.object({ present: z.literal(false) }),
   z.object({ present: z.literal(true), kind: z.literal('link'), target: z.string() }),
   z.object({ present: z.literal(true), kind: z.literal('folder') }),
+  z.object({ present: z.literal(true), kind: z.literal('special') }),
   z.object({
     present: z.literal(true),
     kind: z.literal('file'),

@@ -82,6 +82,8 @@ function PreviewColumn({
   else if (content.kind === 'link')
     body = <p className="folder-preview-absent">{`リンク → ${content.target}`}</p>;
   else if (content.kind === 'folder') body = <p className="folder-preview-absent">フォルダ</p>;
+  else if (content.kind === 'special')
+    body = <p className="folder-preview-absent">特殊ファイルのため内容は読みません。</p>;
   else {
     const preview = sidePreview(content.kind === 'text' ? content.text : undefined, side, start);
     body =

@@ -19,6 +19,7 @@ export type PairSide =
   | { readonly kind: 'binary' }
   | { readonly kind: 'link'; readonly target: string }
   | { readonly kind: 'folder' }
+  | { readonly kind: 'special' }
   | { readonly kind: 'failed'; readonly message: string };
 
 /** Bytes of a side the preview reads at most; the comparison reads the whole file. */
@@ -44,6 +45,7 @@ export async function readSide(
     if (!entry.present) return { kind: 'absent' };
     if (entry.kind === 'link') return { kind: 'link', target: entry.target };
     if (entry.kind === 'folder') return { kind: 'folder' };
+    if (entry.kind === 'special') return { kind: 'special' };
     if ('data' in entry) return { kind: 'binary' };
     if (entry.binary) return { kind: 'binary' };
     return {
