@@ -35,6 +35,10 @@ struct StartArgs {
 struct SessionArgs {
   std::string session_id;
 };
+struct RecompareArgs {
+  std::string session_id;
+  std::optional<bool> only_changed;
+};
 struct PageArgs {
   std::string session_id;
   FolderFilter filter = FolderFilter::kAll;
@@ -200,12 +204,14 @@ void register_folder_commands(CommandTable& table) {
                                    return folder_status_json(**s);
                                  }));
 
-  table.add(command<SessionArgs>(
-      "native_recompare_folder", {arg("sessionId", &SessionArgs::session_id)},
-      [](CommandContext& ctx, SessionArgs& a) -> Result<Json> {
+  table.add(command<RecompareArgs>(
+      "native_recompare_folder",
+      {arg("sessionId", &RecompareArgs::session_id),
+       arg("onlyChanged", &RecompareArgs::only_changed)},
+      [](CommandContext& ctx, RecompareArgs& a) -> Result<Json> {
         auto s = find_session(ctx.state, a.session_id);
         if (!s) return error(s.error());
-        auto started = start_folder_run(ctx.state, ctx.events, *s);
+        auto started = start_folder_run(ctx.state, ctx.events, *s, a.only_changed.value_or(false));
         if (!started) return error("フォルダ比較を開始できませんでした: " + started.error());
         return folder_status_json(**s);
       }));

@@ -155,9 +155,10 @@ void add_watches(int fd, int root, bool left, const std::vector<std::string>& fo
   for (const auto& f : folders) add(f);
 }
 
-void mark_changed(FolderSession& s, const std::string& path) {
+// Marks by a watcher that has been told to stop (a newer run has its own) are dropped.
+void mark_changed(FolderSession& s, const std::atomic<bool>& stop, const std::string& path) {
   std::lock_guard lock(s.mutex);
-  if (!s.result) return;
+  if (!s.result || s.watch_stop.get() != &stop) return;
   const auto& rows = s.result->rows;
   auto it = std::lower_bound(
       s.by_path.begin(), s.by_path.end(), path,
@@ -169,7 +170,12 @@ void mark_changed(FolderSession& s, const std::string& path) {
     }
     return;
   }
-  ++s.unlisted_changes;
+  constexpr std::size_t kRememberedNames = 65536;
+  if (s.unlisted.size() < kRememberedNames) {
+    if (s.unlisted.insert(path).second) ++s.unlisted_changes;
+  } else if (s.unlisted.count(path) == 0) {
+    ++s.unlisted_changes;
+  }
 }
 
 void watch_session(FolderSession& s, EventSink& events, const std::atomic<bool>& stop) {
@@ -198,6 +204,10 @@ void watch_session(FolderSession& s, EventSink& events, const std::atomic<bool>&
               &missed);
   {
     std::lock_guard lock(s.mutex);
+    if (s.watch_stop.get() != &stop) {
+      ::close(fd);
+      return;
+    }
     s.watching = true;
     if (missed > 0) {
       s.watch_notice = "フォルダが多いため " + std::to_string(missed) +
@@ -219,7 +229,7 @@ void watch_session(FolderSession& s, EventSink& events, const std::atomic<bool>&
         at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
         auto it = w.by_wd.find(e->wd);
         if (it == w.by_wd.end() || e->len == 0) continue;
-        mark_changed(s, it->second.second + e->name);
+        mark_changed(s, stop, it->second.second + e->name);
         any = true;
       }
     }
@@ -227,10 +237,89 @@ void watch_session(FolderSession& s, EventSink& events, const std::atomic<bool>&
   }
   ::close(fd);
   std::lock_guard lock(s.mutex);
-  s.watching = false;
+  if (s.watch_stop.get() == &stop) s.watching = false;
 }
 
 // --- the run -----------------------------------------------------------------
+
+// Makes `result` the session's, completes the run and watches both trees again.
+void install_result(NativeEngineState& state, EventSink& events,
+                    const std::shared_ptr<FolderSession>& sp,
+                    const std::shared_ptr<std::atomic<bool>>& cancel_flag,
+                    std::shared_ptr<const FolderResult> result) {
+  FolderSession& s = *sp;
+  std::vector<std::uint32_t> by_path(result->rows.size());
+  for (std::uint32_t k = 0; k < by_path.size(); ++k) by_path[k] = k;
+  std::sort(by_path.begin(), by_path.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return path_less(result->rows[a].path, result->rows[b].path);
+  });
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.cancel != cancel_flag) return;
+    generation = s.generation;
+    s.result = result;
+    s.by_path = std::move(by_path);
+    s.changed.assign(result->rows.size(), 0);
+    s.changed_rows = s.unlisted_changes = 0;
+    s.unlisted.clear();
+    s.watch_notice.clear();
+    s.watch_stop = stop;
+    s.watching = false;  // until the new watcher has its watches in place
+    s.phase = "completed";
+    s.error.reset();
+  }
+  events.emit(kFolderStatusEvent, folder_status_json(s));
+  // The watcher runs until the session is released, run again, or the program ends.
+  std::weak_ptr<FolderSession> weak = sp;
+  // Refused only while the program shuts down, when nothing is left to watch for.
+  (void)state.job_threads().start(s.id + "-watch-" + std::to_string(generation), stop,
+                                  [weak, &events, stop] {
+                                    if (auto live = weak.lock())
+                                      watch_session(*live, events, *stop);
+                                  });
+}
+
+// Decides again only the rows the watcher marked, when no name came or went;
+// null when a full run is needed (or nothing was marked).
+std::shared_ptr<FolderResult> recompare_marked(FolderSession& s, const CancelToken& cancel) {
+  std::shared_ptr<const FolderResult> before;
+  std::shared_ptr<const FolderRoots> roots;
+  std::vector<std::uint8_t> marks;
+  {
+    std::lock_guard lock(s.mutex);
+    if (!s.result || !s.roots || s.unlisted_changes > 0 || s.changed_rows == 0) return nullptr;
+    before = s.result;
+    roots = s.roots;
+    marks = s.changed;
+  }
+  auto result = std::make_shared<FolderResult>(*before);
+  for (std::size_t k = 0; k < result->rows.size(); ++k) {
+    if (marks[k] == 0) continue;
+    if (cancel.requested()) return nullptr;
+    FolderRow& row = result->rows[k];
+    const bool pair = row.has_left && row.has_right && row.left_kind == WalkKind::kFile &&
+                      row.right_kind == WalkKind::kFile;
+    // Anything but a pair of files may have changed its kind: walk again.
+    if (!pair) return nullptr;
+    PairVerdict v = compare_file_pair(roots->left, roots->right, row.path, s.follow_links, cancel);
+    if (!v.left_error.empty() || !v.right_error.empty()) return nullptr;
+    row.verdict = std::move(v);
+    row.status = row.verdict.same ? FolderStatus::kSame : FolderStatus::kDifferent;
+  }
+  std::stable_sort(result->rows.begin(), result->rows.end(),
+                   [](const FolderRow& a, const FolderRow& b) {
+                     if (a.status != b.status) return a.status < b.status;
+                     return path_less(a.path, b.path);
+                   });
+  result->different = result->same = 0;
+  for (const auto& row : result->rows) {
+    if (row.status == FolderStatus::kDifferent) ++result->different;
+    if (row.status == FolderStatus::kSame) ++result->same;
+  }
+  return result;
+}
 
 int open_root(const std::string& path) {
   return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -238,9 +327,15 @@ int open_root(const std::string& path) {
 
 void run_session(NativeEngineState& state, EventSink& events,
                  const std::shared_ptr<FolderSession>& sp,
-                 const std::shared_ptr<std::atomic<bool>>& cancel_flag) {
+                 const std::shared_ptr<std::atomic<bool>>& cancel_flag, bool only_marked) {
   FolderSession& s = *sp;
   const CancelToken cancel(cancel_flag.get());
+  if (only_marked) {
+    if (auto partial = recompare_marked(s, cancel)) {
+      return install_result(state, events, sp, cancel_flag, std::move(partial));
+    }
+    if (cancel.requested()) return;
+  }
   auto last = Clock::now();
   std::mutex emit_mutex;
   auto tick = [&] {
@@ -307,31 +402,7 @@ void run_session(NativeEngineState& state, EventSink& events,
                    tick();
                  }}));
   if (cancel.requested()) return finish("cancelled", std::nullopt);
-  std::vector<std::uint32_t> by_path(result->rows.size());
-  for (std::uint32_t k = 0; k < by_path.size(); ++k) by_path[k] = k;
-  std::sort(by_path.begin(), by_path.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return path_less(result->rows[a].path, result->rows[b].path);
-  });
-  auto stop = std::make_shared<std::atomic<bool>>(false);
-  {
-    std::lock_guard lock(s.mutex);
-    if (s.cancel != cancel_flag) return;
-    s.result = result;
-    s.by_path = std::move(by_path);
-    s.changed.assign(result->rows.size(), 0);
-    s.changed_rows = s.unlisted_changes = 0;
-    s.watch_notice.clear();
-    s.watch_stop = stop;
-  }
-  finish("completed", std::nullopt);
-  // The watcher runs until the session is released, run again, or the program ends.
-  std::weak_ptr<FolderSession> weak = sp;
-  // Refused only while the program shuts down, when nothing is left to watch for.
-  (void)state.job_threads().start(s.id + "-watch-" + std::to_string(s.generation), stop,
-                                  [weak, &events, stop] {
-                                    if (auto live = weak.lock())
-                                      watch_session(*live, events, *stop);
-                                  });
+  install_result(state, events, sp, cancel_flag, result);
 }
 
 }  // namespace
@@ -393,25 +464,27 @@ Json folder_status_json(FolderSession& s) {
 }
 
 Status start_folder_run(NativeEngineState& state, EventSink& events,
-                        const std::shared_ptr<FolderSession>& session) {
+                        const std::shared_ptr<FolderSession>& session, bool only_marked) {
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   std::uint64_t generation = 0;
   {
     std::lock_guard lock(session->mutex);
     if (session->cancel) session->cancel->store(true);
+    // The old watcher stops, and its marks are dropped from here on.
     if (session->watch_stop) session->watch_stop->store(true);
+    session->watching = false;
     session->cancel = cancel;
     generation = ++session->generation;
-    session->phase = "walking";
+    session->phase = only_marked ? "comparing" : "walking";
     session->error.reset();
     session->listed_left = session->listed_right = 0;
     session->compared = session->to_compare = 0;
   }
   std::weak_ptr<FolderSession> weak = session;
   return state.job_threads().start(session->id + "-run-" + std::to_string(generation), cancel,
-                                   [&state, &events, weak, cancel] {
+                                   [&state, &events, weak, cancel, only_marked] {
                                      if (auto live = weak.lock())
-                                       run_session(state, events, live, cancel);
+                                       run_session(state, events, live, cancel, only_marked);
                                    });
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ struct FolderSession {
   std::vector<std::uint32_t> by_path;  // row positions in path_less order
   std::vector<std::uint8_t> changed;   // per row of `result`
   std::uint64_t changed_rows = 0, unlisted_changes = 0;
+  // Names the watcher saw that are no row (new, or inside a folder listed as
+  // one row); a name counts once, and only a bounded number are remembered.
+  std::set<std::string> unlisted;
   std::string watch_notice;
   bool watching = false;
   std::shared_ptr<std::atomic<bool>> cancel;
@@ -91,9 +95,11 @@ struct FolderSession {
 // The wire form of a session's state.
 Json folder_status_json(FolderSession& session);
 
-// Starts (or restarts) the session's run on a job thread.
+// Starts (or restarts) the session's run on a job thread. With `only_marked`
+// the rows the watcher marked are decided again, unless a name came or went
+// or a marked row is not a pair of files: then both trees are walked again.
 Status start_folder_run(NativeEngineState& state, EventSink& events,
-                        const std::shared_ptr<FolderSession>& session);
+                        const std::shared_ptr<FolderSession>& session, bool only_marked = false);
 
 // A page of the listed rows; `search` matches the shown path, case-insensitively.
 Json folder_page_json(FolderSession& session, FolderFilter filter, const std::string& search,

@@ -455,7 +455,9 @@ TEST(FolderSessionCommands, ComparesPagesReadsWatchesAndComparesAgain) {
 
   // The watcher sees an edit made outside and marks the row.
   const Json same_row = (*page)["rows"][2];
-  events.wait_for([&](const Json& e) { return e["sessionId"] == id && e["watching"] == true; });
+  events.wait_for([&](const Json& e) {
+    return e["sessionId"] == id && e["phase"] == "completed" && e["watching"] == true;
+  });
   test::write_file(dir.path() / "b" / "s" / "t.txt", "one\ntwo\n");
   events.wait_for([&](const Json& e) { return e["sessionId"] == id && e["changedRows"] == 1; });
   // A change in the chosen folder itself is seen too.
@@ -474,14 +476,42 @@ TEST(FolderSessionCommands, ComparesPagesReadsWatchesAndComparesAgain) {
   EXPECT_EQ((*now)["text"], "one\ntwo\n");
   EXPECT_EQ((*now)["encoding"], "UTF-8");
 
+  // Only the marked rows are decided again when no name came or went.
+  ASSERT_TRUE(
+      table.call("native_recompare_folder", {{"sessionId", id}, {"onlyChanged", true}}, ctx).ok());
+  Json partial = events.wait_for(is("completed", 2));
+  EXPECT_EQ(partial["counts"]["different"], 1);
+  EXPECT_EQ(partial["counts"]["leftOnly"], 1);
+  EXPECT_EQ(partial["changed"], 0);
+  auto moved = table.call("native_get_folder_page",
+                          {{"sessionId", id}, {"filter", "different"}, {"start", 0}}, ctx);
+  ASSERT_TRUE(moved.ok());
+  EXPECT_EQ((*moved)["rows"][0]["path"], "s/t.txt");
+  EXPECT_EQ((*moved)["rows"][0]["stats"]["added"], 1);
+
+  // A new name needs both trees walked again; "再比較" with marks falls back to that.
+  events.wait_for([&](const Json& e) {
+    return e["sessionId"] == id && e["generation"] == 2 && e["phase"] == "completed" &&
+           e["watching"] == true;
+  });
+  test::write_file(dir.path() / "a" / "added.txt", "a\n");
+  events.wait_for([&](const Json& e) {
+    return e["sessionId"] == id && e["generation"] == 2 && e["changed"] == 1 &&
+           e["changedRows"] == 0;
+  });
+  ASSERT_TRUE(
+      table.call("native_recompare_folder", {{"sessionId", id}, {"onlyChanged", true}}, ctx).ok());
+  Json walked = events.wait_for(is("completed", 3));
+  EXPECT_EQ(walked["counts"]["leftOnly"], 2);
+
   // "再比較" reads both trees again.
   ASSERT_TRUE(table.call("native_recompare_folder", {{"sessionId", id}}, ctx).ok());
-  Json again = events.wait_for(is("completed", 2));
+  Json again = events.wait_for(is("completed", 4));
   EXPECT_EQ(again["counts"]["different"], 1);
   EXPECT_EQ(again["changed"], 0);
   auto stale =
       table.call("native_read_folder_entry",
-                 {{"sessionId", id}, {"generation", 1}, {"rowId", 0}, {"side", "left"}}, ctx);
+                 {{"sessionId", id}, {"generation", 3}, {"rowId", 0}, {"side", "left"}}, ctx);
   EXPECT_FALSE(stale.ok());
   ASSERT_TRUE(table.call("native_release_folder_session", {{"sessionId", id}}, ctx).ok());
   EXPECT_FALSE(table.call("native_get_folder_status", {{"sessionId", id}}, ctx).ok());

@@ -130,7 +130,7 @@ export interface FolderCommandArgs {
     followLinks?: boolean | null;
   };
   native_get_folder_status: { sessionId: string };
-  native_recompare_folder: { sessionId: string };
+  native_recompare_folder: { sessionId: string; onlyChanged?: boolean | null };
   native_cancel_folder_comparison: { sessionId: string };
   native_release_folder_session: { sessionId: string };
   native_get_folder_page: {

@@ -431,7 +431,7 @@ export function FolderView({
           {session.watchNotice && <p className="folder-notice">{session.watchNotice}</p>}
           {session.changed > 0 && (
             <p className="folder-changed" role="status">
-              <button type="button" onClick={() => void store.start(tabId)}>
+              <button type="button" onClick={() => void store.start(tabId, true)}>
                 {CHANGED_NOTICE}
               </button>
               <span>{`${session.changed} 件の変更`}</span>

@@ -70,7 +70,10 @@ describe('the folder tabs over the native engine', () => {
     send(status({ sessionId: 'folders-2', phase: 'failed', error: 'x' }));
     expect(tabs.stateOf('t').session?.sessionId).toBe('folders-1');
     await tabs.start('t');
-    expect(calls.at(-1)).toEqual(['native_recompare_folder', { sessionId: 'folders-1' }]);
+    expect(calls.at(-1)).toEqual([
+      'native_recompare_folder',
+      { sessionId: 'folders-1', onlyChanged: false },
+    ]);
     expect(tabs.stateOf('t').session?.generation).toBe(2);
     stop();
   });

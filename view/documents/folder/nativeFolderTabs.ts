@@ -154,8 +154,12 @@ export class NativeFolderTabs implements TabStore {
     this.update(tabId, (s) => ({ ...s, followLinks, session: null }));
   }
 
-  /** "比較開始" and "再比較": the same session reads both trees again; new folders make a new one. */
-  async start(tabId: string): Promise<void> {
+  /**
+   * "比較開始" and "再比較": the same session reads both trees again; new
+   * folders make a new one. `onlyChanged` decides again only the rows the
+   * watcher marked (the engine walks again when a name came or went).
+   */
+  async start(tabId: string, onlyChanged = false): Promise<void> {
     const state = this.stateOf(tabId);
     const { left, right, session } = state;
     if (!left || !right || isRunning(session)) return;
@@ -163,7 +167,10 @@ export class NativeFolderTabs implements TabStore {
     try {
       const status =
         session !== null
-          ? await this.engine.invoke('native_recompare_folder', { sessionId: session.sessionId })
+          ? await this.engine.invoke('native_recompare_folder', {
+              sessionId: session.sessionId,
+              onlyChanged,
+            })
           : await this.engine.invoke('native_start_folder_comparison', {
               leftFolderId: left.folderId,
               rightFolderId: right.folderId,
