@@ -4,14 +4,8 @@ import { utils, write, type WorkSheet } from '@e965/xlsx';
 import { describe, expect, it } from 'vitest';
 import { readWorkbookDocument } from './workbookDocument';
 import { zipSync, strToU8 } from 'fflate';
-import {
-  MAX_SHEET_CELLS,
-  parseWorkbook,
-  PASSWORD_MESSAGE,
-  READ_FAILED_MESSAGE,
-  readFailureMessage,
-  SIGNATURE_MESSAGE,
-} from './xlsxParse';
+import { PASSWORD_MESSAGE, READ_FAILED_MESSAGE, readFailureMessage } from './workbookReadErrors';
+import { MAX_SHEET_CELLS, parseWorkbook, SIGNATURE_MESSAGE } from './xlsxParse';
 
 const fixture = (name: string) =>
   new Uint8Array(readFileSync(join(import.meta.dirname, 'fixtures', name)));

@@ -7,6 +7,7 @@ import { read, utils, type CellObject, type WorkBook, type WorkSheet } from '@e9
 import { readBiffRowHeights, type BiffSheetRows } from './biffRowHeights';
 import { formatCount } from './cellNames';
 import { formatJapaneseDate } from './japaneseDateFormat';
+import { readFailureMessage } from './workbookReadErrors';
 import { evaluateTextFormula, type FormulaValue } from './textFormula';
 import { writeWorkbookDocument, type MergeRange, type SheetData } from './workbookDocument';
 
@@ -28,18 +29,6 @@ function startsWith(bytes: Uint8Array, signature: readonly number[]): boolean {
 /** Office Open XML (a ZIP file) or the binary compound-file format; the name is not consulted. */
 export function hasWorkbookSignature(bytes: Uint8Array): boolean {
   return startsWith(bytes, ZIP) || startsWith(bytes, COMPOUND_FILE);
-}
-
-export const READ_FAILED_MESSAGE =
-  'Excel ファイルを読み込めませんでした。破損しているか、対応していない形式です。';
-export const PASSWORD_MESSAGE =
-  'パスワードで保護された Excel ファイルは読み込めません。保護を解除してから比較してください。';
-
-/** The Japanese message of a failure inside the library, its own words in brackets. */
-export function readFailureMessage(error: unknown): string {
-  const detail = error instanceof Error ? error.message : String(error);
-  if (/password|encrypt/iu.test(detail)) return PASSWORD_MESSAGE;
-  return detail.trim() === '' ? READ_FAILED_MESSAGE : `${READ_FAILED_MESSAGE}（${detail.trim()}）`;
 }
 
 export function tooManyCellsMessage(sheetName: string): string {
