@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { runProgramForFile } from './webdriver';
 import { cidFontPdf } from '../../view/documents/pdf/generatedPdfs';
-import { clickButton, dropFiles, textOf, waitForText } from './workspacePage';
+import { clickButton, dropFiles, freshIntake, textOf, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
 
@@ -107,5 +107,42 @@ describe('two PDFs in the program window', () => {
     await inSecondDiff('━━━ Page 1 ━━━');
     await app.screenshot('word-and-cjk.png');
     expect(await session.execute<string[]>('return window.__policyViolations')).toEqual([]);
+  });
+
+  it('marks the lines of changed words, not their pages', async () => {
+    const { session } = app;
+    await freshIntake(session);
+    await dropFiles(session, 0, [{ name: 'lines.pdf', bytes: fixture('lines.pdf') }]);
+    await dropFiles(session, 1, [{ name: 'changed.pdf', bytes: fixture('linesChanged.pdf') }]);
+    await waitForText(session, '.intake-status', '比較できます');
+    await clickButton(session, '比較する');
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return [...document.querySelectorAll('.kv-diff-view')]
+           .some((v) => v.textContent.includes('Closing line of the first page.'));`,
+      ),
+    );
+    const changed = () =>
+      session.execute<string[]>(
+        // Earlier tests' views stay in the page behind this tab's.
+        `const view = [...document.querySelectorAll('.kv-diff-view')]
+           .find((v) => v.textContent.includes('Closing line of the first page.'));
+         return [...view.querySelectorAll(
+           '.kv-diff-row--modified, .kv-diff-row--added, .kv-diff-row--removed')]
+           .map((row) => row.textContent.replace(/\\s+/g, ' ').trim());`,
+      );
+    await session.waitFor(async () => (await changed()).length > 0);
+    // Two changed lines of seventeen, each side's its own row: the table row and the line of
+    // page 2, under their line numbers; no page header and no other line of the pages.
+    expect(await changed()).toEqual([
+      '11−東京 1,200 112%',
+      '16−Second page, second line with a word to change.',
+      '11+東京 1,250 112%',
+      '16+Second page, second line with a word we changed.',
+    ]);
+    await session.waitFor(() =>
+      session.execute<boolean>('return document.querySelector(".intake") === null'),
+    );
+    await app.screenshot('pdf-lines.png');
   });
 });
