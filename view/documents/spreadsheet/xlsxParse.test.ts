@@ -153,6 +153,25 @@ describe('reading a workbook', () => {
     expect(message.startsWith(READ_FAILED_MESSAGE)).toBe(true);
   });
 
+  it('keeps numbers that differ apart and writes no dollar sign for a locale bracket', () => {
+    const sheet = utils.aoa_to_sheet([
+      [
+        { t: 'n', v: 123456789012 },
+        { t: 'n', v: 123456789013 },
+      ],
+      [
+        { t: 'n', v: 1234.5, z: '[$-411]#,##0.00' },
+        { t: 'n', v: 1234.5, z: '[$¥-411]#,##0' },
+      ],
+    ]);
+    const [read] = sheetsOf(bookOf({ S: sheet }));
+    // The library's General would write both as 1.23457E+11; LibreOffice shows them whole.
+    expect(read!.rows).toEqual([
+      ['123456789012', '123456789013'],
+      ['1,234.50', '¥1,235'],
+    ]);
+  });
+
   it('reads exactly 500,000 cells and refuses a sheet one row over', () => {
     const rows = 10000;
     const cols = MAX_SHEET_CELLS / rows;

@@ -3,9 +3,10 @@
 // taken from them: the displayed text of every cell from A1 to the end of
 // the used range, widths and heights in pixels, and the merged ranges.
 
-import { read, utils, type CellObject, type WorkBook, type WorkSheet } from '@e965/xlsx';
+import { read, SSF, utils, type CellObject, type WorkBook, type WorkSheet } from '@e965/xlsx';
 import { readBiffRowHeights, type BiffSheetRows } from './biffRowHeights';
 import { formatCount } from './cellNames';
+import { generalNumber } from './generalNumber';
 import { formatJapaneseDate } from './japaneseDateFormat';
 import { readFailureMessage } from './workbookReadErrors';
 import { evaluateTextFormula, type FormulaValue } from './textFormula';
@@ -43,11 +44,36 @@ interface ReadContext {
   readonly biffRows: BiffSheetRows | undefined;
 }
 
+/** A locale bracket without a currency symbol: it changes names, not the characters shown. */
+const LOCALE_ONLY = /\[\$-[0-9A-Za-z-]+\]/gu;
+
+/**
+ * The text of a number where the library's own would differ from what
+ * LibreOffice shows: General written out in full, Japanese names for formats
+ * marked for the Japanese locale, and no dollar sign for a locale bracket
+ * (the library reads `[$-411]#,##0` as a currency format). Null where the
+ * library's text stands.
+ */
+function numberText(value: number, format: unknown, date1904: boolean): string | null {
+  if (format === undefined || format === 'General') return generalNumber(value);
+  if (typeof format !== 'string' || !format.includes('[$')) return null;
+  const japanese = formatJapaneseDate(format, value, date1904);
+  if (japanese !== null) return japanese;
+  const plain = format.replace(LOCALE_ONLY, '');
+  if (plain === format) return null;
+  if (plain === 'General') return generalNumber(value);
+  try {
+    return SSF.format(plain, value, { date1904 });
+  } catch {
+    return null;
+  }
+}
+
 /** The text a spreadsheet application shows for the cell; errors and blanks are empty. */
 function displayedText(cell: CellObject | undefined, context: ReadContext): string {
   if (cell === undefined || cell.t === 'z' || cell.t === 'e' || cell.v === undefined) return '';
-  if (cell.t === 'n' && typeof cell.z === 'string' && cell.z.includes('[$')) {
-    const text = formatJapaneseDate(cell.z, cell.v as number, context.date1904);
+  if (cell.t === 'n') {
+    const text = numberText(cell.v as number, cell.z, context.date1904);
     if (text !== null) return text;
   }
   if (typeof cell.w === 'string') return cell.w;
