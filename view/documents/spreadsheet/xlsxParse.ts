@@ -102,7 +102,9 @@ const pointsToPixels = (points: number) => Math.round((points * 96) / 72);
 function heights(sheet: WorkSheet, biffRows: BiffSheetRows | undefined) {
   if (biffRows !== undefined) {
     if (biffRows.heights.size === 0) return undefined;
-    const last = Math.max(...biffRows.heights.keys());
+    // A loop, not a spread: a sheet may have more rows than a call takes arguments.
+    let last = 0;
+    for (const row of biffRows.heights.keys()) last = Math.max(last, row);
     return Array.from({ length: last + 1 }, (_, r) => {
       const points = biffRows.heights.get(r);
       return points === undefined ? null : pointsToPixels(points);
