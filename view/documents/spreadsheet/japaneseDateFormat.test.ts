@@ -70,6 +70,7 @@ describe('a date format marked for the Japanese locale', () => {
     ['ddd'],
     ['[$-411]ddd;@'],
     ['[$-411][h]:mm aaa'],
+    ['[DBNum1][$-411]ggge"年"'],
   ])('leaves %s to the library', (format) => {
     expect(formatJapaneseDate(format, 45356, false)).toBeNull();
   });

@@ -116,7 +116,10 @@ function tokenize(format: string): Token[] | null {
       const inside = format.slice(i + 1, end);
       // Locale and currency brackets carry a symbol at most; colours draw nothing.
       if (inside.startsWith('$')) text(inside.slice(1).split('-')[0] ?? '');
-      else if (!/^[a-z]+\d*$/iu.test(inside) || /^(?:h+|m+|s+)$/iu.test(inside)) return null;
+      // Kanji numerals, elapsed time and conditions are the library's to write.
+      else if (!/^[a-z]+\d*$/iu.test(inside) || /^(?:h+|m+|s+|dbnum\d)$/iu.test(inside)) {
+        return null;
+      }
       i = end + 1;
     } else if (format.slice(i, i + 5).toUpperCase() === 'AM/PM') {
       tokens.push({ kind: 'ampm' });
