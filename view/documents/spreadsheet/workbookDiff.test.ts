@@ -83,6 +83,7 @@ describe('comparing two workbooks', () => {
     expect(sheetNamesDifferBanner(paired)).toBe('シート名が異なります（book1 / book2）');
     expect(statuses(paired.rows)).toEqual([['modified', 'same']]);
     expect(sheetTooltip(paired)).toBe('book1 / book2: 1 セル差分');
+    expect(workbookOutline(diff)[0]!.label).toBe('book1 / book2');
     expect(
       sheetNamesDifferBanner(diffWorkbooks([sheet('S', [])], [sheet('S', [])]).sheets[0]!),
     ).toBeNull();
