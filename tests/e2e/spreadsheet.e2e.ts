@@ -53,9 +53,7 @@ function changedBook(): Uint8Array {
 describe('two workbooks in the program window', () => {
   it('reads both, shows the grid, steps through changed cells and aligns rows on request', async () => {
     const { session } = app;
-    await session.waitFor(() =>
-      session.execute<boolean>('return document.querySelectorAll(".input-slot").length === 2'),
-    );
+    await freshIntake(session);
     await dropFiles(session, 0, [{ name: 'before.xlsx', bytes: [...fixture] }]);
     await dropFiles(session, 1, [{ name: 'after.xlsx', bytes: [...changedBook()] }]);
     await waitForText(session, '.intake-status', '比較できます');
