@@ -5,8 +5,38 @@ import { Eye, Pencil } from 'lucide-react';
 import { useMemo } from 'react';
 import type { SyntaxLanguage } from '../presentation/languages';
 import { MergeLinePane, type PaneLine } from './MergeLinePane';
+import { CONFLICT_MARKERS, type ConflictSpan } from './threeWayMerge';
 
 export const RESULT_PLACEHOLDER = 'マージ結果がここに表示されます...';
+export const CONFLICT_LINE_TITLE = 'クリックでこのコンフリクトの一覧へ移動';
+
+const BREAK = /\r\n|\n|\r/;
+
+/** The lines of the merged text for display, without their breaks. */
+export function displayLines(text: string): string[] {
+  if (text === '') return [];
+  const lines = text.split(BREAK);
+  // A final break ends the last line; it opens no line of its own.
+  if (/[\r\n]$/.test(text)) lines.pop();
+  return lines;
+}
+
+/** Conflict blocks still standing in a text: lines that open one. */
+export function markerBlockCount(text: string): number {
+  let count = 0;
+  for (const line of displayLines(text)) if (line === CONFLICT_MARKERS.left) count++;
+  return count;
+}
+
+/**
+ * A text area hands back every break as LF. When the text it edited broke
+ * every line with CR LF, the edit does too; a text of mixed breaks cannot be
+ * told apart line by line any more and keeps what the text area gives.
+ */
+export function editedKeepingBreaks(edited: string, before: string): string {
+  const crlf = before.includes('\r\n') && !/(^|[^\r])\n|\r(?!\n)/.test(before);
+  return crlf ? edited.replace(/\r?\n/g, '\r\n') : edited;
+}
 
 export function ResultPane(props: {
   text: string;
@@ -16,18 +46,25 @@ export function ResultPane(props: {
   onEdit: (text: string) => void;
   language: SyntaxLanguage | null;
   syntaxVersion: number;
+  /** Open conflicts in the text, highlighted and linked to their cards. */
+  conflicts?: readonly ConflictSpan[];
+  onConflict?: (hunkIndex: number) => void;
 }) {
-  const { text, editing } = props;
-  const lines = useMemo<PaneLine[]>(
-    () =>
-      text === ''
-        ? []
-        : text
-            .replace(/\n$/, '')
-            .split('\n')
-            .map((line, i) => ({ text: line, lineNo: i + 1, tone: 'plain' })),
-    [text],
-  );
+  const { text, editing, conflicts, onConflict } = props;
+  const lines = useMemo<PaneLine[]>(() => {
+    const out: PaneLine[] = displayLines(text).map((line, i) => ({
+      text: line,
+      lineNo: i + 1,
+      tone: 'plain',
+    }));
+    for (const span of conflicts ?? []) {
+      const go = onConflict ? () => onConflict(span.hunkIndex) : undefined;
+      for (let i = span.startLine; i < span.endLine && i < out.length; i++) {
+        out[i] = { ...out[i]!, tone: 'conflict', ...(go ? { onClick: go } : {}) };
+      }
+    }
+    return out;
+  }, [text, conflicts, onConflict]);
   const title = `マージ結果${props.dirty ? ' ✎' : ''}`;
   return (
     <div className="kv-merge-result">

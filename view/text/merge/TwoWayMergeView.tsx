@@ -9,7 +9,8 @@ import { BlockCards } from './BlockCards';
 import { DiscardEditsDialog, type PendingDiscard } from './DiscardEditsDialog';
 import { MergeLinePane, type PaneHandle, type PaneLine } from './MergeLinePane';
 import { MergeOutputMenu } from './MergeOutputMenu';
-import { copyMerged, downloadMerged, TWO_WAY_COPY, type MergeNotices } from './mergeOutput';
+import type { SaveText } from '../../contract';
+import { copyMerged, saveMerged, TWO_WAY_COPY, type MergeNotices } from './mergeOutput';
 import { ResultPane } from './ResultPane';
 import {
   BLOCK_CHOICE_LABELS,
@@ -85,10 +86,11 @@ export interface TwoWayMergeViewProps {
   readonly leftName: string;
   readonly rightName: string;
   readonly notices: MergeNotices;
+  readonly save: SaveText;
 }
 
 export function TwoWayMergeView(props: TwoWayMergeViewProps) {
-  const { rows, leftName, rightName, notices } = props;
+  const { rows, leftName, rightName, notices, save } = props;
   const blocks = useMemo(() => mergeBlocks(rows), [rows]);
   const layout = useMemo(() => layoutOf(rows, blocks), [rows, blocks]);
   const [state, setState] = useState<TwoWayState>(() => ({
@@ -164,7 +166,7 @@ export function TwoWayMergeView(props: TwoWayMergeViewProps) {
             {
               label: '.txt をダウンロード',
               disabledReason: null,
-              run: () => downloadMerged(text, notices),
+              run: () => void saveMerged(text, save, notices),
             },
             { label: '.patch をダウンロード', disabledReason: TWO_WAY_PATCH_REASON, run: () => {} },
           ]}

@@ -11,7 +11,7 @@
 // that side, one changed alike by both is taken once, the rest are conflicts.
 
 import { internGuidedPair, type HashedKeys } from '../core/intern';
-import { hashUtf16, hashUtf8, hashUtf8Lines, type KeyHasher } from '../core/lineHash';
+import { hashUtf16, hashUtf8, hashUtf8Lines } from '../core/lineHash';
 import { lineEndingKind, splitLines, type TextLine } from '../core/lines';
 import { alignMatchable } from '../core/matchableLines';
 import type { LineEndingKind } from '../textDiffTypes';

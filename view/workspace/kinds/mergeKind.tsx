@@ -2,6 +2,9 @@
 // with a common ancestor, the three-way merge; the base bar above both.
 
 import { useRef } from 'react';
+import { saveTextFile } from '../../native/saveFile';
+import type { MergeNotices } from '../../text/merge/mergeOutput';
+import type { WorkspaceController } from '../workspaceController';
 import { WorkerFailureDisplay } from '../ui/WorkerFailureDisplay';
 import { threeWayMergeEngine, type ThreeWayMergeRequest } from '../../text/merge/mergeEngine';
 import { ThreeWayMergeView } from '../../text/merge/ThreeWayMergeView';
@@ -14,6 +17,12 @@ import { useController, usePanel } from '../ui/workspaceContext';
 import type { ComparisonKindEntry, KindViewProps } from './comparisonKind';
 import { textDiffJob } from './textDiffJob';
 import { useKindJob } from './useKindJob';
+
+const mergeNotices = (controller: WorkspaceController): MergeNotices => ({
+  success: (title, options) => controller.notices.success(title, options),
+  error: (title, options) => controller.notices.error(title, options),
+  confirm: (message) => controller.confirm(message),
+});
 
 function Computing() {
   return (
@@ -83,7 +92,8 @@ function TwoWay({ workspace }: KindViewProps) {
       rows={diff.result.lines}
       leftName={workspace.leftFile.filename}
       rightName={workspace.rightFile.filename}
-      notices={controller.notices}
+      notices={mergeNotices(controller)}
+      save={saveTextFile}
     />
   );
 }
@@ -114,7 +124,8 @@ function ThreeWay({ workspace }: KindViewProps) {
       baseName={workspace.baseFile.filename}
       leftName={workspace.leftFile.filename}
       rightName={workspace.rightFile.filename}
-      notices={controller.notices}
+      notices={mergeNotices(controller)}
+      save={saveTextFile}
       {...(launch?.mode === 'merge'
         ? { saveAndExit: (text: string) => launchTabs.save(tabId, text) }
         : {})}
