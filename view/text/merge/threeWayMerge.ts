@@ -85,11 +85,27 @@ export function splitMergeLines(text: string): MergeLines {
     const missingBreak = text.charCodeAt(text.length - 1) !== 10;
     if (!missingBreak) keys.pop();
     const last = keys.length - 1;
-    const lastLine = keys[last]!;
-    if (missingBreak) keys[last] = lastLine + '\n';
+    if (missingBreak) keys[last] = keys[last] + '\n';
+    // Line starts, found once a line is asked for: a line is then a slice of
+    // the text itself, which the engine keeps without copying.
+    let starts: Int32Array | null = null;
+    const lineStarts = () => {
+      if (starts !== null) return starts;
+      starts = new Int32Array(keys.length + 1);
+      let at = 0;
+      for (let i = 0; i < keys.length; i++) {
+        starts[i] = at;
+        at += keys[i]!.length + 1;
+      }
+      starts[keys.length] = text.length;
+      return starts;
+    };
     return {
       keys,
-      lineAt: (i) => (i === last && missingBreak ? lastLine : keys[i] + '\n'),
+      lineAt: (i) => {
+        const at = lineStarts();
+        return text.slice(at[i]!, at[i + 1]!);
+      },
       eol: keys.length > 1 || !missingBreak ? 'lf' : 'none',
     };
   }
@@ -97,7 +113,7 @@ export function splitMergeLines(text: string): MergeLines {
   const keys = split.map((line) => keyOf(line.content, line.lineBreak));
   return {
     keys,
-    lineAt: (i) => split[i]!.content + split[i]!.lineBreak,
+    lineAt: (i) => text.slice(split[i]!.start, split[i]!.end),
     eol: lineEndingKind(split),
   };
 }
@@ -237,6 +253,12 @@ function markerBreak(
   return crlf === 1 ? '\r\n' : '\n';
 }
 
+function allResolved(hunks: readonly MergeHunk[]): string[] {
+  const lines: string[] = [];
+  for (const hunk of hunks) for (const line of hunk.resolved!) lines.push(line);
+  return lines;
+}
+
 export function threeWayMerge(baseText: string, leftText: string, rightText: string): MergeResult {
   const base = splitMergeLines(baseText);
   const left = splitMergeLines(leftText);
@@ -278,8 +300,9 @@ export function threeWayMerge(baseText: string, leftText: string, rightText: str
       if (edit.baseEnd > end) end = edit.baseEnd;
     }
     unchanged(at, start);
-    const leftEdits = group.filter((e) => e.side === 'left');
-    const rightEdits = group.filter((e) => e.side === 'right');
+    const leftEdits: MergeEdit[] = [];
+    const rightEdits: MergeEdit[] = [];
+    for (const edit of group) (edit.side === 'left' ? leftEdits : rightEdits).push(edit);
     const leftLines = applyEdits(baseLines, start, end, leftEdits);
     const rightLines = applyEdits(baseLines, start, end, rightEdits);
     let kind: MergeHunkKind;
@@ -314,7 +337,7 @@ export function threeWayMerge(baseText: string, leftText: string, rightText: str
   return {
     hunks,
     conflictCount,
-    mergedLines: conflictCount === 0 ? hunks.flatMap((h) => h.resolved!) : null,
+    mergedLines: conflictCount === 0 ? allResolved(hunks) : null,
     hasTrailingNewline,
     baseEol: base.eol,
   };
