@@ -14,7 +14,7 @@ import {
   type ConflictChoice,
   type MergeEdit,
 } from './threeWayMerge';
-import { carryChoices, mergeBlocks, twoWayMergedText } from './twoWayMerge';
+import { carryChoices, lineBreaksOf, mergeBlocks, twoWayMergedText } from './twoWayMerge';
 
 const text = (...lines: string[]) => lines.map((l) => l + '\n').join('');
 const kinds = (base: string, left: string, right: string) =>
@@ -129,6 +129,26 @@ describe('two-way merge', () => {
     const both = new Map(blocks.map((b) => [b.start, 'both' as const]));
     expect(twoWayMergedText(rows, blocks, both)).toBe('a\nb\nB\nc\nd\ne');
     expect(twoWayMergedText(same, mergeBlocks(same), new Map([[0, 'both']]))).toBe('x');
+  });
+
+  it.each<[string, string, string, 'left' | 'right' | 'both', string]>([
+    ['CR LF on both sides', 'a\r\nb\r\nc\r\n', 'a\r\nB\r\nc\r\n', 'right', 'a\r\nB\r\nc\r\n'],
+    ['both ways, CR LF', 'a\r\nb\r\n', 'a\r\nB\r\n', 'both', 'a\r\nb\r\nB\r\n'],
+    ['mixed: each line its own', 'a\nb\r\nc\n', 'a\nB\r\nc\n', 'left', 'a\nb\r\nc\n'],
+    ['no final break stays missing', 'a\r\nb', 'a\r\nB', 'right', 'a\r\nB'],
+    ['a final break stays', 'a\nb\n', 'a\nB\n', 'right', 'a\nB\n'],
+    [
+      'a last line without break followed by another',
+      'x\r\ny',
+      'x\r\nY\r\nz\r\n',
+      'both',
+      'x\r\ny\r\nY\r\nz\r\n',
+    ],
+  ])("keeps the texts' line breaks: %s", (_name, left, right, choice, merged) => {
+    const diffRows = diffTextPlain(left, right, false).lines;
+    const blocks = mergeBlocks(diffRows);
+    const choices = new Map(blocks.map((b) => [b.start, choice]));
+    expect(twoWayMergedText(diffRows, blocks, choices, lineBreaksOf(left, right))).toBe(merged);
   });
 
   it('keeps choices of blocks that still start at the same row', () => {

@@ -1,9 +1,10 @@
 // Two texts in mode "merge": the two-way merge over their text diff, or,
 // with a common ancestor, the three-way merge; the base bar above both.
 
-import { useRef } from 'react';
+import { useMemo, useRef } from 'react';
 import { saveTextFile } from '../../native/saveFile';
 import type { MergeNotices } from '../../text/merge/mergeOutput';
+import { lineBreaksOf } from '../../text/merge/twoWayMerge';
 import type { WorkspaceController } from '../workspaceController';
 import { WorkerFailureDisplay } from '../ui/WorkerFailureDisplay';
 import { threeWayMergeEngine, type ThreeWayMergeRequest } from '../../text/merge/mergeEngine';
@@ -15,7 +16,7 @@ import { canToggleMerge, toggleMerge } from '../model/workspaceModes';
 import { useTabJob } from '../ui/useTabJob';
 import { useController, usePanel } from '../ui/workspaceContext';
 import type { ComparisonKindEntry, KindViewProps } from './comparisonKind';
-import { textDiffJob } from './textDiffJob';
+import { textDiffJob, textDiffRequest } from './textDiffJob';
 import { useKindJob } from './useKindJob';
 
 const mergeNotices = (controller: WorkspaceController): MergeNotices => ({
@@ -81,6 +82,11 @@ function BaseBar({ workspace }: KindViewProps) {
 function TwoWay({ workspace }: KindViewProps) {
   const controller = useController();
   const diff = useKindJob(textDiffJob, workspace);
+  // The rows' line numbers are those of the compared texts; their breaks go into the result.
+  const request = textDiffRequest(workspace);
+  const leftText = request?.leftText ?? '';
+  const rightText = request?.rightText ?? '';
+  const lineBreaks = useMemo(() => lineBreaksOf(leftText, rightText), [leftText, rightText]);
   if (diff.phase === 'failed' && diff.error) {
     return (
       <WorkerFailureDisplay error={diff.error} retry={diff.retry} onRetry={diff.requestRetry} />
@@ -90,6 +96,7 @@ function TwoWay({ workspace }: KindViewProps) {
   return (
     <TwoWayMergeView
       rows={diff.result.lines}
+      lineBreaks={lineBreaks}
       leftName={workspace.leftFile.filename}
       rightName={workspace.rightFile.filename}
       notices={mergeNotices(controller)}
