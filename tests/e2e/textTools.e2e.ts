@@ -1,4 +1,5 @@
-import { existsSync, readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { keys, saveAs, waitForWindow, windowGone } from './desktop';
@@ -185,5 +186,54 @@ describe('saving a three-way merge with its conflict still open', () => {
     const said = (await toasts()).filter((t) => t.includes('マージ結果をダウンロードしました'));
     expect(said.length).toBe(1);
     expect(said[0]).toContain(target);
+  });
+});
+
+describe('a patch exported while whitespace is ignored', () => {
+  it('is made from the texts as read, so GNU patch gives the right file byte for byte', async () => {
+    await freshIntake(app.session);
+    const left = 'keep\r\na b\nx\r\n';
+    const right = 'keep\r\na  b\ny\r\n';
+    const bytes = (text: string) => [...Buffer.from(text)];
+    await dropFiles(app.session, 0, [{ name: 'w.txt', bytes: bytes(left) }]);
+    await dropFiles(app.session, 1, [{ name: 'w.txt', bytes: bytes(right) }]);
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
+        `return [...document.querySelectorAll('.input-slot-text')].every((t) => t.value.includes('keep'))`,
+      ),
+    );
+    await clickButton(app.session, '比較する');
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
+        `return [...document.querySelectorAll('.results-option')].some((l) => l.textContent.includes('空白の違いを無視'))`,
+      ),
+    );
+    await app.session.execute(
+      `[...document.querySelectorAll('.results-option')].find((l) => l.textContent.includes('空白の違いを無視')).querySelector('input').click()`,
+    );
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
+        `return [...document.querySelectorAll('.results-option')].find((l) => l.textContent.includes('空白の違いを無視')).querySelector('input').checked`,
+      ),
+    );
+    await app.session.execute('document.querySelector(".kv-export-button").click()');
+    // The comparison runs again with the option; the export waits for it.
+    const patchItem = `[...document.querySelectorAll('.kv-export-item')].find((b) => b.textContent.includes('.patch'))`;
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(`const b = ${patchItem}; return !!b && !b.disabled;`),
+    );
+    await app.session.execute(`${patchItem}.click()`);
+    const target = join(app.home, 'w.patch');
+    await saveAs('名前を付けて保存', target);
+    await waitForText(
+      app.session,
+      '[data-sonner-toaster]',
+      '.patch ファイルをダウンロードしました',
+    );
+    writeFileSync(join(app.home, 'w.txt'), left);
+    execFileSync('patch', ['--binary', '-s', join(app.home, 'w.txt'), target]);
+    expect(readFileSync(join(app.home, 'w.txt'), 'latin1')).toBe(
+      Buffer.from(right).toString('latin1'),
+    );
   });
 });
