@@ -224,6 +224,32 @@ describe('three-way merge view', () => {
     );
   });
 
+  it('leads from a conflict block in the result to its card, without opening the editor', () => {
+    const scrolled: Element[] = [];
+    Element.prototype.scrollIntoView = function (this: Element) {
+      scrolled.push(this);
+    };
+    const result = threeWayMerge('a\nb\nc\nd\n', 'a\nX\nc\nD1\n', 'a\nY\nc\nD2\n');
+    render(
+      <ThreeWayMergeView
+        result={result}
+        baseName="b"
+        leftName="l"
+        rightName="r"
+        notices={notices()}
+        save={cancelSave()}
+      />,
+    );
+    const second = [...document.querySelectorAll('.kv-merge-result .kv-merge-line--conflict')].find(
+      (line) => line.textContent?.includes('D2'),
+    )!;
+    fireEvent.click(second);
+    expect(scrolled.map((element) => element.getAttribute('aria-label'))).toEqual([
+      'コンフリクト 2',
+    ]);
+    expect(screen.queryByRole('textbox')).toBeNull();
+  });
+
   it('keeps CR LF through a hand edit of a CR LF result', async () => {
     const result = threeWayMerge('a\r\nb\r\n', 'a\r\nB\r\n', 'a\r\nb\r\n');
     const save = cancelSave();
