@@ -62,6 +62,24 @@ describe('patch export', () => {
     expect(exportPatch('a\nb\nc\nd\n', 'a\nb\nc\nd\ne\n', 'f', 'f')).toContain('@@ -2,3 +2,4 @@');
   });
 
+  it('ends a name holding a space with a tab, so that GNU patch and git apply both find the file', () => {
+    const dir = mkdtempSync(join(tmpdir(), 'kv-export-name-'));
+    try {
+      const patch = exportPatch('a\nb\n', 'a\nB\n', 'my notes.txt', 'my notes.txt');
+      expect(patch.startsWith('--- a/my notes.txt\t\n+++ b/my notes.txt\t\n')).toBe(true);
+      writeFileSync(join(dir, 'change.patch'), patch);
+      writeFileSync(join(dir, 'my notes.txt'), 'a\nb\n');
+      execFileSync('patch', ['--binary', '-s', '-p1', '-i', 'change.patch'], { cwd: dir });
+      expect(readFileSync(join(dir, 'my notes.txt'), 'utf8')).toBe('a\nB\n');
+      writeFileSync(join(dir, 'my notes.txt'), 'a\nb\n');
+      execFileSync('git', ['apply', 'change.patch'], { cwd: dir });
+      expect(readFileSync(join(dir, 'my notes.txt'), 'utf8')).toBe('a\nB\n');
+      expect(readPatch(patch).files[0]!.newPath).toBe('my notes.txt');
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
   it('names the file after both sides with path separators replaced', () => {
     expect(patchFileName('src/a.ts', 'C:\\b.ts')).toBe('src_a.ts_vs_C:_b.ts.patch');
     expect(patchFileName('', 'b')).toBe('(untitled)_vs_b.patch');

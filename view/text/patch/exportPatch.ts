@@ -66,6 +66,12 @@ function pushLine(out: string[], prefix: string, line: string): void {
   if (!line.endsWith('\n')) out.push('\n', NO_NEWLINE);
 }
 
+/**
+ * A name as a header line carries it: GNU patch ends a name at white space
+ * unless a tab (where a time stamp would follow) ends it first.
+ */
+const headerName = (name: string) => (/\s/.test(name) ? `${name}\t` : name);
+
 /** The hunk header's start: the first line, or the lines before an empty range. */
 const hunkStart = (start: number, count: number) => (count === 0 ? start : start + 1);
 
@@ -79,7 +85,7 @@ export function exportPatch(
   const left = patchLines(leftText);
   const right = patchLines(rightText);
   const blocks = changeBlocks(left, right);
-  const out: string[] = [`--- a/${leftName}\n`, `+++ b/${rightName}\n`];
+  const out: string[] = [`--- a/${headerName(leftName)}\n`, `+++ b/${headerName(rightName)}\n`];
   for (let b = 0; b < blocks.length;) {
     // Blocks whose context windows overlap or touch share one hunk.
     let last = b;
