@@ -437,7 +437,9 @@ export function mergedOutput(
     // A line without its break can only be the last of its text; anything after it starts anew.
     const previous = parts[parts.length - 1];
     if (previous !== undefined && lines.length > 0 && !endsWithBreak(previous)) {
-      parts[parts.length - 1] = previous + hunk.markerBreak;
+      const lineBreak =
+        hunk.kind === 'conflict' ? hunk.markerBreak : result.baseEol === 'crlf' ? '\r\n' : '\n';
+      parts[parts.length - 1] = previous + lineBreak;
     }
     for (const line of lines) parts.push(line);
     lineCount += lines.length;
