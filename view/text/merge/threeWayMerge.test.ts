@@ -200,19 +200,34 @@ describe('agreement with git merge-file', () => {
       const right = mutate(base, 'R');
       const files = { base: text(...base), left: text(...left), right: text(...right) };
       if (round % 5 === 0) files.left = files.left.replace(/\n$/, '');
+      // A third of the rounds in CR LF, a third with each line's ending chosen by its text, so
+      // that a line keeps its ending wherever it goes.
+      if (round % 3 === 1) {
+        for (const key of ['base', 'left', 'right'] as const) {
+          files[key] = files[key].replace(/\n/g, '\r\n');
+        }
+      } else if (round % 3 === 2) {
+        for (const key of ['base', 'left', 'right'] as const) {
+          files[key] = files[key].replace(/([^\n]*)\n/g, (_m, line: string) =>
+            line.length % 2 === 0 ? `${line}\r\n` : `${line}\n`,
+          );
+        }
+      }
       for (const [name, content] of Object.entries(files)) writeFileSync(join(dir, name), content);
       let merged: string;
       try {
         merged = execFileSync('git', ['merge-file', '-p', 'left', 'base', 'right'], {
           cwd: dir,
-          encoding: 'utf8',
+          encoding: 'latin1',
         });
       } catch {
         continue; // git reports conflicts: our grouping may differ on adjacency
       }
       const ours = threeWayMerge(files.base, files.left, files.right);
       expect(ours.conflictCount, `round ${round}`).toBe(0);
-      expect(mergedText(ours, new Map()), `round ${round}`).toBe(merged);
+      expect(Buffer.from(mergedText(ours, new Map())).toString('latin1'), `round ${round}`).toBe(
+        merged,
+      );
       clean++;
     }
     expect(clean).toBeGreaterThan(30);
