@@ -51,12 +51,9 @@ export function ResultPane(props: {
   onConflict?: (hunkIndex: number) => void;
 }) {
   const { text, editing, conflicts, onConflict } = props;
+  const plain = useMemo(() => displayLines(text), [text]);
   const lines = useMemo<PaneLine[]>(() => {
-    const out: PaneLine[] = displayLines(text).map((line, i) => ({
-      text: line,
-      lineNo: i + 1,
-      tone: 'plain',
-    }));
+    const out: PaneLine[] = plain.map((line, i) => ({ text: line, lineNo: i + 1, tone: 'plain' }));
     for (const span of conflicts ?? []) {
       const go = onConflict ? () => onConflict(span.hunkIndex) : undefined;
       for (let i = span.startLine; i < span.endLine && i < out.length; i++) {
@@ -64,7 +61,7 @@ export function ResultPane(props: {
       }
     }
     return out;
-  }, [text, conflicts, onConflict]);
+  }, [plain, conflicts, onConflict]);
   const title = `マージ結果${props.dirty ? ' ✎' : ''}`;
   return (
     <div className="kv-merge-result">

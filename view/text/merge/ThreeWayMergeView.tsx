@@ -108,13 +108,21 @@ export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
   const markersLeft = dirty ? markerBlockCount(text) : open;
   const whenAgreed = (run: () => Promise<void>) => () =>
     void agreeToOpenConflicts(markersLeft, notices).then((yes) => (yes ? run() : undefined));
-  const goToConflict = (position: number) => {
-    const clamped = Math.max(0, Math.min(conflicts.length - 1, position));
-    setActiveConflict(clamped);
-    panels.current
-      .get(conflicts[clamped]!)
-      ?.scrollIntoView({ block: 'center', behavior: 'smooth' });
-  };
+  const goToConflict = useCallback(
+    (position: number) => {
+      const clamped = Math.max(0, Math.min(conflicts.length - 1, position));
+      setActiveConflict(clamped);
+      panels.current
+        .get(conflicts[clamped]!)
+        ?.scrollIntoView({ block: 'center', behavior: 'smooth' });
+    },
+    [conflicts],
+  );
+  // Stable, so that the result's lines are not rebuilt on every render.
+  const goToConflictOf = useCallback(
+    (hunkIndex: number) => goToConflict(conflicts.indexOf(hunkIndex)),
+    [goToConflict, conflicts],
+  );
   const activePosition = Math.min(activeConflict, Math.max(0, conflicts.length - 1));
 
   return (
@@ -238,7 +246,7 @@ export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
             })
           }
           conflicts={spans}
-          onConflict={(hunkIndex) => goToConflict(conflicts.indexOf(hunkIndex))}
+          onConflict={goToConflictOf}
           language={syntax.language}
           syntaxVersion={syntax.version}
         />
