@@ -10,7 +10,7 @@
 // never conflicts with that change. A group changed by one side only takes
 // that side, one changed alike by both is taken once, the rest are conflicts.
 
-import { internGuidedPair, type HashedKeys } from '../core/intern';
+import { internGuided, type HashedKeys } from '../core/intern';
 import { hashUtf16, hashUtf8, hashUtf8Lines } from '../core/lineHash';
 import { lineEndingKind, splitLines, type TextLine } from '../core/lines';
 import { alignMatchable } from '../core/matchableLines';
@@ -140,11 +140,15 @@ function linesOf(lines: MergeLines, start: number, end: number): string[] {
   return out;
 }
 
-/** The edits that turn `base` into `side`, in base order. */
-export function sideEdits(base: HashedKeys, other: MergeLines, side: MergeSide): MergeEdit[] {
-  const ids = internGuidedPair(base, other.keys);
+/** The edits that turn the base (as interned ids) into a side, in base order. */
+export function sideEdits(
+  baseIds: Int32Array,
+  otherIds: Int32Array,
+  other: MergeLines,
+  side: MergeSide,
+): MergeEdit[] {
   // The text engine's alignment: lines found on one side only are set aside first.
-  const outcome = alignMatchable(ids.left, ids.right);
+  const outcome = alignMatchable(baseIds, otherIds);
   if (outcome.kind !== 'done') throw new Error('unbounded line alignment stopped early');
   const edits: MergeEdit[] = [];
   const runs = outcome.runs;
@@ -263,10 +267,14 @@ export function threeWayMerge(baseText: string, leftText: string, rightText: str
   const base = splitMergeLines(baseText);
   const left = splitMergeLines(leftText);
   const right = splitMergeLines(rightText);
-  const baseKeys = hashedKeys(baseText, base);
+  // One table of the base's lines serves both sides.
+  const [baseIds, leftIds, rightIds] = internGuided(hashedKeys(baseText, base), [
+    left.keys,
+    right.keys,
+  ]) as [Int32Array, Int32Array, Int32Array];
   const groups = groupEdits([
-    ...sideEdits(baseKeys, left, 'left'),
-    ...sideEdits(baseKeys, right, 'right'),
+    ...sideEdits(baseIds, leftIds, left, 'left'),
+    ...sideEdits(baseIds, rightIds, right, 'right'),
   ]);
   const baseLines = linesOf(base, 0, base.keys.length);
 
