@@ -1,14 +1,21 @@
 // Three-way merge of line texts against their common ancestor.
 //
-// Each side is aligned with the base by Myers' algorithm on exact line
-// equality; every maximal run of removed and added lines is one edit of a
+// A line is its content with its own break, and lines are equal only when
+// both are: a line whose break changed is a change, as git merge-file sees
+// it, and every line of the result is one of the inputs' lines exactly, so
+// CR LF, mixed endings and a missing final break come through as they were.
+// Each side is aligned with the base by the text engine's exact alignment
+// (Myers' algorithm after setting aside lines found on one side only);
+// every maximal run of removed and added lines is one edit of a
 // base range. The edits of both sides, sorted by base start and end, are
 // grouped: an edit joins the open group when it overlaps any edit in it.
 // Ranges overlap when they intersect; two insertions only at the same base
 // position; an insertion and a range only when the insertion lies strictly
 // inside the range, so an insertion right before (or after) a changed line
 // never conflicts with that change. A group changed by one side only takes
-// that side, one changed alike by both is taken once, the rest are conflicts.
+// that side, one changed alike by both is taken once, the rest are conflicts;
+// until the user chooses, a conflict stands in the text as git's block with
+// the base (markers labelled 左, 共通祖先 and 右).
 
 import { internGuided, type HashedKeys } from '../core/intern';
 import { hashUtf16, hashUtf8, hashUtf8Lines } from '../core/lineHash';
