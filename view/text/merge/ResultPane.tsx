@@ -4,6 +4,7 @@
 import { Eye, Pencil } from 'lucide-react';
 import { useMemo } from 'react';
 import type { SyntaxLanguage } from '../presentation/languages';
+import { splitLines } from '../core/lines';
 import { MergeLinePane, type PaneLine } from './MergeLinePane';
 import { CONFLICT_MARKERS, type ConflictSpan } from './threeWayMerge';
 
@@ -29,13 +30,48 @@ export function markerBlockCount(text: string): number {
 }
 
 /**
- * A text area hands back every break as LF. When the text it edited broke
- * every line with CR LF, the edit does too; a text of mixed breaks cannot be
- * told apart line by line any more and keeps what the text area gives.
+ * A text area hands back every break as LF. Lines the edit left as they were
+ * (the unchanged lines before and after it) keep their own breaks, lines
+ * edited in place keep those of the lines they replace, and new lines take
+ * the break of the line before them; a final break is there only when the
+ * edited text ends with one.
  */
 export function editedKeepingBreaks(edited: string, before: string): string {
-  const crlf = before.includes('\r\n') && !/(^|[^\r])\n|\r(?!\n)/.test(before);
-  return crlf ? edited.replace(/\r?\n/g, '\r\n') : edited;
+  if (!/\r/.test(before)) return edited;
+  const old = splitLines(before);
+  const lines = edited === '' ? [] : edited.split('\n');
+  const finalBreak = edited.endsWith('\n');
+  if (finalBreak) lines.pop();
+  let prefix = 0;
+  while (prefix < lines.length && prefix < old.length && lines[prefix] === old[prefix]!.content) {
+    prefix++;
+  }
+  let suffix = 0;
+  while (
+    suffix < lines.length - prefix &&
+    suffix < old.length - prefix &&
+    lines[lines.length - 1 - suffix] === old[old.length - 1 - suffix]!.content
+  ) {
+    suffix++;
+  }
+  const middleNew = lines.length - prefix - suffix;
+  const middleOld = old.length - prefix - suffix;
+  const firstBreak: string = old.find((line) => line.lineBreak !== '')?.lineBreak ?? '\n';
+  const out: string[] = [];
+  let previous = firstBreak;
+  lines.forEach((line, i) => {
+    let lineBreak: string;
+    if (i < prefix) lineBreak = old[i]!.lineBreak;
+    else if (i >= lines.length - suffix)
+      lineBreak = old[old.length - (lines.length - i)]!.lineBreak;
+    else if (middleNew === middleOld) lineBreak = old[i]!.lineBreak;
+    else lineBreak = previous;
+    if (lineBreak === '') lineBreak = previous;
+    const last = i === lines.length - 1;
+    out.push(line, last && !finalBreak ? '' : lineBreak);
+    previous = lineBreak;
+  });
+  return out.join('');
 }
 
 export function ResultPane(props: {
