@@ -102,7 +102,7 @@ describe('a three-way merge with a conflict', () => {
 describe('saving a three-way merge with its conflict still open', () => {
   const toasts = () =>
     app.session.execute<string[]>(
-      'return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent)',
+      'return [...document.querySelectorAll("[data-notices] .notice")].map((t) => t.textContent)',
     );
   const openMenuAndDownload = async () => {
     await app.session.execute(
@@ -225,11 +225,7 @@ describe('a patch exported while whitespace is ignored', () => {
     await app.session.execute(`${patchItem}.click()`);
     const target = join(app.home, 'w.patch');
     await saveAs('名前を付けて保存', target);
-    await waitForText(
-      app.session,
-      '[data-sonner-toaster]',
-      '.patch ファイルをダウンロードしました',
-    );
+    await waitForText(app.session, '[data-notices]', '.patch ファイルをダウンロードしました');
     writeFileSync(join(app.home, 'w.txt'), left);
     execFileSync('patch', ['--binary', '-s', join(app.home, 'w.txt'), target]);
     expect(readFileSync(join(app.home, 'w.txt'), 'latin1')).toBe(
