@@ -200,6 +200,14 @@ engine::Result<std::string> LaunchBoard::submit(const LaunchOptions& options) {
     // git's folder comparison links the working tree's files into its
     // folders, so a comparison from the command line reads through links.
     record["followLinks"] = true;
+  } else if (options.action == LaunchAction::kOpenOne) {
+    record["mode"] = "single";
+    auto left = file_side(r, options.paths[0], options.label_left, true);
+    if (!left) return error(left.error());
+    record["left"] = std::move(*left);
+  } else if (options.action == LaunchAction::kOpenLink) {
+    record["mode"] = "link";
+    record["link"] = options.link;
   } else if (options.action == LaunchAction::kCompare) {
     record["mode"] = "files";
     auto left = file_side(r, options.paths[0], options.label_left, true);

@@ -174,6 +174,7 @@ export type DiffTarget =
   | { kind: 'unstaged' }
   | { kind: 'staged' }
   | { kind: 'working' }
+  | { kind: 'untracked' }
   | { kind: 'commit'; sha: string }
   | { kind: 'range'; from: string; to: string };
 
@@ -216,6 +217,8 @@ export interface NativeCommandArgs extends FolderCommandArgs {
   native_cancel_search: { searchId: string };
   native_release_search: { searchId: string };
   git_pick_repository: Record<string, never>;
+  // Asks where to save and writes the text's UTF-8 bytes there.
+  native_save_text: { suggestedName: string; text: string };
   git_open_repository: { path: string };
   git_log: { path: string; limit?: number | null };
   git_diff: { path: string; target: DiffTarget };
@@ -270,6 +273,7 @@ export const nativeCommandResults = {
   native_cancel_search: z.null(),
   native_release_search: z.null(),
   git_pick_repository: z.string().min(1).nullable(),
+  native_save_text: z.object({ path: z.string().min(1) }).nullable(),
   git_open_repository: repositoryInfoSchema,
   git_log: z.array(logEntrySchema),
   git_diff: z.string(),

@@ -8,13 +8,22 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import type { SyntaxLanguage } from '../presentation/languages';
 import { CodeLine } from './CodeLine';
 import { MergeOutputMenu } from './MergeOutputMenu';
-import { copyMerged, downloadMerged, THREE_WAY_COPY, type MergeNotices } from './mergeOutput';
-import { ResultPane } from './ResultPane';
+import type { SaveText } from '../../contract';
+import {
+  agreeToOpenConflicts,
+  copyMerged,
+  saveMerged,
+  THREE_WAY_COPY,
+  type MergeNotices,
+} from './mergeOutput';
+import { editedKeepingBreaks, markerBlockCount, ResultPane } from './ResultPane';
 import {
   autoResolvedCount,
   CONFLICT_CHOICE_LABELS,
-  mergedText,
+  lineContent,
+  mergedOutput,
   type ConflictChoice,
+  type ConflictSpan,
   type MergeHunk,
   type MergeResult,
 } from './threeWayMerge';
@@ -34,13 +43,18 @@ export function baseRangeLabel(hunk: Pick<MergeHunk, 'baseStart' | 'baseEnd'>): 
 export const conflictStateLabel = (choice: ConflictChoice | undefined) =>
   choice === undefined ? '未解決' : `${CONFLICT_CHOICE_LABELS[choice]}を採用`;
 
-export const openConflictsReason = (open: number) => `未解決のコンフリクトが ${open} 件あります`;
-
 interface ThreeWayState {
   readonly result: MergeResult;
   readonly choices: ReadonlyMap<number, ConflictChoice>;
   readonly text: string;
+  /** Where the open conflicts stand in `text`; none once it is edited by hand. */
+  readonly spans: readonly ConflictSpan[];
   readonly dirty: boolean;
+}
+
+function built(result: MergeResult, choices: ReadonlyMap<number, ConflictChoice>) {
+  const output = mergedOutput(result, choices);
+  return { text: output.text, spans: output.conflicts, dirty: false };
 }
 
 export interface ThreeWayMergeViewProps {
@@ -49,6 +63,7 @@ export interface ThreeWayMergeViewProps {
   readonly leftName: string;
   readonly rightName: string;
   readonly notices: MergeNotices;
+  readonly save: SaveText;
   /** Offered when a command line waits for this merge: writes the result and ends it. */
   readonly saveAndExit?: (text: string) => Promise<void>;
 }
@@ -56,21 +71,20 @@ export interface ThreeWayMergeViewProps {
 export const SAVE_FAILED = 'マージ結果を保存できませんでした';
 
 export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
-  const { result, baseName, leftName, rightName, notices, saveAndExit } = props;
+  const { result, baseName, leftName, rightName, notices, save, saveAndExit } = props;
   const [saving, setSaving] = useState(false);
   const [state, setState] = useState<ThreeWayState>(() => ({
     result,
     choices: new Map(),
-    text: mergedText(result, new Map()),
-    dirty: false,
+    ...built(result, new Map()),
   }));
   let current = state;
   // A new merge starts with no choices and an untouched result.
   if (state.result !== result) {
-    current = { result, choices: new Map(), text: mergedText(result, new Map()), dirty: false };
+    current = { result, choices: new Map(), ...built(result, new Map()) };
     setState(current);
   }
-  const { choices, text, dirty } = current;
+  const { choices, text, spans, dirty } = current;
   const [editing, setEditing] = useState(false);
   const [activeConflict, setActiveConflict] = useState(0);
   const syntax = useSyntax(rightName || leftName || baseName);
@@ -86,18 +100,30 @@ export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
   const choose = (hunkIndex: number, choice: ConflictChoice) => {
     const next = new Map(choices);
     next.set(hunkIndex, choice);
-    setState({ ...current, choices: next, text: dirty ? text : mergedText(result, next) });
+    setState({ ...current, choices: next, ...(dirty ? {} : built(result, next)) });
   };
-  const rebuild = () => setState({ ...current, text: mergedText(result, choices), dirty: false });
-  const goToConflict = (position: number) => {
-    const clamped = Math.max(0, Math.min(conflicts.length - 1, position));
-    setActiveConflict(clamped);
-    panels.current
-      .get(conflicts[clamped]!)
-      ?.scrollIntoView({ block: 'center', behavior: 'smooth' });
-  };
+  const rebuild = () => setState({ ...current, ...built(result, choices) });
+  // What would leave the view with markers in it: the open conflicts, or the
+  // marker blocks still in a hand-edited text.
+  const markersLeft = dirty ? markerBlockCount(text) : open;
+  const whenAgreed = (run: () => Promise<void>) => () =>
+    void agreeToOpenConflicts(markersLeft, notices).then((yes) => (yes ? run() : undefined));
+  const goToConflict = useCallback(
+    (position: number) => {
+      const clamped = Math.max(0, Math.min(conflicts.length - 1, position));
+      setActiveConflict(clamped);
+      panels.current
+        .get(conflicts[clamped]!)
+        ?.scrollIntoView({ block: 'center', behavior: 'smooth' });
+    },
+    [conflicts],
+  );
+  // Stable, so that the result's lines are not rebuilt on every render.
+  const goToConflictOf = useCallback(
+    (hunkIndex: number) => goToConflict(conflicts.indexOf(hunkIndex)),
+    [goToConflict, conflicts],
+  );
   const activePosition = Math.min(activeConflict, Math.max(0, conflicts.length - 1));
-  const reason = open > 0 ? openConflictsReason(open) : null;
 
   return (
     <div className="kv-merge kv-merge--three-way">
@@ -140,13 +166,13 @@ export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
           entries={[
             {
               label: 'クリップボードにコピー',
-              disabledReason: reason,
-              run: () => void copyMerged(text, THREE_WAY_COPY, notices),
+              disabledReason: null,
+              run: whenAgreed(() => copyMerged(text, THREE_WAY_COPY, notices)),
             },
             {
               label: '.txt をダウンロード',
-              disabledReason: reason,
-              run: () => downloadMerged(text, notices),
+              disabledReason: null,
+              run: whenAgreed(() => saveMerged(text, save, notices)),
             },
           ]}
         />
@@ -154,10 +180,10 @@ export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
           <button
             type="button"
             className="kv-merge-button is-chosen"
-            // A hand-edited result is the user's own answer, conflicts or not.
-            disabled={saving || (reason !== null && !dirty)}
-            title={reason !== null && !dirty ? reason : '結果を保存してマージを終了'}
-            onClick={() => {
+            disabled={saving}
+            title="結果を保存してマージを終了"
+            onClick={async () => {
+              if (!(await agreeToOpenConflicts(markersLeft, notices))) return;
               setSaving(true);
               saveAndExit(text)
                 .catch((error: unknown) =>
@@ -210,7 +236,17 @@ export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
           dirty={dirty}
           editing={editing}
           onEditingChange={setEditing}
-          onEdit={(edited) => setState({ ...current, text: edited, dirty: true })}
+          onEdit={(edited) =>
+            // A hand edit may have moved or removed the blocks: no links into it.
+            setState({
+              ...current,
+              text: editedKeepingBreaks(edited, text),
+              spans: [],
+              dirty: true,
+            })
+          }
+          conflicts={spans}
+          onConflict={goToConflictOf}
           language={syntax.language}
           syntaxVersion={syntax.version}
         />
@@ -255,7 +291,11 @@ function VersionBlock(props: {
         <pre className="kv-merge-version-code">
           {props.lines.map((line, i) => (
             <div key={i} className="kv-merge-version-line">
-              <CodeLine text={line} language={props.language} syntaxVersion={props.syntaxVersion} />
+              <CodeLine
+                text={lineContent(line)}
+                language={props.language}
+                syntaxVersion={props.syntaxVersion}
+              />
             </div>
           ))}
         </pre>
