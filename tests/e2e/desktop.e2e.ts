@@ -197,6 +197,16 @@ describe('git', () => {
     );
     // README's labels name the merged file, not git's temporary copies.
     expect(await tabLabels()).toContain('story.txt (ローカル) ↔ story.txt (リモート)');
+    // The three versions stand whole beside each other above the result.
+    expect(
+      await session.execute<string[]>(
+        `return [...document.querySelectorAll('.kv-merge-versions .kv-merge-pane-header')].map((e) => e.textContent);`,
+      ),
+    ).toEqual([
+      expect.stringMatching(/^共通祖先: story_BASE_\d+\.txt$/u),
+      '左: story.txt (ローカル)',
+      '右: story.txt (リモート)',
+    ]);
     const pressSave = () =>
       session.execute(
         `[...document.querySelectorAll('button')].find((b) => b.textContent === '保存して終了').click();`,

@@ -7,6 +7,7 @@ import { ChevronDown, ChevronUp } from 'lucide-react';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { SyntaxLanguage } from '../presentation/languages';
 import { CodeLine } from './CodeLine';
+import { MergeLinePane, type PaneLine } from './MergeLinePane';
 import { MergeOutputMenu } from './MergeOutputMenu';
 import type { SaveText } from '../../contract';
 import {
@@ -200,6 +201,12 @@ export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
           </button>
         )}
       </div>
+      <VersionsBeside
+        result={result}
+        names={{ base: baseName, left: leftName, right: rightName }}
+        language={syntax.language}
+        syntaxVersion={syntax.version}
+      />
       <div className="kv-merge-three-body">
         <section className="kv-merge-conflicts" aria-label="コンフリクト一覧">
           <h3 className="kv-merge-section-title">コンフリクト一覧</h3>
@@ -252,6 +259,76 @@ export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
         />
       </div>
     </div>
+  );
+}
+
+/**
+ * One version's whole text as pane lines: the lines of every hunk in order,
+ * numbered in that version, where it differs marked.
+ */
+export function versionLines(result: MergeResult, version: 'base' | 'left' | 'right'): PaneLine[] {
+  const lines: PaneLine[] = [];
+  for (const hunk of result.hunks) {
+    const own =
+      version === 'base' ? hunk.baseLines : version === 'left' ? hunk.leftLines : hunk.rightLines;
+    // Marked where this version differs from the others; whether a conflict
+    // is still open is the result's to show, not the versions'.
+    const changedHere =
+      hunk.kind === 'conflict' ||
+      hunk.kind === 'both-same' ||
+      (version === 'base' && hunk.kind !== 'unchanged') ||
+      hunk.kind === version;
+    const tone = changedHere ? 'changed' : 'plain';
+    for (const line of own) {
+      lines.push({ text: lineContent(line), lineNo: lines.length + 1, tone });
+    }
+  }
+  return lines;
+}
+
+/** The base, left and right versions whole, beside each other above the result; folds away. */
+function VersionsBeside(props: {
+  result: MergeResult;
+  names: { base: string; left: string; right: string };
+  language: SyntaxLanguage | null;
+  syntaxVersion: number;
+}) {
+  const { result, names, language, syntaxVersion } = props;
+  const [open, setOpen] = useState(true);
+  const panes = useMemo(
+    () =>
+      open
+        ? (
+            [
+              ['base', `共通祖先: ${names.base || 'base'}`],
+              ['left', `左: ${names.left || '変更前'}`],
+              ['right', `右: ${names.right || '変更後'}`],
+            ] as const
+          ).map(([version, label]) => ({ label, lines: versionLines(result, version) }))
+        : [],
+    [open, result, names.base, names.left, names.right],
+  );
+  return (
+    <details
+      className="kv-merge-versions"
+      open={open}
+      onToggle={(event) => setOpen((event.currentTarget as HTMLDetailsElement).open)}
+    >
+      <summary>共通祖先・左・右を並べて表示</summary>
+      {open && (
+        <div className="kv-merge-versions-panes">
+          {panes.map((pane) => (
+            <MergeLinePane
+              key={pane.label}
+              label={pane.label}
+              lines={pane.lines}
+              language={language}
+              syntaxVersion={syntaxVersion}
+            />
+          ))}
+        </div>
+      )}
+    </details>
   );
 }
 

@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render, screen, within } from '@testing-library/rea
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { diffTextPlain } from '../plainDiff';
 import { threeWayMerge } from './threeWayMerge';
-import { ThreeWayMergeView } from './ThreeWayMergeView';
+import { ThreeWayMergeView, versionLines } from './ThreeWayMergeView';
 import { TwoWayMergeView } from './TwoWayMergeView';
 
 afterEach(cleanup);
@@ -313,5 +313,18 @@ describe('three-way merge view', () => {
     expect(screen.getByText('コンフリクトはありません。')).toBeTruthy();
     expect(screen.getByText('2 件の変更を共通祖先から自動で解決しました。')).toBeTruthy();
     expect(screen.getByText('自動解決 2')).toBeTruthy();
+  });
+});
+
+describe('the three versions beside a three-way merge', () => {
+  it('lists each version whole, numbered in itself, with its changed lines marked', () => {
+    const result = threeWayMerge('a\nb\nc\n', 'a\nB\nc\nd\n', 'a\nb\nc\n');
+    const tones = (version: 'base' | 'left' | 'right') =>
+      versionLines(result, version).map(
+        (l) => `${l.lineNo}${l.tone === 'changed' ? '*' : ''}:${l.text}`,
+      );
+    expect(tones('left')).toEqual(['1:a', '2*:B', '3:c', '4*:d']);
+    expect(tones('base')).toEqual(['1:a', '2*:b', '3:c']);
+    expect(tones('right')).toEqual(['1:a', '2:b', '3:c']);
   });
 });
