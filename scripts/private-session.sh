@@ -21,6 +21,8 @@ private_session() {
     export HOME="$run/home" TMPDIR="$run/tmp" XDG_RUNTIME_DIR="$run/runtime"
     export XDG_DATA_HOME="$run/home/.local/share" XDG_CACHE_HOME="$run/home/.cache"
     export XDG_CONFIG_HOME="$run/home/.config"
+    # A fresh home has no record of npm's last update check; it would ask and print each time.
+    export NPM_CONFIG_UPDATE_NOTIFIER=false
     exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$@"
   ) || status=$?
   # The bus's services end with it, a moment later.

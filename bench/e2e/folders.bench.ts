@@ -18,9 +18,10 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
-import { Driver, PROGRAM, type Session } from '../../tests/e2e/webdriver';
+import { Driver, processesOn, PROGRAM, type Session } from '../../tests/e2e/webdriver';
+import { sized, skipped } from '../benchSize';
 
-const FILES = Number(process.env.FOLDER_BENCH_FILES ?? 5000);
+const FILES = Number(process.env.FOLDER_BENCH_FILES ?? sized(5000, 20));
 const KB = Number(process.env.FOLDER_BENCH_KB ?? 40);
 
 function makeFolders(): { root: string; left: string; right: string } {
@@ -48,10 +49,10 @@ const onPath = (command: string) =>
     .split(delimiter)
     .some((dir) => dir !== '' && existsSync(join(dir, command)));
 
-function webProcessPeakKiB(): number {
+/** The peak memory of this run's web process (others may run on the machine). */
+function webProcessPeakKiB(home: string): number {
   let peak = 0;
-  for (const pid of readdirSync('/proc')) {
-    if (!/^\d+$/u.test(pid)) continue;
+  for (const pid of processesOn(home)) {
     try {
       const status = readFileSync(`/proc/${pid}/status`, 'utf8');
       if (!/^Name:\s*WebKitWebProces/mu.test(status)) continue;
@@ -94,7 +95,7 @@ const STALL_MONITOR = `
 
 async function main(): Promise<void> {
   if (!existsSync(PROGRAM) || !onPath('WebKitWebDriver') || !process.env.DISPLAY) {
-    console.log('folders: skipped (program, WebKitWebDriver or display missing)');
+    skipped('folders: skipped (program, WebKitWebDriver or display missing)');
     return;
   }
   const { root, left, right } = makeFolders();
@@ -143,7 +144,7 @@ async function main(): Promise<void> {
       const counts = await session.execute<string>(
         'return document.querySelector(".folder-counts").textContent',
       );
-      const peak = webProcessPeakKiB();
+      const peak = webProcessPeakKiB(driver.home);
       const ours = readLeft + readRight + compare;
       const s = (x: number) => `${(x / 1000).toFixed(2)} s`;
       console.log(`folders: ${FILES} files of ${KB} KB per side, 2 % changed`);

@@ -29,6 +29,9 @@ async function freePort(): Promise<number> {
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 export class Driver {
+  /** Every session opened here, so that stop() can close one a caller left open. */
+  private readonly sessions: string[] = [];
+
   private constructor(
     private readonly process: ChildProcess,
     readonly base: string,
@@ -64,8 +67,23 @@ export class Driver {
    * and still write their caches (the shader cache among them).
    */
   async stop(): Promise<void> {
+    // A session left open keeps its program running after the driver ends.
+    for (const id of this.sessions.splice(0)) {
+      await this.request('DELETE', `/session/${id}`).catch(() => undefined);
+    }
     this.process.kill();
-    await processesGone(this.home);
+    // The driver takes the program it started with it, unless a session is
+    // still open; what is left of this run then is ended here.
+    await processesGone(this.home, 10000).catch(async () => {
+      for (const pid of processesOn(this.home)) {
+        try {
+          process.kill(pid, 'SIGTERM');
+        } catch {
+          // already gone
+        }
+      }
+      await processesGone(this.home, 10000);
+    });
     if (process.env.KELVORIN_E2E_KEEP === '1') return;
     rmSync(this.home, { recursive: true, force: true });
   }
@@ -93,6 +111,7 @@ export class Driver {
         },
       },
     })) as { sessionId: string };
+    this.sessions.push(value.sessionId);
     const session = new Session(this, value.sessionId);
     await session.waitFor(() =>
       session.execute<boolean>(
@@ -279,15 +298,18 @@ function processesWith(entry: string): number[] {
   return found;
 }
 
+/** The processes started on the data home `home`: each carries it in its environment (see dataHomeEnv). */
+export const processesOn = (home: string): number[] =>
+  processesWith(`XDG_DATA_HOME=${join(home, 'data')}`);
+
 /**
  * Waits until every process started on the data home `home` has ended: each
  * carries the home in its environment (see dataHomeEnv), whoever started it.
  */
 export async function processesGone(home: string, timeoutMs = 30000): Promise<void> {
-  const entry = `XDG_DATA_HOME=${join(home, 'data')}`;
   const until = Date.now() + timeoutMs;
   for (;;) {
-    const left = processesWith(entry);
+    const left = processesOn(home);
     if (left.length === 0) return;
     if (Date.now() > until) {
       throw new Error(`processes ${left.join(', ')} still run on the data home ${home}`);
