@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { runProgramForFile } from './webdriver';
 import { cidFontPdf } from '../../view/documents/pdf/generatedPdfs';
-import { clickButton, dropFiles, textOf, waitForText } from './workspacePage';
+import { clickButton, dropFiles, freshIntake, textOf, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
 
@@ -11,24 +11,33 @@ const fixture = (name: string) => [
   ...readFileSync(join(import.meta.dirname, '../../view/documents/pdf/fixtures', name)),
 ];
 
+/**
+ * Anything the content policy refuses (evaluated code, WebAssembly) is reported
+ * in window.__policyViolations from here on; one refused evaluation first shows
+ * that the report arrives.
+ */
+async function watchPolicy(): Promise<void> {
+  const { session } = app;
+  await session.execute(
+    `if (!window.__policyViolations) {
+       window.__policyViolations = [];
+       document.addEventListener('securitypolicyviolation', (e) =>
+         window.__policyViolations.push(e.violatedDirective + ' ' + e.blockedURI));
+     }
+     window.__policyViolations.length = 0;
+     try { window.eval('1'); } catch {}`,
+  );
+  await session.waitFor(() =>
+    session.execute<boolean>('return window.__policyViolations.length === 1'),
+  );
+  await session.execute('window.__policyViolations.length = 0');
+}
+
 describe('two PDFs in the program window', () => {
   it('compares their texts, then their pages as images, under the window policy', async () => {
     const { session } = app;
-    await session.waitFor(() =>
-      session.execute<boolean>('return document.querySelectorAll(".input-slot").length === 2'),
-    );
-    // Anything the content policy refuses (evaluated code, WebAssembly) is reported here;
-    // one refused evaluation first shows that the report arrives.
-    await session.execute(
-      `window.__policyViolations = [];
-       document.addEventListener('securitypolicyviolation', (e) =>
-         window.__policyViolations.push(e.violatedDirective + ' ' + e.blockedURI));
-       try { window.eval('1'); } catch {}`,
-    );
-    await session.waitFor(() =>
-      session.execute<boolean>('return window.__policyViolations.length === 1'),
-    );
-    await session.execute('window.__policyViolations.length = 0');
+    await freshIntake(session);
+    await watchPolicy();
     await dropFiles(session, 0, [{ name: 'three.pdf', bytes: fixture('threePages.pdf') }]);
     await dropFiles(session, 1, [{ name: 'five.pdf', bytes: fixture('fivePages.pdf') }]);
     await waitForText(session, '.intake-status', '比較できます');
@@ -69,11 +78,8 @@ describe('two PDFs in the program window', () => {
 
   it('reads Japanese text in a font that is not embedded, Word files, and refuses a password PDF', async () => {
     const { session } = app;
-    await session.execute('document.querySelector(\'[aria-label="新しい比較を開く"]\').click()');
-    // The first tab shows its results; the slots on the page are the new tab's.
-    await session.waitFor(() =>
-      session.execute<boolean>('return document.querySelectorAll(".input-slot").length === 2'),
-    );
+    await freshIntake(session);
+    await watchPolicy();
     const slotText = (index: number) =>
       session.execute<string>(
         'return document.querySelectorAll(".input-slot")[arguments[0]].textContent',
@@ -94,11 +100,10 @@ describe('two PDFs in the program window', () => {
     await session.waitFor(async () => (await slotText(1)).includes('cjk.pdf'));
     expect(await slotText(0)).toContain('notice.docx');
     await clickButton(session, '比較する');
-    // The first tab's diff view stays in the page behind this one.
     const inSecondDiff = (text: string) =>
       session.waitFor(() =>
         session.execute<boolean>(
-          'const views = document.querySelectorAll(".kv-diff-view"); return views.length === 2 && views[1].textContent.includes(arguments[0])',
+          'const view = document.querySelector(".kv-diff-view"); return !!view && view.textContent.includes(arguments[0])',
           [text],
         ),
       );
