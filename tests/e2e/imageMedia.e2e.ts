@@ -1,20 +1,51 @@
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 import { runProgramForFile, type Session } from './webdriver';
-import { clickButton, dropFiles, textOf, waitForText } from './workspacePage';
+import { clickButton, dropFiles, freshIntake, textOf, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
 const dir = mkdtempSync(join(tmpdir(), 'kelvorin-e2e-media-'));
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 const bytesOf = (name: string) => [...readFileSync(join(dir, name))];
 
-async function compareFiles(session: Session, left: string, right: string): Promise<void> {
-  await session.waitFor(() =>
-    session.execute<boolean>('return document.querySelectorAll(".input-slot").length === 2'),
+/** The PNG pair of the image tests, made once for whichever test runs first. */
+function makePngs(): void {
+  if (existsSync(join(dir, 'after.png'))) return;
+  // A blue picture with a red square moved and one semi-transparent pixel, made by PIL.
+  execFileSync(
+    '/usr/bin/python3',
+    [
+      '-c',
+      `from PIL import Image, ImageDraw
+a = Image.new('RGBA', (200, 120), (40, 90, 200, 255))
+ImageDraw.Draw(a).rectangle((20, 20, 59, 59), fill=(220, 40, 40, 255))
+a.putpixel((150, 100), (200, 100, 50, 77))
+b = a.copy()
+ImageDraw.Draw(b).rectangle((20, 20, 59, 59), fill=(40, 90, 200, 255))
+ImageDraw.Draw(b).rectangle((30, 20, 69, 59), fill=(220, 40, 40, 255))
+a.save('before.png'); b.save('after.png')`,
+    ],
+    { cwd: dir },
   );
+}
+
+/** The WAV pair of the audio tests, made once for whichever test runs first. */
+function makeWavs(): void {
+  if (existsSync(join(dir, 'stereo.wav'))) return;
+  // The same tone as mono and as stereo, made by sox: no changed buckets, one notice.
+  execFileSync(
+    'sox',
+    ['-n', '-r', '44100', '-c', '1', 'mono.wav', 'synth', '8', 'sine', '440', 'tremolo', '2', '90'],
+    { cwd: dir },
+  );
+  execFileSync('sox', ['mono.wav', '-c', '2', 'stereo.wav'], { cwd: dir });
+}
+
+async function compareFiles(session: Session, left: string, right: string): Promise<void> {
+  await freshIntake(session);
   await dropFiles(session, 0, [{ name: left, bytes: bytesOf(left) }]);
   await dropFiles(session, 1, [{ name: right, bytes: bytesOf(right) }]);
   await waitForText(session, '.intake-status', '比較できます');
@@ -34,22 +65,7 @@ async function backToIntake(session: Session): Promise<void> {
 
 describe('images and audio in the program window', () => {
   it('compares two PNG files pixel by pixel and shows every mode', async () => {
-    // A blue picture with a red square moved and one semi-transparent pixel, made by PIL.
-    execFileSync(
-      '/usr/bin/python3',
-      [
-        '-c',
-        `from PIL import Image, ImageDraw
-a = Image.new('RGBA', (200, 120), (40, 90, 200, 255))
-ImageDraw.Draw(a).rectangle((20, 20, 59, 59), fill=(220, 40, 40, 255))
-a.putpixel((150, 100), (200, 100, 50, 77))
-b = a.copy()
-ImageDraw.Draw(b).rectangle((20, 20, 59, 59), fill=(40, 90, 200, 255))
-ImageDraw.Draw(b).rectangle((30, 20, 69, 59), fill=(220, 40, 40, 255))
-a.save('before.png'); b.save('after.png')`,
-      ],
-      { cwd: dir },
-    );
+    makePngs();
     const { session } = app;
     await compareFiles(session, 'before.png', 'after.png');
     // The square moved by 10 px: two 10 × 40 strips changed, 800 of 24,000 pixels.
@@ -72,6 +88,7 @@ a.save('before.png'); b.save('after.png')`,
   });
 
   it('compares two JPEG files through the engine decoder', async () => {
+    makePngs();
     execFileSync(
       '/usr/bin/python3',
       [
@@ -89,27 +106,7 @@ for name in ('before', 'after'):
   });
 
   it('decodes two WAV files, draws their waveforms and plays them together', async () => {
-    // The same tone as mono and as stereo, made by sox: no changed buckets, one notice.
-    execFileSync(
-      'sox',
-      [
-        '-n',
-        '-r',
-        '44100',
-        '-c',
-        '1',
-        'mono.wav',
-        'synth',
-        '8',
-        'sine',
-        '440',
-        'tremolo',
-        '2',
-        '90',
-      ],
-      { cwd: dir },
-    );
-    execFileSync('sox', ['mono.wav', '-c', '2', 'stereo.wav'], { cwd: dir });
+    makeWavs();
     const { session } = app;
     await compareFiles(session, 'mono.wav', 'stereo.wav');
     await waitForText(session, '.audio-buckets', '差分バケット: 0 / 2048（平均 0.0% · 最大 0.0%）');
@@ -150,6 +147,7 @@ for name in ('before', 'after'):
   });
 
   it('says so when a file cannot be decoded', async () => {
+    makeWavs();
     writeFileSync(join(dir, 'noise.mp3'), Buffer.from('this is not audio at all'.repeat(40)));
     await compareFiles(app.session, 'mono.wav', 'noise.mp3');
     await waitForText(app.session, '.media-message', '音声のデコードに失敗しました');

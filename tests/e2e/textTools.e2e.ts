@@ -1,6 +1,6 @@
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { runProgramForFile } from './webdriver';
-import { clickButton, paste, textOf, waitForText } from './workspacePage';
+import { clickButton, freshIntake, paste, textOf, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
 
@@ -28,7 +28,8 @@ const count = (css: string) =>
   app.session.execute<number>('return document.querySelectorAll(arguments[0]).length', [css]);
 
 describe('a pasted patch', () => {
-  beforeAll(async () => {
+  beforeEach(async () => {
+    await freshIntake(app.session);
     await paste(app.session, 'left', patch);
     await clickButton(app.session, '比較する');
     await app.session.waitFor(async () => (await count('.kv-patch-file')) > 0);
@@ -52,8 +53,8 @@ describe('a pasted patch', () => {
 });
 
 describe('a three-way merge with a conflict', () => {
-  beforeAll(async () => {
-    await clickButton(app.session, '編集に戻る');
+  beforeEach(async () => {
+    await freshIntake(app.session);
     await paste(app.session, 'left', 'one\nLEFT\nthree\nfour\n');
     await paste(app.session, 'right', 'one\nRIGHT\nthree\nFOUR\n');
     await clickButton(app.session, '比較する');

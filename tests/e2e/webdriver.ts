@@ -1,7 +1,7 @@
 // A small W3C WebDriver client for driving the real program through
 // WebKitWebDriver under a virtual display.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
-import { afterAll, beforeAll } from 'vitest';
+import { afterAll, beforeAll, beforeEach } from 'vitest';
 import { createServer } from 'node:net';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -86,6 +86,11 @@ export class Driver {
     });
     if (process.env.KELVORIN_E2E_KEEP === '1') return;
     rmSync(this.home, { recursive: true, force: true });
+  }
+
+  /** The WebKitWebDriver process, which carries the data home in its environment too. */
+  get pid(): number | undefined {
+    return this.process.pid;
   }
 
   async request(method: string, path: string, body?: unknown): Promise<unknown> {
@@ -361,6 +366,26 @@ export class ProgramRun {
     this.current = { driver, session: await driver.open() };
   }
 
+  /**
+   * Closes the window and opens the program again on nothing stored: its data,
+   * caches and settings under the data home are removed once it has ended,
+   * while the other files there (a test's inputs, screenshots) stay.
+   */
+  async restartPristine(): Promise<void> {
+    const { driver, session } = this.started;
+    // A test may have closed the window itself.
+    await session.close().catch(() => undefined);
+    const until = Date.now() + 30000;
+    while (processesOn(driver.home).some((pid) => pid !== driver.pid)) {
+      if (Date.now() > until) throw new Error('the program did not end after its window closed');
+      await sleep(50);
+    }
+    for (const dir of ['data', 'cache', 'config']) {
+      rmSync(join(driver.home, dir), { recursive: true, force: true });
+    }
+    this.current = { driver, session: await driver.open() };
+  }
+
   async stop(): Promise<void> {
     if (!this.current) return;
     await this.current.session.close().catch(() => undefined);
@@ -375,7 +400,15 @@ export class ProgramRun {
 
 export function runProgramForFile(): ProgramRun {
   const run = new ProgramRun();
+  let first = true;
   beforeAll(() => run.start());
+  // Every test after the first starts on the program restarted with nothing
+  // stored, so that none depends on what another left: they pass in any order
+  // (scripts/e2e.sh --sequence.shuffle).
+  beforeEach(async () => {
+    if (first) first = false;
+    else await run.restartPristine();
+  });
   afterAll(() => run.stop());
   return run;
 }
