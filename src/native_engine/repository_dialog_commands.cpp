@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "command_table.hpp"
 
@@ -12,10 +13,21 @@ namespace {
 
 inline constexpr const char* kRepositoryDialogTitle = "git リポジトリを選択";
 
+// The chooser's completion turns a typed "repo/" into "repo/.git/"; the
+// repository is the folder that holds it.
+std::string repository_folder_of(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos || path.compare(slash + 1, std::string::npos, ".git") != 0) {
+    return path;
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 Result<Json> chosen_repository(const PickedFile& chosen) {
   if (!chosen) return error("選択したフォルダのパスを取得できませんでした: " + chosen.error());
   if (!*chosen) return Json(nullptr);
-  return Json(**chosen);
+  return Json(repository_folder_of(**chosen));
 }
 
 }  // namespace

@@ -84,8 +84,8 @@ describe('two folders in the program window', () => {
     writeFileSync(edited, 'int main() {\n  return 42;\n}\n');
     utimesSync(edited, picked + 60, picked + 60);
     await clickButton(session, '再比較');
-    await waitForText(session, '[data-sonner-toaster]', '読み込めなかったファイルがあります');
-    expect(await textOf(session, '[data-sonner-toaster]')).toContain('左右のフォルダを選び直して');
+    await waitForText(session, '[data-notices]', '読み込めなかったファイルがあります');
+    expect(await textOf(session, '[data-notices]')).toContain('左右のフォルダを選び直して');
     await waitForText(session, '.folder-counts', '除外 2');
     await clickButton(session, '読み込めなかったファイル (2)');
     await waitForText(session, '.folder-skip-list', '読み込み不可');

@@ -124,4 +124,20 @@ describe('the git changes screen', () => {
     // The working tree as the other test expects it.
     writeFileSync(join(repo, 'a.txt'), 'one\ncommitted line\nunstaged line\n');
   }, 60_000);
+
+  it('lists the files git does not track yet under 未追跡, with their lines added', async () => {
+    writeFileSync(join(repo, 'notes.md'), '# メモ\nまだ追加していない\n');
+    const opened = await app.session.execute<boolean>(
+      'return !!document.querySelector(".git-repo")',
+    );
+    if (!opened) {
+      await clickButton(app.session, 'Git の変更');
+      await clickButton(app.session, 'git リポジトリを選択');
+      await choosePath('git リポジトリを選択', repo);
+      await waitForText(app.session, '.git-repo', 'main');
+    }
+    expect(git('ls-files', '--others', '--exclude-standard').trim()).toBe('notes.md');
+    await showTarget('未追跡', 'まだ追加していない', 'unstaged line');
+    expect(await patchText()).toContain('notes.md');
+  }, 60_000);
 });

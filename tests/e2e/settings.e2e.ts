@@ -148,7 +148,7 @@ const choose = (label: string) =>
   s().clickXPath(`//label[.//span[normalize-space(text())="${label}"]]`);
 const toastText = () =>
   s().execute<string>(
-    'return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent).join(" | ")',
+    'return [...document.querySelectorAll("[data-notice]")].map((t) => t.textContent).join(" | ")',
   );
 /** What reached the stand-in servers apart from a program start's update check, which may still be under way. */
 const aiCalls = () => seen.filter((r) => !r.path.startsWith('/latest.json'));

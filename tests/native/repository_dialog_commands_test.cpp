@@ -36,6 +36,16 @@ TEST(RepositoryDialog, AnswersThePathNullOrTheReason) {
   EXPECT_EQ(*chosen, Json("/home/user/project"));
   EXPECT_EQ(dialogs.titles, std::vector<std::string>{"git リポジトリを選択"});
 
+  // The chooser's completion may add the repository's own ".git/".
+  for (const char* picked : {"/home/user/project/.git/", "/home/user/project/.git"}) {
+    dialogs.answer = std::optional<std::string>(picked);
+    auto completed = table.call("git_pick_repository", Json::object(), context);
+    ASSERT_TRUE(completed) << completed.error();
+    EXPECT_EQ(*completed, Json("/home/user/project")) << picked;
+  }
+  dialogs.answer = std::optional<std::string>("/home/user/my.git");
+  EXPECT_EQ(*table.call("git_pick_repository", Json::object(), context), Json("/home/user/my.git"));
+
   dialogs.answer = std::optional<std::string>();
   auto cancelled = table.call("git_pick_repository", Json::object(), context);
   ASSERT_TRUE(cancelled);
