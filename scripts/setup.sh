@@ -13,7 +13,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   python3-pil imagemagick zbar-tools minisign gnome-keyring desktop-file-utils appstream sox
   ffmpeg libjpeg-turbo-progs
-  libreoffice-calc-nogui
+  libreoffice-calc-nogui libreoffice-writer-nogui poppler-utils
   lintian debootstrap
 )
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "git_paths.hpp"
+
 namespace kelvorin::engine {
 namespace {
 
@@ -61,7 +63,8 @@ std::optional<DiffTarget> diff_target_from_json(const Json& value) {
 
 Json repository_json(const RepositoryInfo& info) {
   Json out = Json::object();
-  out["path"] = info.path;
+  out["path"] = path_to_wire(info.path);
+  out["displayPath"] = path_for_display(info.path);
   out["branch"] = optional_string(info.branch);
   out["head"] = optional_string(info.head);
   return out;
@@ -85,7 +88,9 @@ void register_git_commands(CommandTable& table, GitEnvironmentSource environment
   table.add(command<OpenArgs>(
       "git_open_repository", {arg("path", &OpenArgs::path)},
       [environment](CommandContext&, OpenArgs& args) -> Result<Json> {
-        auto info = open_repository(environment(), args.path);
+        auto path = path_from_wire(args.path);
+        if (!path) return error("フォルダが見つかりません");
+        auto info = open_repository(environment(), *path);
         if (!info) return error(info.error());
         return repository_json(*info);
       },
@@ -94,7 +99,9 @@ void register_git_commands(CommandTable& table, GitEnvironmentSource environment
   table.add(command<LogArgs>(
       "git_log", {arg("path", &LogArgs::path), arg("limit", &LogArgs::limit)},
       [environment](CommandContext&, LogArgs& args) -> Result<Json> {
-        auto entries = list_commits(environment(), args.path, args.limit);
+        auto path = path_from_wire(args.path);
+        if (!path) return error("フォルダが見つかりません");
+        auto entries = list_commits(environment(), *path, args.limit);
         if (!entries) return error(entries.error());
         return log_json(*entries);
       },
@@ -106,7 +113,9 @@ void register_git_commands(CommandTable& table, GitEnvironmentSource environment
       {arg("path", &DiffArgs::path),
        object_arg("target", &DiffArgs::target, diff_target_from_json)},
       [environment](CommandContext&, DiffArgs& args) -> Result<Json> {
-        auto patch = diff(environment(), args.path, args.target);
+        auto path = path_from_wire(args.path);
+        if (!path) return error("フォルダが見つかりません");
+        auto patch = diff(environment(), *path, args.target);
         if (!patch) return error(patch.error());
         return Json(std::move(*patch));
       },

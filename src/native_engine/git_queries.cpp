@@ -65,7 +65,8 @@ Result<RepositoryInfo> open_repository(const GitEnvironment& environment, const 
   // Unlike the two questions after it, this one must succeed: its failure is
   // the reason the repository cannot be opened.
   GitQuery git(environment, path);
-  auto top = git.run({"rev-parse", "--show-toplevel"});
+  // The folder's name is bytes: it is passed on unchanged, never decoded.
+  auto top = git.run_bytes({"rev-parse", "--show-toplevel"});
   if (!top) return error(top.error());
   RepositoryInfo info;
   // Only the line break git ends its answer with goes: a folder's name may
@@ -161,10 +162,13 @@ Result<std::string> diff(const GitEnvironment& environment, const std::string& p
     if (Status valid = validate_revision(*revision); !valid) return error(valid.error());
   }
   GitQuery git(environment, path);
+  // `git show` of a tree lists its entries rather than a patch, so a commit
+  // target stays a commit; the ends of a range may be trees, as in git diff.
   for (std::string* revision : revisions) {
-    auto commit = resolve_commit(git, *revision);
-    if (!commit) return error(commit.error());
-    *revision = std::move(*commit);
+    auto resolved_id = target.kind == DiffKind::kRange ? resolve_tree_ish(git, *revision)
+                                                       : resolve_commit(git, *revision);
+    if (!resolved_id) return error(resolved_id.error());
+    *revision = std::move(*resolved_id);
   }
   auto out = git.run(diff_arguments(resolved));
   if (!out || target.kind != DiffKind::kUntracked) return out;

@@ -36,17 +36,42 @@ Status validate_revision(std::string_view revision) {
   return ok_status();
 }
 
-Result<std::string> resolve_commit(GitQuery& git, std::string_view revision) {
-  if (Status valid = validate_revision(revision); !valid) return error(valid.error());
-  // "^{commit}" peels tags and refuses whatever is not a commit in the end;
-  // --end-of-options keeps the argument a revision whatever it looks like.
+namespace {
+
+// The full name of the object `revision` peels to as `type`, or "" when it
+// names none. "^{commit}" / "^{tree}" peel tags and refuse whatever is not
+// of that type in the end; --end-of-options keeps the argument a revision
+// whatever it looks like.
+Result<std::string> peeled(GitQuery& git, std::string_view revision, const char* type) {
   auto answer = git.ask({"rev-parse", "--verify", "--quiet", "--end-of-options",
-                         std::string(revision) + "^{commit}"});
+                         std::string(revision) + "^{" + type + "}"});
   if (!answer) return error(answer.error());
   std::string id = answer->value_or("");
   if (!id.empty() && id.back() == '\n') id.pop_back();
-  if (!is_object_id(id)) return error(kNotACommitPrefix + std::string(revision));
-  return id;
+  return is_object_id(id) ? id : std::string();
+}
+
+}  // namespace
+
+Result<std::string> resolve_commit(GitQuery& git, std::string_view revision) {
+  if (Status valid = validate_revision(revision); !valid) return error(valid.error());
+  auto id = peeled(git, revision, "commit");
+  if (!id) return error(id.error());
+  if (id->empty()) return error(kNotACommitPrefix + std::string(revision));
+  return *id;
+}
+
+Result<std::string> resolve_tree_ish(GitQuery& git, std::string_view revision) {
+  if (Status valid = validate_revision(revision); !valid) return error(valid.error());
+  auto commit = peeled(git, revision, "commit");
+  if (!commit) return error(commit.error());
+  if (!commit->empty()) return *commit;
+  // Not a commit: a tree is taken as it is. A blob or an unknown name peels
+  // to no tree and is refused, so the diff never sees it.
+  auto tree = peeled(git, revision, "tree");
+  if (!tree) return error(tree.error());
+  if (tree->empty()) return error(kNotATreeishPrefix + std::string(revision));
+  return *tree;
 }
 
 }  // namespace kelvorin::engine

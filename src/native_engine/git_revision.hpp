@@ -25,4 +25,12 @@ Status validate_revision(std::string_view revision);
 // a path, an unknown name) is refused with kNotACommitPrefix and the revision.
 Result<std::string> resolve_commit(GitQuery& git, std::string_view revision);
 
+inline constexpr char kNotATreeishPrefix[] = "コミットまたはツリーを指すリビジョンではありません: ";
+
+// For an end of a range, which git diff also takes as a tree (the empty
+// tree among them): the commit `revision` names, else the tree it names
+// (through tags too), by its full name. Anything else is refused with
+// kNotATreeishPrefix and the revision.
+Result<std::string> resolve_tree_ish(GitQuery& git, std::string_view revision);
+
 }  // namespace kelvorin::engine

@@ -219,6 +219,13 @@ Result<std::string> GitQuery::run(const std::vector<std::string>& arguments) {
   return ensure_utf8(std::move(outcome->out));
 }
 
+Result<std::string> GitQuery::run_bytes(const std::vector<std::string>& arguments) {
+  auto outcome = run_guarded(arguments);
+  if (!outcome) return error(outcome.error());
+  if (outcome->exit_code != 0) return error(exit_failure_message(outcome->err));
+  return std::move(outcome->out);
+}
+
 Result<std::optional<std::string>> GitQuery::ask(const std::vector<std::string>& arguments) {
   auto outcome = run_guarded(arguments);
   if (!outcome) return error(outcome.error());

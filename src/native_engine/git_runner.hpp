@@ -66,6 +66,8 @@ class GitQuery {
 
   // As run_git and ask_git below.
   Result<std::string> run(const std::vector<std::string>& arguments);
+  // As run, but standard output as git wrote it: for a path, which is bytes.
+  Result<std::string> run_bytes(const std::vector<std::string>& arguments);
   Result<std::optional<std::string>> ask(const std::vector<std::string>& arguments);
 
  private:

@@ -10,7 +10,8 @@ bool compare_lines(const SideText& left, const SideText& right, bool ignore_whit
                    const CancelToken& cancel, std::vector<std::uint8_t>* left_changed,
                    std::vector<std::uint8_t>* right_changed) {
   InternedLines ids =
-      intern_lines(left.view(), left.lines, right.view(), right.lines, ignore_whitespace, cancel);
+      intern_lines(left.view(), left.lines, right.view(), right.lines, ignore_whitespace, cancel,
+                   left.text.encoding.encoding, right.text.encoding.encoding);
   if (cancel.requested()) return false;
   const std::size_t nl = ids.left.size(), nr = ids.right.size();
   if (!ids.any_shared) {

@@ -8,8 +8,10 @@
 namespace kelvorin::engine {
 namespace {
 
-// Byte length of the whitespace character at p, or 0. The text is well-formed
-// UTF-8, so a continuation byte is never mistaken for a lead byte here.
+// Byte length of the whitespace character at p, or 0. Every pattern starts
+// with a lead byte followed by its continuations, and in ill-formed UTF-8 a
+// lead byte still starts a new part, so this finds exactly the whitespace a
+// decoder would, also between stray bytes.
 inline std::size_t whitespace_length(const unsigned char* p, std::size_t avail) {
   const unsigned b = p[0];
   if ((b >= 0x09 && b <= 0x0D) || b == 0x20) return 1;
@@ -156,9 +158,51 @@ std::string_view whitespace_insensitive_key(std::string_view line, std::string& 
   return scratch;
 }
 
+std::string_view whitespace_insensitive_key(std::string_view line, std::string& scratch,
+                                            TextEncoding encoding) {
+  const bool sjis = encoding == TextEncoding::kShiftJis;
+  if (!sjis && encoding != TextEncoding::kEucJp) return whitespace_insensitive_key(line, scratch);
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t n = line.size();
+  // Length of the character at i, and whether it is whitespace.
+  auto character = [&](std::size_t i, bool* space) -> std::size_t {
+    const unsigned b = p[i];
+    *space = (b >= 0x09 && b <= 0x0D) || b == 0x20;
+    std::size_t length = 1;
+    if (sjis) {
+      if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) length = 2;
+    } else if (b == 0x8F) {
+      length = 3;
+    } else if (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) {
+      length = 2;
+    }
+    if (length > n - i) length = n - i;
+    if (length == 2)
+      *space = sjis ? (b == 0x81 && p[i + 1] == 0x40) : (b == 0xA1 && p[i + 1] == 0xA1);
+    return length;
+  };
+  scratch.clear();
+  bool pending_space = false;
+  std::size_t i = 0;
+  while (i < n) {
+    bool space = false;
+    const std::size_t length = character(i, &space);
+    if (space) {
+      pending_space = !scratch.empty();
+    } else {
+      if (pending_space) scratch.push_back(' ');
+      pending_space = false;
+      scratch.append(line.data() + i, length);
+    }
+    i += length;
+  }
+  return scratch;
+}
+
 InternedLines intern_lines(std::string_view left_text, const LineIndex& left_lines,
                            std::string_view right_text, const LineIndex& right_lines,
-                           bool ignore_whitespace, const CancelToken& cancel) {
+                           bool ignore_whitespace, const CancelToken& cancel,
+                           TextEncoding left_encoding, TextEncoding right_encoding) {
   InternedLines out;
   const std::size_t nl = left_lines.count();
   const std::size_t nr = right_lines.count();
@@ -167,11 +211,12 @@ InternedLines intern_lines(std::string_view left_text, const LineIndex& left_lin
 
   // First every key's hash, the two sides on two threads; each side's id
   // array holds the hashes until the ids replace them.
-  auto hash_side = [&](std::string_view text, const LineIndex& lines, std::uint32_t* hashes) {
+  auto hash_side = [&](std::string_view text, const LineIndex& lines, TextEncoding encoding,
+                       std::uint32_t* hashes) {
     std::string scratch;
     for (std::size_t k = 0; k < lines.count(); ++k) {
       std::string_view key = line_at(text, lines, k);
-      if (ignore_whitespace) key = whitespace_insensitive_key(key, scratch);
+      if (ignore_whitespace) key = whitespace_insensitive_key(key, scratch, encoding);
       hashes[k] = fold(hash_bytes(key));
       if ((k & 0xFFFF) == 0 && cancel.requested()) return;
     }
@@ -179,11 +224,12 @@ InternedLines intern_lines(std::string_view left_text, const LineIndex& left_lin
   {
     std::thread right_hashing;
     try {
-      right_hashing = std::thread([&] { hash_side(right_text, right_lines, out.right.data()); });
+      right_hashing = std::thread(
+          [&] { hash_side(right_text, right_lines, right_encoding, out.right.data()); });
     } catch (const std::system_error&) {
-      hash_side(right_text, right_lines, out.right.data());
+      hash_side(right_text, right_lines, right_encoding, out.right.data());
     }
-    hash_side(left_text, left_lines, out.left.data());
+    hash_side(left_text, left_lines, left_encoding, out.left.data());
     if (right_hashing.joinable()) right_hashing.join();
   }
   if (cancel.requested()) return out;
@@ -196,7 +242,9 @@ InternedLines intern_lines(std::string_view left_text, const LineIndex& left_lin
   };
   auto key_of = [&](std::uint32_t global, std::string& scratch) {
     std::string_view line = raw_line(global);
-    return ignore_whitespace ? whitespace_insensitive_key(line, scratch) : line;
+    return ignore_whitespace ? whitespace_insensitive_key(
+                                   line, scratch, global < nl ? left_encoding : right_encoding)
+                             : line;
   };
   auto known_key = [&](std::uint32_t global) { return key_of(global, scratch_known); };
 

@@ -9,6 +9,7 @@
 
 #include "cancellation.hpp"
 #include "line_index.hpp"
+#include "text_encoding.hpp"
 
 namespace kelvorin::engine {
 
@@ -16,6 +17,13 @@ namespace kelvorin::engine {
 // becomes one space and both ends are trimmed. Returns `line` itself when it
 // already is its own key, otherwise the key built in `scratch`.
 std::string_view whitespace_insensitive_key(std::string_view line, std::string& scratch);
+// The same over a line stored in `encoding`: the line's bytes stay as they
+// are, and whitespace is found character by character in that encoding (in
+// Shift_JIS and EUC-JP the ideographic space is two bytes, and a trail byte
+// is never a character of its own). UTF-8, UTF-16 (stored as UTF-8) and
+// plain bytes use the form above.
+std::string_view whitespace_insensitive_key(std::string_view line, std::string& scratch,
+                                            TextEncoding encoding);
 
 struct InternedLines {
   std::vector<std::uint32_t> left;
@@ -25,9 +33,13 @@ struct InternedLines {
   bool any_shared = false;
 };
 
-// A cancelled run returns early with incomplete ids.
+// Keys are the lines' bytes (made whitespace-insensitive when asked), never
+// a decoding of them: lines whose bytes differ get different ids. A
+// cancelled run returns early with incomplete ids.
 InternedLines intern_lines(std::string_view left_text, const LineIndex& left_lines,
                            std::string_view right_text, const LineIndex& right_lines,
-                           bool ignore_whitespace, const CancelToken& cancel);
+                           bool ignore_whitespace, const CancelToken& cancel,
+                           TextEncoding left_encoding = TextEncoding::kUtf8,
+                           TextEncoding right_encoding = TextEncoding::kUtf8);
 
 }  // namespace kelvorin::engine

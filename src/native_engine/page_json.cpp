@@ -96,6 +96,22 @@ void append_text(std::string& out, const RowText& text) {
 
 void append_bool(std::string& out, bool b) { out += b ? "true" : "false"; }
 
+void append_invalid(std::string& out, const char* key, const std::vector<std::uint32_t>& spans) {
+  if (spans.empty()) return;
+  out += ",\"";
+  out += key;
+  out += "\":[";
+  for (std::size_t k = 0; k + 1 < spans.size(); k += 2) {
+    if (k > 0) out += ',';
+    out += '[';
+    append_number(out, spans[k]);
+    out += ',';
+    append_number(out, spans[k + 1]);
+    out += ']';
+  }
+  out += ']';
+}
+
 void append_row(std::string& out, const PageRow& r) {
   out += "{\"index\":";
   append_number(out, r.position);
@@ -127,6 +143,8 @@ void append_row(std::string& out, const PageRow& r) {
   append_bool(out, r.left_last);
   out += ",\"rightNoNewlineAtEof\":";
   append_bool(out, r.right_last);
+  append_invalid(out, "leftInvalid", r.left.invalid);
+  append_invalid(out, "rightInvalid", r.right.invalid);
   out += '}';
 }
 

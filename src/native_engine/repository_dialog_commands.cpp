@@ -7,6 +7,7 @@
 #include <string>
 
 #include "command_table.hpp"
+#include "git_paths.hpp"
 
 namespace kelvorin::engine {
 namespace {
@@ -27,7 +28,9 @@ std::string repository_folder_of(std::string path) {
 Result<Json> chosen_repository(const PickedFile& chosen) {
   if (!chosen) return error("選択したフォルダのパスを取得できませんでした: " + chosen.error());
   if (!*chosen) return Json(nullptr);
-  return Json(repository_folder_of(**chosen));
+  // The path goes out in its wire form, so a folder whose name is not UTF-8
+  // comes back to the git commands as the same bytes.
+  return Json(path_to_wire(repository_folder_of(**chosen)));
 }
 
 }  // namespace

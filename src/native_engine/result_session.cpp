@@ -9,15 +9,21 @@
 namespace kelvorin::engine {
 namespace {
 
-RowText line_content(const SideText& side, std::optional<std::uint32_t> line) {
+RowText line_content(const SideText& side, LineDisplay& display,
+                     std::optional<std::uint32_t> line) {
   RowText out;
   if (!line) return out;
-  std::string_view text = line_at(side.view(), side.lines, *line);
-  if (text.size() > kMaxLineTextBytes) {
-    text = cut_at_character(text, kMaxLineTextBytes);
-    out.truncated = true;
+  ShownLine shown;
+  display.show(line_at(side.view(), side.lines, *line), kMaxLineTextBytes, &shown);
+  out.truncated = shown.truncated;
+  if (display.as_stored()) {
+    out.content = shown.text;
+  } else {
+    auto decoded = std::make_shared<std::string>(std::move(shown.decoded));
+    out.content = *decoded;
+    out.decoded = std::move(decoded);
+    out.invalid = std::move(shown.invalid);
   }
-  out.content = text;
   return out;
 }
 
@@ -33,13 +39,22 @@ Json text_json(const RowText& text) {
   return text.content ? Json(std::string(*text.content)) : Json(nullptr);
 }
 
-PageRow page_row(const ResultSession& session, std::uint32_t position, const RowAt& at) {
+PageRow page_row(const ResultSession& session, PageDisplays& displays, std::uint32_t position,
+                 const RowAt& at) {
   return {position,
           at,
-          line_content(session.left, at.left),
-          line_content(session.right, at.right),
+          line_content(session.left, displays.left, at.left),
+          line_content(session.right, displays.right, at.right),
           carries_last_line(session.left, at.left),
           carries_last_line(session.right, at.right)};
+}
+
+Json invalid_json(const std::vector<std::uint32_t>& invalid) {
+  Json out = Json::array();
+  for (std::size_t k = 0; k + 1 < invalid.size(); k += 2) {
+    out.push_back(Json::array({invalid[k], invalid[k + 1]}));
+  }
+  return out;
 }
 
 // Rows are written straight into the object's storage in their key order:
@@ -65,6 +80,8 @@ Json row_json(const PageRow& r) {
   fields.emplace_back(keys[9], r.right.truncated);
   fields.emplace_back(keys[10], r.left_last);
   fields.emplace_back(keys[11], r.right_last);
+  if (!r.left.invalid.empty()) fields.emplace_back("leftInvalid", invalid_json(r.left.invalid));
+  if (!r.right.invalid.empty()) fields.emplace_back("rightInvalid", invalid_json(r.right.invalid));
   return row;
 }
 
@@ -122,11 +139,32 @@ std::size_t serialised_size(const PageRow& r) {
   };
   auto text = [](const RowText& t) { return t.content ? string_size(*t.content) : 4; };
   auto boolean = [](bool b) { return b ? std::size_t{4} : std::size_t{5}; };
+  // ,"leftInvalid":[[a,b],[c,d]]
+  auto invalid = [](const char* key, const std::vector<std::uint32_t>& spans) {
+    if (spans.empty()) return std::size_t{0};
+    std::size_t n = std::strlen(key) + std::strlen(",\"\":[]") + spans.size() / 2 * 4 - 1;
+    for (std::uint32_t v : spans) n += digits(v);
+    return n;
+  };
   return skeleton + digits(r.position) + std::strlen(row_kind_word(r.at.kind)) + 2 +
          std::strlen(row_kind_word(r.at.display)) + 2 +
          (r.at.side ? std::strlen(r.at.side) + 2 : 4) + number(r.at.left) + number(r.at.right) +
          text(r.left) + text(r.right) + boolean(r.left.truncated) + boolean(r.right.truncated) +
-         boolean(r.left_last) + boolean(r.right_last);
+         boolean(r.left_last) + boolean(r.right_last) + invalid("leftInvalid", r.left.invalid) +
+         invalid("rightInvalid", r.right.invalid);
+}
+
+// What the page tells the user about a side's encoding: which one its lines
+// are shown in, how that was decided, whether a byte-order mark led the file,
+// and whether every byte is well-formed in it.
+Json encoding_json(const DecodedText& text) {
+  Json out = Json::object();
+  out["encoding"] = encoding_id(text.encoding.encoding);
+  out["label"] = encoding_label(text.encoding.encoding);
+  out["source"] = encoding_source_id(text.encoding.source);
+  out["bom"] = text.encoding.bom_length > 0;
+  out["exact"] = text.exact;
+  return out;
 }
 
 }  // namespace
@@ -146,23 +184,19 @@ void size_allocator_for_jobs() {
 
 MemoryReturn::~MemoryReturn() { return_free_memory(); }
 
-std::string_view cut_at_character(std::string_view text, std::size_t max_bytes) {
-  if (text.size() <= max_bytes) return text;
-  std::size_t cut = max_bytes;
-  // Back off continuation bytes so the cut never splits a character.
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut);
-}
-
 std::size_t row_serialised_size(const ResultSession& session, Layout layout,
                                 std::uint32_t position) {
   const std::size_t run = run_at(session.rows, layout, position);
-  return serialised_size(page_row(session, position, row_at(session.rows, layout, run, position)));
+  PageDisplays displays(session);
+  return serialised_size(
+      page_row(session, displays, position, row_at(session.rows, layout, run, position)));
 }
 
 Json row_json_at(const ResultSession& session, Layout layout, std::uint32_t position) {
   const std::size_t run = run_at(session.rows, layout, position);
-  return row_json(page_row(session, position, row_at(session.rows, layout, run, position)));
+  PageDisplays displays(session);
+  return row_json(
+      page_row(session, displays, position, row_at(session.rows, layout, run, position)));
 }
 
 void finish_session(ResultSession& session) {
@@ -188,6 +222,8 @@ Json summary_json(const ResultSession& session) {
   out["splitRowCount"] = session.rows.split_count;
   out["unifiedRowCount"] = session.rows.unified_count;
   out["changeCount"] = session.rows.change_count();
+  out["leftEncoding"] = encoding_json(session.left.text);
+  out["rightEncoding"] = encoding_json(session.right.text);
   out["splitChangeBuckets"] = session.split_buckets;
   out["unifiedChangeBuckets"] = session.unified_buckets;
   return out;
@@ -205,6 +241,7 @@ PageRows collect_page(const ResultSession& session, Layout layout, std::uint64_t
   page.rows.reserve(last - page.start);
   std::size_t bytes = 0;
   if (page.start < last) {
+    PageDisplays displays(session);
     std::size_t run = run_at(session.rows, layout, static_cast<std::uint32_t>(page.start));
     for (std::uint64_t p = page.start; p < last; ++p) {
       const auto position = static_cast<std::uint32_t>(p);
@@ -212,13 +249,14 @@ PageRows collect_page(const ResultSession& session, Layout layout, std::uint64_t
       const std::uint32_t run_end = (layout == Layout::kSplit ? r.row_start : r.unified_start) +
                                     (layout == Layout::kSplit ? r.length : r.unified_length());
       if (position >= run_end) ++run;
-      const PageRow row = page_row(session, position, row_at(session.rows, layout, run, position));
+      PageRow row =
+          page_row(session, displays, position, row_at(session.rows, layout, run, position));
       const std::size_t size = serialised_size(row);
       // The first row always goes out, however large; later rows only while
       // the page stays within its byte budget.
       if (p > page.start && bytes + size > kMaxPageBytes) break;
       bytes += size;
-      page.rows.push_back(row);
+      page.rows.push_back(std::move(row));
       page.end = p + 1;
     }
   }

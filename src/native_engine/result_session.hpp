@@ -4,6 +4,7 @@
 // was built, so any number of page reads may share it while jobs run.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "diff_rows.hpp"
 #include "json.hpp"
+#include "line_display.hpp"
 #include "line_index.hpp"
 #include "text_decoding.hpp"
 
@@ -67,6 +69,11 @@ Json summary_json(const ResultSession& session);
 struct RowText {
   std::optional<std::string_view> content;  // already cut to kMaxLineTextBytes
   bool truncated = false;
+  // Holds `content` when the line had to be decoded to be shown.
+  std::shared_ptr<const std::string> decoded;
+  // Stand-ins for ill-formed bytes in `content`: [begin, end) pairs in
+  // UTF-16 code units, written as "leftInvalid"/"rightInvalid" when any.
+  std::vector<std::uint32_t> invalid;
 };
 struct PageRow {
   std::uint32_t position;
@@ -93,7 +100,11 @@ std::size_t row_serialised_size(const ResultSession& session, Layout layout,
 // The row at `position` as the page writes it.
 Json row_json_at(const ResultSession& session, Layout layout, std::uint32_t position);
 
-// Cuts `text` to at most `max_bytes` at a UTF-8 character boundary.
-std::string_view cut_at_character(std::string_view text, std::size_t max_bytes);
+// Each side's display for one page read (one thread).
+struct PageDisplays {
+  explicit PageDisplays(const ResultSession& session)
+      : left(session.left.text), right(session.right.text) {}
+  LineDisplay left, right;
+};
 
 }  // namespace kelvorin::engine

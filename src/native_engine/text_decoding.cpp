@@ -11,45 +11,9 @@ constexpr char kReplacement[] = "\xEF\xBF\xBD";
 // Decoding is split into slices of this size so a cancel is seen quickly.
 constexpr std::size_t kSlice = std::size_t{16} << 20;
 
-// Length of the well-formed UTF-8 sequence at p, or 0 when it is ill-formed;
-// then *subpart is the length of its maximal subpart (the bytes one U+FFFD
-// stands for), as Unicode recommends for replacement.
 inline std::size_t sequence_length(const unsigned char* p, std::size_t avail,
                                    std::size_t* subpart) {
-  const unsigned lead = p[0];
-  if (lead < 0x80) return 1;
-  std::size_t trail = 0;
-  unsigned lo = 0x80, hi = 0xBF;  // range of the first continuation byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    trail = 1;
-  } else if (lead == 0xE0) {
-    trail = 2, lo = 0xA0;
-  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-    trail = 2;
-  } else if (lead == 0xED) {
-    trail = 2, hi = 0x9F;  // no surrogates
-  } else if (lead == 0xF0) {
-    trail = 3, lo = 0x90;
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    trail = 3;
-  } else if (lead == 0xF4) {
-    trail = 3, hi = 0x8F;  // nothing above U+10FFFF
-  } else {
-    *subpart = 1;
-    return 0;
-  }
-  for (std::size_t k = 1; k <= trail; ++k) {
-    if (k >= avail) {
-      *subpart = k;
-      return 0;
-    }
-    const unsigned c = p[k];
-    if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) {
-      *subpart = k;
-      return 0;
-    }
-  }
-  return trail + 1;
+  return utf8_sequence_length(p, avail, subpart);
 }
 
 // First ill-formed position in [from, n) that starts before `stop`, or the
@@ -94,34 +58,6 @@ std::size_t next_ill_formed(const unsigned char* p, std::size_t from, std::size_
   return n;
 }
 
-bool decode_utf8_lossy(const ByteBuffer& bytes, std::size_t from, std::size_t first_bad,
-                       const CancelToken& cancel, DecodedText* out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  ByteBuffer text;
-  if (!text.reserve(n - from + n / 16 + 16)) return false;
-  std::size_t i = from;
-  std::size_t bad = first_bad;
-  std::size_t replaced = 0;
-  while (bad < n) {
-    if (!text.append(bytes.data() + i, bad - i) || !text.append(kReplacement, 3)) return false;
-    std::size_t subpart = 1;
-    sequence_length(p + bad, n - bad, &subpart);
-    i = bad + subpart;
-    // A file of nothing but ill-formed bytes must stay cancellable too.
-    if ((++replaced & 0xFFFF) == 0 && cancel.requested()) {
-      out->storage = std::move(text);
-      return true;
-    }
-    bad = next_ill_formed(p, i, n, cancel);
-  }
-  if (!text.append(bytes.data() + i, n - i)) return false;
-  text.shrink_to_fit();
-  out->storage = std::move(text);
-  out->offset = 0;
-  return true;
-}
-
 inline char* put_utf8(char* o, std::uint32_t cp) {
   if (cp < 0x80) {
     *o++ = static_cast<char>(cp);
@@ -144,8 +80,9 @@ inline char* put_utf8(char* o, std::uint32_t cp) {
 bool decode_utf16(const ByteBuffer& bytes, bool big_endian, const CancelToken& cancel,
                   DecodedText* out) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  // The mark itself is not text; an odd byte at the end is dropped.
+  // The mark itself is not text.
   const std::size_t units = (bytes.size() - 2) / 2;
+  bool exact = true;
   auto unit = [&](std::size_t k) -> std::uint32_t {
     const unsigned char* q = p + 2 + 2 * k;
     return big_endian ? (std::uint32_t{q[0]} << 8 | q[1]) : (std::uint32_t{q[1]} << 8 | q[0]);
@@ -172,18 +109,45 @@ bool decode_utf16(const ByteBuffer& bytes, bool big_endian, const CancelToken& c
             continue;
           }
         }
-        u = 0xFFFD;
+        exact = false;  // a lone high surrogate keeps its own form
       } else if (u >= 0xDC00 && u <= 0xDFFF) {
-        u = 0xFFFD;
+        exact = false;
       }
       o = put_utf8(o, u);
     }
     text.set_size(static_cast<std::size_t>(o - text.data()));
     if (cancel.requested()) break;
   }
+  if ((bytes.size() - 2) % 2 != 0) {
+    // An odd byte at the end: two bytes UTF-8 never has (FE or FF first)
+    // keep its value, so that it is part of the last line's key.
+    const unsigned b = p[bytes.size() - 1];
+    const char odd[] = {static_cast<char>(0xFE | (b >> 7)), static_cast<char>(0x80 | (b & 0x7F))};
+    if (!text.append(odd, 2)) return false;
+    exact = false;
+  }
   text.shrink_to_fit();
   out->storage = std::move(text);
   out->offset = 0;
+  out->exact = exact;
+  return true;
+}
+
+// Checked slice by slice, each ending after a line feed (never part of a
+// Shift_JIS or EUC-JP character), so a cancel is seen quickly.
+bool exact_in(TextEncoding encoding, std::string_view text, const CancelToken& cancel) {
+  DisplayDecoder decoder(encoding);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t end = text.size();
+    if (text.size() - i > kSlice) {
+      const std::size_t lf = text.find('\n', i + kSlice);
+      if (lf != std::string_view::npos) end = lf + 1;
+    }
+    if (!decoder.exact(text.substr(i, end - i))) return false;
+    if (cancel.requested()) return false;
+    i = end;
+  }
   return true;
 }
 
@@ -214,13 +178,29 @@ bool starts_with_utf16_bom(std::string_view bytes) {
 bool decode_text(ByteBuffer bytes, const CancelToken& cancel, DecodedText* out) {
   const std::string_view view = bytes.view();
   if (starts_with_utf16_bom(view)) {
+    out->encoding = detect_encoding(view.substr(0, 2));
     return decode_utf16(bytes, view[0] == '\xFE', cancel, out);
   }
   const std::size_t from = view.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   const std::size_t bad = next_ill_formed(p, from, n, cancel);
-  if (bad < n) return decode_utf8_lossy(bytes, from, bad, cancel, out);
+  if (bad >= n) {
+    out->encoding = from == 3 ? EncodingGuess{TextEncoding::kUtf8, EncodingSource::kBom, 3}
+                              : detect_encoding(view.substr(0, 0));
+    if (from == 0 && n > 0) out->encoding.source = EncodingSource::kValidUtf8;
+    out->exact = true;
+  } else if (from == 3) {
+    out->encoding = {TextEncoding::kUtf8, EncodingSource::kBom, 3};
+    out->exact = false;
+  } else {
+    out->encoding = detect_encoding(view);
+    const TextEncoding e = out->encoding.encoding;
+    // A guessed Japanese encoding is checked over the whole text, so the
+    // user is told when some bytes are ill-formed in it too.
+    out->exact =
+        (e == TextEncoding::kShiftJis || e == TextEncoding::kEucJp) && exact_in(e, view, cancel);
+  }
   out->storage = std::move(bytes);
   out->offset = from;
   return true;

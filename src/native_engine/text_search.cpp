@@ -48,6 +48,15 @@ SearchResult search_rows(const ResultSession& session, const SearchRequest& requ
   }
   const std::string_view left_text = session.left.view();
   const std::string_view right_text = session.right.view();
+  // The query is matched against the text as it is shown: a line that had
+  // to be decoded is searched in its decoded form, stand-ins included.
+  LineDisplay left_display(session.left.text), right_display(session.right.text);
+  ShownLine shown;
+  auto shown_line = [&](LineDisplay& display, std::string_view stored) {
+    if (display.as_stored()) return stored;
+    display.show(stored, stored.size() * 4 + 16, &shown);
+    return shown.text;
+  };
   std::size_t run = run_at(rows, request.layout, static_cast<std::uint32_t>(first));
   std::uint64_t position = first;
   for (std::uint64_t step = 0; step < total; ++step) {
@@ -79,11 +88,14 @@ SearchResult search_rows(const ResultSession& session, const SearchRequest& requ
     const bool look_left = at.left && (!unified || std::strcmp(at.side, "left") == 0);
     const bool look_right = at.right && (!unified || std::strcmp(at.side, "right") == 0);
     std::optional<bool> right_side;
-    if (look_left && line_holds(line_at(left_text, session.left.lines, *at.left), query,
-                                request.case_sensitive)) {
+    if (look_left &&
+        line_holds(shown_line(left_display, line_at(left_text, session.left.lines, *at.left)),
+                   query, request.case_sensitive)) {
       right_side = false;
-    } else if (look_right && line_holds(line_at(right_text, session.right.lines, *at.right), query,
-                                        request.case_sensitive)) {
+    } else if (look_right &&
+               line_holds(
+                   shown_line(right_display, line_at(right_text, session.right.lines, *at.right)),
+                   query, request.case_sensitive)) {
       right_side = true;
     }
     if (right_side) {

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "git_paths.hpp"
 #include "git_process.hpp"
 #include "git_text.hpp"
 #include "native_engine_state.hpp"
@@ -166,6 +167,7 @@ TEST_F(GitCommandsTest, AHostileRepositoryRunsNoProgramAndAnswersLikeAPlainOne) 
     ASSERT_TRUE(got.ok()) << label << ": " << got.error();
     if (got->is_object()) {  // the repository info names its own folder
       (*got)["path"] = (*expected)["path"];
+      (*got)["displayPath"] = (*expected)["displayPath"];
     }
     EXPECT_EQ(*got, *expected) << label;
     EXPECT_THAT(names_in(marks), IsEmpty()) << "after " << label;
@@ -317,9 +319,60 @@ git init -q -b main "$1"; cd "$1"; printf 'one\n' > a.txt; git add a.txt; git co
   }
 }
 
+// A folder name that is not UTF-8 travels as its bytes (base64 on the wire)
+// through opening, the log and a diff, and is shown with \xNN for the byte.
+TEST_F(GitCommandsTest, AFolderNameThatIsNotUtf8OpensAndIsQueriedByItsBytes) {
+  const std::string name = "repo-\xB1-\x93\xFA";
+  ASSERT_TRUE(sh(R"sh(
+git init -q -b main "$1"; cd "$1"; printf 'one\n' > a.txt; git add a.txt; git commit -qm first
+printf 'two\n' > a.txt
+)sh",
+                 {name}));
+  const std::string raw = fs::canonical(root / name).string();
+  auto info = call("git_open_repository", {{"path", path_to_wire(raw)}});
+  ASSERT_TRUE(info.ok()) << info.error();
+  const std::string wire = (*info)["path"].get<std::string>();
+  EXPECT_EQ(wire, "base64:" + base64_encode(raw));
+  EXPECT_EQ(path_from_wire(wire), raw);
+  EXPECT_EQ((*info)["displayPath"], fs::canonical(root).string() + "/repo-\\xB1-\\x93\\xFA");
+  auto log = call("git_log", {{"path", wire}});
+  ASSERT_TRUE(log.ok()) << log.error();
+  EXPECT_EQ(log->size(), 1u);
+  auto patch = call("git_diff", {{"path", wire}, {"target", {{"kind", "unstaged"}}}});
+  ASSERT_TRUE(patch.ok()) << patch.error();
+  EXPECT_NE(patch->get<std::string>().find("+two"), std::string::npos);
+  // A broken wire form names no folder.
+  auto broken = call("git_log", {{"path", "base64:!!"}});
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.error(), "フォルダが見つかりません");
+}
+
+TEST(GitPaths, Base64AgreesWithTheBase64ProgramAndRoundTrips) {
+  for (const std::string bytes :
+       {std::string(""), std::string("a"), std::string("ab"), std::string("abc"),
+        std::string("\xB1\x00\xFF", 3), std::string("/tmp/\x93\xFA\x95\x74/x")}) {
+    const std::string encoded = base64_encode(bytes);
+    EXPECT_EQ(base64_decode(encoded), bytes);
+    const fs::path file = fs::temp_directory_path() / "kelvorin-base64-input";
+    write_file(file, bytes);
+    FILE* pipe = ::popen(("base64 -w0 '" + file.string() + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[256] = {};
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+    ::pclose(pipe);
+    EXPECT_EQ(encoded, std::string(buffer, got)) << testing::PrintToString(bytes);
+  }
+  for (const char* bad : {"a", "abc", "ab=c", "a===", "QQ=A", "QR=="}) {
+    EXPECT_FALSE(base64_decode(bad)) << bad;
+  }
+  // A UTF-8 path is its own wire form; one that looks like the other form is not.
+  EXPECT_EQ(path_to_wire("/home/u/\xE6\x97\xA5"), "/home/u/\xE6\x97\xA5");
+  EXPECT_EQ(path_from_wire(path_to_wire("base64:x")), "base64:x");
+}
+
 // Revisions are resolved to commits: a tag stands for its commit, but a
 // file, a tree or a path never reaches the diff.
-TEST_F(GitCommandsTest, OnlyRevisionsThatNameACommitAreDiffed) {
+TEST_F(GitCommandsTest, OnlyCommitsAndForTheEndsOfARangeTreesAreDiffed) {
   const std::string repo = make_repository("repo");
   ASSERT_TRUE(sh(R"sh(
 cd "$1"; git tag -a -m release v1 HEAD; git tag blob-tag HEAD:a.txt; git tag tree-tag 'HEAD^{tree}'
@@ -345,12 +398,40 @@ git rev-parse --short HEAD > ../short
     EXPECT_EQ(out.error(), "コミットを指すリビジョンではありません: " + refused);
   }
   // Equal files outside the repository would otherwise answer "" (no change).
-  auto same_file =
-      call("git_diff",
-           {{"path", repo},
-            {"target", {{"kind", "range"}, {"from", "/etc/hostname"}, {"to", "/etc/hostname"}}}});
+  auto range = [&](const std::string& from, const std::string& to) {
+    return call("git_diff",
+                {{"path", repo}, {"target", {{"kind", "range"}, {"from", from}, {"to", to}}}});
+  };
+  auto same_file = range("/etc/hostname", "/etc/hostname");
   ASSERT_FALSE(same_file.ok());
-  EXPECT_EQ(same_file.error(), "コミットを指すリビジョンではありません: /etc/hostname");
+  EXPECT_EQ(same_file.error(), "コミットまたはツリーを指すリビジョンではありません: /etc/hostname");
+  // The ends of a range may be trees, as git diff takes them: the empty tree
+  // against HEAD is every file added, as git itself writes it.
+  const std::string empty_tree = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
+  ASSERT_TRUE(sh(R"sh(
+cd "$1"; git diff --no-ext-diff --no-textconv --no-color --ignore-submodules=dirty \
+  --submodule=short 4b825dc642cb6eb9a060e54bf8d69288fbee4904 HEAD > ../from-empty
+)sh",
+                 {repo}));
+  auto from_empty = range(empty_tree, "HEAD");
+  ASSERT_TRUE(from_empty.ok()) << from_empty.error();
+  EXPECT_EQ(*from_empty, read_file(root / "from-empty"));
+  EXPECT_NE(from_empty->get<std::string>().find("new file mode"), std::string::npos);
+  for (const std::string tree : {"HEAD^{tree}", "tree-tag"}) {
+    auto out = range(tree, "HEAD");
+    ASSERT_TRUE(out.ok()) << tree << ": " << out.error();
+    EXPECT_EQ(*out, "") << tree;  // HEAD's own tree
+  }
+  // A blob, or a name git does not know, is still no end of a range.
+  for (const std::string refused : {"HEAD:a.txt", "blob-tag", "a.txt", "0000000000"}) {
+    auto out = range(refused, "HEAD");
+    ASSERT_FALSE(out.ok()) << refused;
+    EXPECT_EQ(out.error(), "コミットまたはツリーを指すリビジョンではありません: " + refused);
+  }
+  // A commit target stays a commit: git show of a tree lists it, no patch.
+  auto tree_commit = commit(empty_tree);
+  ASSERT_FALSE(tree_commit.ok());
+  EXPECT_EQ(tree_commit.error(), "コミットを指すリビジョンではありません: " + empty_tree);
 }
 
 // A FIFO as .git/HEAD blocks every git that opens the repository. Each run
@@ -443,6 +524,7 @@ cd ..; git clone -q repo detached; cd detached; git checkout -q --detach
     auto out = call("git_open_repository", {{"path", (root / c.folder).string() + "/"}});
     ASSERT_TRUE(out.ok()) << c.folder << ": " << out.error();
     EXPECT_EQ(*out, (Json{{"path", fs::canonical(root / c.folder).string()},
+                          {"displayPath", fs::canonical(root / c.folder).string()},
                           {"branch", c.branch},
                           {"head", c.head}}))
         << c.folder;
@@ -545,6 +627,10 @@ TEST_F(GitCommandsTest, EveryCallRunsExactlyItsArgumentsOrNothing) {
   auto resolve = [](const std::string& revision) {
     return Args{"rev-parse", "--verify", "--quiet", "--end-of-options", revision + "^{commit}"};
   };
+  auto resolve_tree = [](const std::string& revision) {
+    return Args{"rev-parse", "--verify", "--quiet", "--end-of-options", revision + "^{tree}"};
+  };
+  const std::string not_tree_ish = "コミットまたはツリーを指すリビジョンではありません: ";
   const std::string shape = "コマンド git_diff の引数 target の形式が正しくありません";
   const std::string not_commit = "コミットを指すリビジョンではありません: ";
   struct Case {
@@ -586,12 +672,12 @@ TEST_F(GitCommandsTest, EveryCallRunsExactlyItsArgumentsOrNothing) {
       // Paths outside the repository would make git compare the two files.
       {"git_diff",
        diff({{"kind", "range"}, {"from", "/etc/hostname"}, {"to", "/etc/passwd"}}),
-       {resolve("/etc/hostname")},
-       not_commit + "/etc/hostname"},
+       {resolve("/etc/hostname"), resolve_tree("/etc/hostname")},
+       not_tree_ish + "/etc/hostname"},
       {"git_diff",
        diff({{"kind", "range"}, {"from", "HEAD"}, {"to", "/etc/passwd"}}),
-       {resolve("HEAD"), resolve("/etc/passwd")},
-       not_commit + "/etc/passwd"},
+       {resolve("HEAD"), resolve("/etc/passwd"), resolve_tree("/etc/passwd")},
+       not_tree_ish + "/etc/passwd"},
       // A file's content instead of a patch.
       {"git_diff",
        diff({{"kind", "commit"}, {"sha", "HEAD:a.txt"}}),

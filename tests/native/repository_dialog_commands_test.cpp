@@ -36,6 +36,11 @@ TEST(RepositoryDialog, AnswersThePathNullOrTheReason) {
   EXPECT_EQ(*chosen, Json("/home/user/project"));
   EXPECT_EQ(dialogs.titles, std::vector<std::string>{"git リポジトリを選択"});
 
+  // A folder name that is not UTF-8 goes out in the lossless wire form.
+  dialogs.answer = std::optional<std::string>("/home/user/\xB1");
+  auto bytes = table.call("git_pick_repository", Json::object(), context);
+  ASSERT_TRUE(bytes) << bytes.error();
+  EXPECT_EQ(*bytes, Json("base64:L2hvbWUvdXNlci+x"));
   // The chooser's completion may add the repository's own ".git/".
   for (const char* picked : {"/home/user/project/.git/", "/home/user/project/.git"}) {
     dialogs.answer = std::optional<std::string>(picked);

@@ -56,7 +56,11 @@ TEST(ResultSession, TwoEmptyFilesGiveAnEmptySummary) {
             R"({"sessionId":"session-test","stats":{"added":0,"removed":0,"modified":0,)"
             R"("unchanged":0,"total":0},"leftEol":"none","rightEol":"none",)"
             R"("leftNoNewlineAtEof":false,"rightNoNewlineAtEof":false,"splitRowCount":0,)"
-            R"("unifiedRowCount":0,"changeCount":0,"splitChangeBuckets":[],)"
+            R"("unifiedRowCount":0,"changeCount":0,)"
+            R"("leftEncoding":{"encoding":"utf-8","label":"UTF-8","source":"fallback",)"
+            R"("bom":false,"exact":true},)"
+            R"("rightEncoding":{"encoding":"utf-8","label":"UTF-8","source":"fallback",)"
+            R"("bom":false,"exact":true},"splitChangeBuckets":[],)"
             R"("unifiedChangeBuckets":[]})");
   Json page = page_json(s, Layout::kSplit, 0, std::nullopt);
   EXPECT_EQ(page.dump(), R"({"start":0,"end":0,"total":0,"rows":[],"hasMore":false})");

@@ -12,65 +12,96 @@
 namespace kelvorin::engine {
 namespace {
 
-std::string decoded(const std::string& bytes) {
-  ByteBuffer buffer;
-  EXPECT_TRUE(buffer.append(bytes.data(), bytes.size()));
-  DecodedText text;
-  EXPECT_TRUE(decode_text(std::move(buffer), CancelToken(), &text));
-  return std::string(text.view());
-}
-
 const std::string kFffd = "\xEF\xBF\xBD";
 
-TEST(TextDecoding, EachIllFormedPartOfUtf8BecomesOneReplacementCharacter) {
+TEST(TextDecoding, BytesAreKeptAsTheyAreAndOnlyALeadingUtf8MarkIsSkipped) {
   struct Case {
     std::string bytes, text;
+    TextEncoding encoding;
+    bool exact;
   };
   const Case cases[] = {
-      {"plain ascii", "plain ascii"},
-      {"\xEF\xBB\xBFwith mark", "with mark"},
-      {"\xEF\xBB\xBF\xEF\xBB\xBFtwo", "\xEF\xBB\xBFtwo"},  // only the leading mark is skipped
-      {"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80",
-       "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80"},
-      {"a\x80z", "a" + kFffd + "z"},
-      {"a\xC3z", "a" + kFffd + "z"},                        // truncated two-byte sequence
-      {"a\xE6\x97z", "a" + kFffd + "z"},                    // one part for the truncated three
-      {"a\xF0\x9F\x98", "a" + kFffd},                       // truncated at the end
-      {"\xC0\xAF", kFffd + kFffd},                          // overlong: lead never valid
-      {"\xED\xA0\x80", kFffd + kFffd + kFffd},              // an encoded surrogate
-      {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},  // above U+10FFFF
-      {"\xE0\x80\x80", kFffd + kFffd + kFffd},              // overlong three-byte form
-      {"\xFF\xFEx", ""},  // a UTF-16 mark, then one odd byte, which is dropped
+      {"plain ascii", "plain ascii", TextEncoding::kUtf8, true},
+      {"\xEF\xBB\xBFwith mark", "with mark", TextEncoding::kUtf8, true},
+      {"\xEF\xBB\xBF\xEF\xBB\xBFtwo", "\xEF\xBB\xBFtwo", TextEncoding::kUtf8, true},
+      {"caf\xC3\xA9 \xE6\x97\xA5", "caf\xC3\xA9 \xE6\x97\xA5", TextEncoding::kUtf8, true},
+      // Ill-formed bytes stay: \xB1 and \xB2 must never become one text.
+      {"a\x80z", "a\x80z", TextEncoding::kBytes, false},
+      {"caf\xE9", "caf\xE9", TextEncoding::kBytes, false},
+      {"\xEF\xBB\xBF"
+       "a\xFF",
+       "a\xFF", TextEncoding::kUtf8, false},
+      {"\x93\xFA\x95\x74", "\x93\xFA\x95\x74", TextEncoding::kShiftJis, true},
+      {"\x93\xFA\x95\x74\xFF\xFF", "\x93\xFA\x95\x74\xFF\xFF", TextEncoding::kBytes, false},
+      {"\xC6\xFC\xC9\xD5", "\xC6\xFC\xC9\xD5", TextEncoding::kEucJp, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(decoded(c.bytes), c.text) << c.bytes;
+  for (const auto& c : cases) {
+    ByteBuffer buffer;
+    ASSERT_TRUE(buffer.append(c.bytes.data(), c.bytes.size()));
+    DecodedText text;
+    ASSERT_TRUE(decode_text(std::move(buffer), CancelToken(), &text));
+    EXPECT_EQ(std::string(text.view()), c.text) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(text.encoding.encoding, c.encoding) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(text.exact, c.exact) << testing::PrintToString(c.bytes);
+  }
 }
 
-TEST(TextDecoding, Utf16IsReadByItsByteOrderMark) {
+TEST(TextDecoding, AShiftJisTextWithAnIllFormedByteLaterOnIsShiftJisButNotExact) {
+  std::string bytes(100000, 'a');
+  bytes.replace(0, 4, "\x93\xFA\x95\x74");
+  bytes += "\x85";  // a lead byte without its trail, past the sniff window
+  ByteBuffer buffer;
+  ASSERT_TRUE(buffer.append(bytes.data(), bytes.size()));
+  DecodedText text;
+  ASSERT_TRUE(decode_text(std::move(buffer), CancelToken(), &text));
+  EXPECT_EQ(text.encoding.encoding, TextEncoding::kShiftJis);
+  EXPECT_FALSE(text.exact);
+}
+
+TEST(TextDecoding, Utf16IsReadByItsByteOrderMarkWithoutLoss) {
   struct Case {
     std::string bytes, text;
+    bool exact;
   };
   const Case cases[] = {
       {std::string("\xFF\xFE"
                    "a\0\xE5\x65\n\0",
                    8),
-       "a\xE6\x97\xA5\n"},
-      {std::string("\xFE\xFF\0a\x65\xE5\0\n", 8), "a\xE6\x97\xA5\n"},
-      {std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"},  // a surrogate pair
+       "a\xE6\x97\xA5\n", true},
+      {std::string("\xFE\xFF\0a\x65\xE5\0\n", 8), "a\xE6\x97\xA5\n", true},
+      {std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80", true},  // a pair
+      // A lone surrogate keeps its own form, so two different ones stay apart.
       {std::string("\xFF\xFE\x3D\xD8"
                    "a\0",
                    6),
-       kFffd + "a"},  // lone high surrogate
+       "\xED\xA0\xBD"
+       "a",
+       false},
       {std::string("\xFF\xFE\x00\xDE"
                    "a\0",
                    6),
-       kFffd + "a"},  // lone low surrogate
+       "\xED\xB8\x80"
+       "a",
+       false},
+      // An odd last byte is kept in two bytes of its own.
       {std::string("\xFF\xFE"
                    "a\0b",
                    5),
-       "a"},  // odd trailing byte
-      {std::string("\xFE\xFF", 2), ""},
+       "a\xFE\xE2", false},
+      {std::string("\xFF\xFE"
+                   "a\0\xB1",
+                   5),
+       "a\xFF\xB1", false},
+      {std::string("\xFE\xFF", 2), "", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(decoded(c.bytes), c.text);
+  for (const auto& c : cases) {
+    ByteBuffer buffer;
+    ASSERT_TRUE(buffer.append(c.bytes.data(), c.bytes.size()));
+    DecodedText text;
+    ASSERT_TRUE(decode_text(std::move(buffer), CancelToken(), &text));
+    EXPECT_EQ(std::string(text.view()), c.text) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(text.exact, c.exact) << testing::PrintToString(c.bytes);
+  }
   EXPECT_EQ(utf8_lossy("na\xFFme"), "na" + kFffd + "me");
 }
 

@@ -15,7 +15,7 @@ import {
   SESSION_STORE,
   type ProtectedDataNotices,
 } from './protectedData';
-import { decodeBytes } from './intake/encodingDetection';
+import { decodeBytes } from '../text/encodingDetection';
 import { ENCODING_LABELS } from './intake/encodingTexts';
 import { decodeTextBytes, NOT_TEXT_MESSAGE } from './intake/fileReading';
 import {

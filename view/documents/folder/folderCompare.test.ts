@@ -259,27 +259,41 @@ describe('identical files', () => {
 describe('files read by the comparison', () => {
   const utf8 = (text: string) => new TextEncoder().encode(text);
 
-  it('decodes only files whose bytes differ, as UTF-8 with the mark and bad bytes as the intake reads them', async () => {
+  it('decodes files whose bytes differ as the intake does, and calls them the same only when nothing but line endings, the mark or the encoding differs', async () => {
     const { entries } = await compareFolders(
       [
         fileEntry('a/bom.txt', new Uint8Array([0xef, 0xbb, 0xbf, ...utf8('行\n')])),
         fileEntry('a/crlf.txt', 'x\r\ny\r\n'),
         fileEntry('a/bad.txt', new Uint8Array([0x61, 0xff, 0x0a])),
+        fileEntry('a/bad-crlf.txt', new Uint8Array([0x61, 0xff, 0x0d, 0x0a])),
         fileEntry('a/doc.docx', 'same text'),
+        fileEntry('a/sjis.txt', new Uint8Array([0x93, 0xfa, 0x95, 0x74, 0x0a])),
       ],
       [
         fileEntry('b/bom.txt', utf8('行\n')),
         fileEntry('b/crlf.txt', 'x\ny\n'),
         fileEntry('b/bad.txt', new Uint8Array([0x61, 0xfe, 0x0a])),
+        fileEntry('b/bad-crlf.txt', new Uint8Array([0x61, 0xff, 0x0a])),
         entry('b/doc.docx', 'same text'),
+        fileEntry('b/sjis.txt', utf8('日付\n')),
       ],
     );
     expect(entries.map((e) => [e.name, e.status])).toEqual([
-      ['bad.txt', 'same'],
+      // 61 ff 0a and 61 fe 0a both decode to "a\ufffd": their bytes differ.
+      ['bad-crlf.txt', 'different'],
+      ['bad.txt', 'different'],
       ['bom.txt', 'same'],
       ['crlf.txt', 'same'],
       ['doc.docx', 'same'],
+      // Shift_JIS against UTF-8 of the same text: the texts are equal.
+      ['sjis.txt', 'same'],
     ]);
+  });
+
+  it('shows a Shift_JIS file in its own characters', async () => {
+    const { folderFileText } = await import('./folderCompare');
+    const sjis = new Blob([new Uint8Array([0x93, 0xfa, 0x95, 0x74, 0x0a])]);
+    expect(await folderFileText(sjis)).toBe('日付\n');
   });
 
   it('leaves out a file that changed or went since it was picked, on its side only', async () => {
@@ -332,5 +346,97 @@ describe('files read by the comparison', () => {
     }
     expect(sameBytes(a.subarray(1), b.subarray(1))).toBe(true);
     expect(sameBytes(a.subarray(1, 9), b.subarray(2, 10))).toBe(false);
+  });
+});
+
+describe('byte pairs against cmp and GNU diff', () => {
+  const mib = 1024 * 1024;
+  const withAt = (at: number, piece: number[]) => {
+    const out = new Uint8Array(at + piece.length + 5).fill(0x61);
+    for (let k = 1000; k < at; k += 1000) out[k] = 0x0a;
+    out.set(piece, at);
+    out.set(new TextEncoder().encode('\nend\n'), at + piece.length);
+    return out;
+  };
+  const b = (...values: (number | string)[]) =>
+    Uint8Array.from(
+      values.flatMap((v) => (typeof v === 'string' ? [...new TextEncoder().encode(v)] : [v])),
+    );
+  const utf16le = (text: string) => {
+    const out = new Uint8Array(2 + text.length * 2);
+    out.set([0xff, 0xfe]);
+    for (let i = 0; i < text.length; i++) {
+      out[2 + 2 * i] = text.charCodeAt(i) & 0xff;
+      out[3 + 2 * i] = text.charCodeAt(i) >> 8;
+    }
+    return out;
+  };
+  // [name, left, right, lines cut where diff cuts them]
+  const pairs: [string, Uint8Array, Uint8Array, boolean][] = [
+    ['lone invalid bytes', b(0xb1, 0x0a), b(0xb2, 0x0a), true],
+    ['the same invalid byte', b(0xb1, 0x0a), b(0xb1, 0x0a), true],
+    ['invalid UTF-8 inside text', b('ok\nab', 0xff, 'cd\n'), b('ok\nab', 0xfe, 'cd\n'), true],
+    ['Latin-1', b(0x63, 0x61, 0x66, 0xe9, 0x0a), b(0x63, 0x61, 0x66, 0xe8, 0x0a), true],
+    ['Shift_JIS', b(0x93, 0xfa, 0x95, 0x74, 0x0a), b(0x8c, 0x8e, 0x95, 0x74, 0x0a), true],
+    ['EUC-JP', b(0xc6, 0xfc, 0xc9, 0xd5, 0x0a), b(0xb7, 0xee, 0xc9, 0xd5, 0x0a), true],
+    [
+      'CR LF around invalid bytes',
+      b(0x78, 13, 10, 0xb1, 13, 10),
+      b(0x78, 13, 10, 0xb2, 13, 10),
+      true,
+    ],
+    ['invalid bytes, then only the line ending differs', b(0xff, 13, 10), b(0xff, 10), false],
+    ['UTF-16 LE, lone surrogates', utf16le('a\ud800\n'), utf16le('a\ud801\n'), false],
+    [
+      'UTF-8 split at 1 MiB',
+      withAt(mib - 1, [0xe6, 0x97, 0xa5]),
+      withAt(mib - 1, [0xe6, 0x97, 0xa6]),
+      true,
+    ],
+    [
+      'Shift_JIS split at 1 MiB',
+      withAt(mib - 1, [0x93, 0xfa]),
+      withAt(mib - 1, [0x93, 0xfb]),
+      true,
+    ],
+    ['UTF-16 LE', utf16le('a\nb\n'), utf16le('a\nc\n'), false],
+    ['UTF-16 LE, same', utf16le('a\n'), utf16le('a\n'), false],
+  ];
+  it.each(pairs)('%s', async (_name, left, right, text) => {
+    const { execFileSync, spawnSync } = await import('node:child_process');
+    const { mkdtempSync, writeFileSync, rmSync } = await import('node:fs');
+    const { tmpdir } = await import('node:os');
+    const { join } = await import('node:path');
+    const dir = mkdtempSync(join(tmpdir(), 'kelvorin-folder-bytes-'));
+    try {
+      const l = join(dir, 'left');
+      const r = join(dir, 'right');
+      writeFileSync(l, left);
+      writeFileSync(r, right);
+      const cmpSame = spawnSync('cmp', ['-s', l, r]).status === 0;
+      const {
+        entries: [row],
+      } = await compareFolders(
+        [fileEntry('a/f', new Uint8Array(left))],
+        [fileEntry('b/f', new Uint8Array(right))],
+      );
+      expect(row!.status).toBe(cmpSame ? 'same' : 'different');
+      if (text) {
+        let out = '';
+        try {
+          out = execFileSync('diff', ['-a', '--minimal', l, r], { maxBuffer: 64 * mib }).toString(
+            'latin1',
+          );
+        } catch (error) {
+          out = (error as { stdout: Buffer }).stdout.toString('latin1');
+        }
+        const lines = out.split('\n');
+        const stats = row!.stats!;
+        expect(stats.removed + stats.modified).toBe(lines.filter((x) => x.startsWith('< ')).length);
+        expect(stats.added + stats.modified).toBe(lines.filter((x) => x.startsWith('> ')).length);
+      }
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 });

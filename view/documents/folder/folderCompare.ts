@@ -1,9 +1,12 @@
 // Pairing the files of two folders by their path below the picked folder and
-// comparing each pair line by line (line-ending-only and final-break-only
-// differences count as the same, as in the plain text diff). Files are read
-// here, a few pairs at a time: two files with the same bytes are the same
-// without being decoded, and only files that differ are turned into text.
+// comparing each pair. Files are read here, a few pairs at a time: two files
+// with the same bytes are the same without being decoded; files whose bytes
+// differ are decoded as the intake decodes them (encoding detection) and
+// compared line by line, and line-ending-only and final-break-only
+// differences count as the same only when both texts decoded exactly: a
+// replacement character may stand for different bytes on the two sides.
 
+import { decodeWithDetection, decodeWithDetectionExact } from '../../text/encodingDetection';
 import { diffTextPlain } from '../../text/plainDiff';
 import type {
   FolderCompareEntry,
@@ -16,7 +19,6 @@ import type {
 
 const ORDER: readonly FolderEntryStatus[] = ['different', 'left-only', 'right-only', 'same'];
 const collator = new Intl.Collator();
-const utf8 = new TextDecoder('utf-8', { fatal: false });
 
 /**
  * Pairs read at the same time (two files each: the 16 reads at a time of a
@@ -42,13 +44,40 @@ export function keyedEntries(entries: readonly FolderFileEntry[]): Map<string, F
   return map;
 }
 
-/** A file's text as the comparison reads it: UTF-8, with replacement characters. */
+/** A file's text as the comparison reads it: decoded as the intake decodes a file. */
 export async function folderFileText(source: FolderFileSource): Promise<string> {
-  return typeof source === 'string' ? source : utf8.decode(await source.arrayBuffer());
+  return typeof source === 'string'
+    ? source
+    : decodeWithDetection(new Uint8Array(await source.arrayBuffer())).text;
+}
+
+const bytesAsChars = new TextDecoder('windows-1252');
+
+/**
+ * A text that keeps every byte apart, for files that do not decode exactly:
+ * UTF-16 as its code units (a string holds a lone surrogate as it is), any
+ * other file one character per byte (this decoder maps the 256 bytes to 256
+ * different characters). Line breaks stay where they are.
+ */
+export function byteTrueText(content: Uint8Array | string): string {
+  if (typeof content === 'string') return content;
+  const le = content[0] === 0xff && content[1] === 0xfe;
+  const be = content[0] === 0xfe && content[1] === 0xff;
+  if (!le && !be) return bytesAsChars.decode(content);
+  const units: number[] = [];
+  for (let i = 2; i + 1 < content.length; i += 2) {
+    units.push(le ? content[i]! | (content[i + 1]! << 8) : (content[i]! << 8) | content[i + 1]!);
+  }
+  let text = '';
+  for (let i = 0; i < units.length; i += 8192) {
+    text += String.fromCharCode(...units.slice(i, i + 8192));
+  }
+  // An odd last byte is kept too, as a character of its own.
+  return content.length % 2 === 1 ? text + '\u0000' + String.fromCharCode(content.at(-1)!) : text;
 }
 
 const decoded = (content: Uint8Array | string) =>
-  typeof content === 'string' ? content : utf8.decode(content);
+  typeof content === 'string' ? { text: content, exact: true } : decodeWithDetectionExact(content);
 
 /** Lines of a text as the line comparison counts them (a final break adds none). */
 export function lineCount(text: string): number {
@@ -105,12 +134,22 @@ function sameRow(name: string, total: number): FolderCompareEntry {
   };
 }
 
-export function compareEntry(name: string, left: string, right: string): FolderCompareEntry {
+/**
+ * Two texts compared line by line; `exact` false says the texts may hold
+ * stand-ins for bytes that differ, so no difference left unseen (a line
+ * ending, a final break, a replacement character) may call them the same.
+ */
+export function compareEntry(
+  name: string,
+  left: string,
+  right: string,
+  exact = true,
+): FolderCompareEntry {
   // Identical files, most of a folder, need no alignment.
-  if (left === right) return sameRow(name, lineCount(left));
+  if (left === right && exact) return sameRow(name, lineCount(left));
   const { lines, stats } = diffTextPlain(left, right, false);
   const first = lines.find((row) => row.type !== 'equal');
-  const status = stats.added + stats.removed + stats.modified > 0 ? 'different' : 'same';
+  const status = stats.added + stats.removed + stats.modified > 0 || !exact ? 'different' : 'same';
   return {
     name,
     status,
@@ -128,7 +167,12 @@ export function compareContents(
   if (typeof left !== 'string' && typeof right !== 'string' && sameBytes(left, right)) {
     return sameRow(name, lineCountOfBytes(left));
   }
-  return compareEntry(name, decoded(left), decoded(right));
+  const a = decoded(left);
+  const b = decoded(right);
+  if (a.exact && b.exact) return compareEntry(name, a.text, b.text);
+  // Replacement characters may stand for different bytes: the lines are
+  // compared by their bytes instead, and the pair is never the same.
+  return compareEntry(name, byteTrueText(left), byteTrueText(right), false);
 }
 
 async function contentOf(source: FolderFileSource): Promise<Uint8Array | string> {

@@ -1,7 +1,7 @@
 // A document file's text for comparison, chosen by its name: what the file
 // intake and the folder comparison both read documents with.
 
-import { decodeWithDetection } from './encodingDetection';
+import { decodeWithDetection } from '../../text/encodingDetection';
 import { cancellationOf, extractPdfText, type ProgressListener } from '../../documents/pdf/pdfText';
 import { readWorkbook } from '../../documents/spreadsheet/readWorkbook';
 import { extractWordText } from '../../documents/word/wordText';

@@ -3,7 +3,7 @@
 
 import type { DetectedEncoding, SourceMetadata } from '../model/comparisonWorkspace';
 import { DOCUMENT_READERS } from './documentReaders';
-import { decodeWithDetection } from './encodingDetection';
+import { decodeWithDetection } from '../../text/encodingDetection';
 import { fileKind } from '../model/fileKinds';
 import type { LoadedFile } from './inputActions';
 

@@ -13,13 +13,9 @@ export type InputStage = 'editing' | 'results';
 export type MainTab = 'diff' | 'merge' | 'folder' | 'git';
 export const MAIN_TABS: readonly MainTab[] = ['diff', 'merge', 'folder', 'git'];
 
-export type TextEncoding = 'utf-8' | 'shift_jis' | 'euc-jp' | 'utf-16le' | 'utf-16be';
-export type EncodingSource = 'bom' | 'valid-utf8' | 'manual' | 'heuristic' | 'fallback';
+import type { DetectedEncoding } from '../../text/encodingDetection';
 
-export interface DetectedEncoding {
-  readonly encoding: TextEncoding;
-  readonly source: EncodingSource;
-}
+export type { DetectedEncoding, EncodingSource, TextEncoding } from '../../text/encodingDetection';
 
 /** Identity of a picked file, kept so that a recent comparison can be restored. */
 export interface SourceMetadata {
@@ -84,6 +80,14 @@ export interface ExcelComparisonStatus {
   readonly error: unknown;
 }
 
+export interface FolderPaths {
+  readonly left: string;
+  readonly right: string;
+  readonly leftName: string;
+  readonly rightName: string;
+  readonly followLinks: boolean;
+}
+
 export interface ComparisonWorkspace {
   readonly preferredFormat: PreferredFormat;
   readonly inputStage: InputStage;
@@ -108,6 +112,8 @@ export interface ComparisonWorkspace {
   readonly wrapLines: boolean;
   readonly cameFromFolder: boolean;
   readonly folderEverOpened: boolean;
+  /** The folders of the folder mode, by path, so that a restored tab compares them again. */
+  readonly folderPaths: FolderPaths | null;
   readonly structuredErrors: PerSide<string | null>;
   readonly excelComparisonStatus: ExcelComparisonStatus | null;
   /** The spreadsheet view aligns rows by content before comparing cells. */
@@ -141,6 +147,7 @@ export function createDefaultWorkspace(): ComparisonWorkspace {
     wrapLines: false,
     cameFromFolder: false,
     folderEverOpened: false,
+    folderPaths: null,
     structuredErrors: { left: null, right: null },
     excelComparisonStatus: null,
     alignSpreadsheetRows: false,

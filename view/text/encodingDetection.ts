@@ -1,8 +1,16 @@
 // Which encoding a text file is in. A byte order mark or valid UTF-8 settles
 // it; otherwise the start of the file is checked for being plausible
-// Shift_JIS or EUC-JP, counting multi-byte characters to break a tie.
+// Shift_JIS or EUC-JP, counting multi-byte characters to break a tie. The
+// file intake and the folder comparison read files with it, and the native
+// engine detects the same way (text_encoding.hpp).
 
-import type { DetectedEncoding, TextEncoding } from '../model/comparisonWorkspace';
+export type TextEncoding = 'utf-8' | 'shift_jis' | 'euc-jp' | 'utf-16le' | 'utf-16be';
+export type EncodingSource = 'bom' | 'valid-utf8' | 'manual' | 'heuristic' | 'fallback';
+
+export interface DetectedEncoding {
+  readonly encoding: TextEncoding;
+  readonly source: EncodingSource;
+}
 
 export const SNIFF_WINDOW_BYTES = 64 * 1024;
 
@@ -94,6 +102,27 @@ export interface DecodedText {
 
 export function decodeBytes(bytes: Uint8Array, encoding: TextEncoding): string {
   return new TextDecoder(encoding).decode(bytes);
+}
+
+/**
+ * Detects the encoding and decodes, also telling whether the decode was
+ * exact: false when some bytes did not decode and replacement characters
+ * stand for them, so two such texts may be equal although their bytes are
+ * not.
+ */
+export function decodeWithDetectionExact(bytes: Uint8Array): DecodedText & {
+  readonly exact: boolean;
+} {
+  const decoded = decodeWithDetection(bytes);
+  const { encoding, source } = decoded.encoding;
+  if (source === 'valid-utf8' || bytes.length === 0) return { ...decoded, exact: true };
+  try {
+    const from = source === 'bom' ? (encoding === 'utf-8' ? 3 : 2) : 0;
+    new TextDecoder(encoding, { fatal: true }).decode(bytes.subarray(from));
+    return { ...decoded, exact: true };
+  } catch {
+    return { ...decoded, exact: false };
+  }
 }
 
 /** Detects the encoding and decodes once, replacing bytes that do not decode. */
