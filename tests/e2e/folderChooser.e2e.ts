@@ -33,6 +33,14 @@ function folders(root: string): { left: string; right: string } {
 
 /** Clicks a row of the list, as a person would, and waits for its preview. */
 async function selectRow(session: Session, name: string): Promise<void> {
+  // A filter's rows come from the engine a moment after its button is pressed.
+  await session.waitFor(() =>
+    session.execute<boolean>(
+      `return [...document.querySelectorAll('.folder-row:not(.folder-row--pending) .folder-row-name')]
+         .some((e) => e.textContent === arguments[0])`,
+      [name],
+    ),
+  );
   await session.clickXPath(
     `//div[contains(@class, "folder-row")][.//span[@class="folder-row-name" and text()="${name}"]]`,
   );
