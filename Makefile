@@ -6,7 +6,7 @@ NATIVE := $(BUILD)/native
 ASAN := $(BUILD)/asan
 BENCHDIR := $(BUILD)/bench
 
-.PHONY: setup view native run test test-native test-asan test-view test-e2e test-packaging test-install bench lint format clean install deb
+.PHONY: setup view native run test test-native test-asan test-view test-e2e test-bench test-packaging test-install bench bench-build lint format clean install deb
 
 setup:
 	@scripts/setup.sh
@@ -24,7 +24,7 @@ run: native
 	$(NATIVE)/kelvorin
 
 test: native
-	$(MAKE) --no-print-directory test-native test-asan test-view test-e2e test-packaging
+	$(MAKE) --no-print-directory test-native test-asan test-view test-e2e test-bench test-packaging
 
 test-native:
 	cd $(NATIVE) && ctest --output-on-failure -j$(JOBS)
@@ -61,19 +61,25 @@ install: native
 deb: native
 	scripts/deb.sh
 
-bench: native
+bench-build:
 	cmake -S . -B $(BENCHDIR) -DKELVORIN_HOST=OFF -DKELVORIN_BENCH=ON -DCMAKE_BUILD_TYPE=Release > /dev/null
 	cmake --build $(BENCHDIR) -j$(JOBS) --target engine_bench
+
+bench: native bench-build
 	scripts/bench.sh
 
+# Every benchmark once at a tiny size: a benchmark that no longer runs fails the tests.
+test-bench: bench-build
+	scripts/bench.sh --smoke
+
+# The folders ESLint and Prettier check are package.json's lint and format scripts'.
 lint: setup
-	npx eslint view tests/e2e bench
-	npx prettier --check view tests/e2e bench
-	clang-format --dry-run --Werror $$(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tools/*.cpp' 'bench/*.cpp')
+	npm run --silent lint
+	clang-format --dry-run --Werror $$(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tools/*.cpp' 'bench/*.cpp' 'bench/*.hpp' 'tests/*.hpp')
 
 format: setup
-	npx prettier --write view tests/e2e bench
-	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tools/*.cpp' 'bench/*.cpp')
+	npm run --silent format
+	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tools/*.cpp' 'bench/*.cpp' 'bench/*.hpp' 'tests/*.hpp')
 
 clean:
 	rm -rf $(BUILD)

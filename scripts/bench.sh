@@ -1,35 +1,49 @@
 #!/usr/bin/env bash
 # Runs every benchmark; each prints its figures as ratios against a peer measured in the same run.
+# With --smoke (part of `make test`) each runs once at a tiny size instead: the figures then say
+# nothing, but a benchmark that fails or cannot run fails the whole run, so none can rot unseen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = --smoke ]; then
+  export KELVORIN_BENCH_SMOKE=1
+  echo "bench: smoke run, every benchmark once at a tiny size (its figures say nothing)"
+fi
+# shellcheck source=scripts/private-session.sh
+. scripts/private-session.sh
+
+failed=()
+# Runs one benchmark, noting its failure and going on with the next.
+bench() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@" || { echo "bench: $name failed" >&2; failed+=("$name"); }
+  echo "bench: $name took $((SECONDS - start)) s"
+}
 
 # The native engine against diff --minimal and git diff --no-index --minimal, its page writer,
-# and idle memory over release cycles.
-if [ -x build/bench/engine_bench ]; then build/bench/engine_bench; fi
+# idle memory over release cycles, and git_diff against plain git diff; its files go under a
+# folder of the run, removed afterwards.
+if [ -x build/bench/engine_bench ]; then
+  data=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-bench-XXXXXX")
+  bench "native engine" env KELVORIN_BENCH_DIR="$data/engine" build/bench/engine_bench
+  rm -rf "$data"
+else
+  echo "bench: build/bench/engine_bench is missing (make bench builds it)" >&2
+  failed+=("native engine")
+fi
 
 # View-layer engines against a JavaScript peer.
 for b in bench/view/*.bench.ts; do
-  [ -e "$b" ] || continue
-  npx tsx "$b"
+  bench "$b" npx tsx "$b"
 done
 
-# The diff view in the real program window, under a virtual display.
-if command -v xvfb-run >/dev/null && command -v dbus-run-session >/dev/null; then
-  xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- npx tsx bench/e2e/diffView100k.bench.ts ||
-    echo "bench: the diff view benchmark in the program window failed"
-  xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- npx tsx bench/e2e/spreadsheet.bench.ts ||
-    echo "bench: the spreadsheet benchmark in the program window failed"
-  xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- npx tsx bench/e2e/folders.bench.ts ||
-    echo "bench: the folder benchmark in the program window failed"
-  xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- npx tsx bench/e2e/pdf.bench.ts ||
-    echo "bench: the PDF benchmark in the program window failed"
-  xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- npx tsx bench/e2e/imageMedia.bench.ts ||
-    echo "bench: the image and audio benchmark in the program window failed"
-  # Two large texts through the native engine, beside diff --minimal (KELVORIN_BENCH_LARGE_MIB sizes them).
-  xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- npx tsx bench/e2e/largeText.bench.ts ||
-    echo "bench: the large text benchmark in the program window failed"
-  xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- npx tsx bench/e2e/memory.bench.ts ||
-    echo "bench: the library and share link benchmark in the program window failed"
-else
-  echo "diff view 100k: skipped, xvfb-run or dbus-run-session is missing"
+# The program window, each benchmark in a virtual display and on a session bus of its own,
+# whose keyring and other desktop services keep their files under the benchmark's own home.
+for b in diffView100k spreadsheet folders pdf imageMedia largeText memory intakeResponsiveness; do
+  bench "$b" private_session npx tsx "bench/e2e/$b.bench.ts"
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "bench: failed: ${failed[*]}" >&2
+  exit 1
 fi

@@ -21,16 +21,20 @@ private_session() {
     export HOME="$run/home" TMPDIR="$run/tmp" XDG_RUNTIME_DIR="$run/runtime"
     export XDG_DATA_HOME="$run/home/.local/share" XDG_CACHE_HOME="$run/home/.cache"
     export XDG_CONFIG_HOME="$run/home/.config"
+    # A fresh home has no record of npm's last update check; it would ask and print each time.
+    export NPM_CONFIG_UPDATE_NOTIFIER=false
     exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$@"
   ) || status=$?
-  # The bus's services end with it, a moment later.
+  # The bus's services end with it, a moment later; what is still running
+  # after half a minute is ended, and waited for, before the home goes.
   while left=$(_processes_with "HOME=$run/home") && [ -n "$left" ]; do
-    if [ "$waited" -ge 300 ]; then
+    if [ "$waited" -eq 300 ]; then
       echo "session: processes $(echo $left) still run in $run; ending them" >&2
       # shellcheck disable=SC2086
       kill $left 2>/dev/null || true
-      sleep 1
-      break
+    elif [ "$waited" -ge 400 ]; then
+      # shellcheck disable=SC2086
+      kill -KILL $left 2>/dev/null || true
     fi
     sleep 0.1
     waited=$((waited + 1))

@@ -7,8 +7,11 @@
 import { existsSync, rmSync, writeFileSync } from 'node:fs';
 import { delimiter, join } from 'node:path';
 import { Driver, PROGRAM, type Session } from '../../tests/e2e/webdriver';
+import { sized, skipped, SMOKE } from '../benchSize';
 
-const LEFT_LINES = 99_000;
+// Even the smoke run's texts stay above the intake's live preview (1,000,000
+// characters), so that the comparison runs when 比較する is pressed.
+const LEFT_LINES = SMOKE ? 20_000 : 99_000;
 const QUERY = 'render(beta';
 const KEY_PAUSE_MS = 150;
 const CONTROL = '\uE009';
@@ -387,7 +390,7 @@ async function idleGap(session: Session): Promise<number> {
 async function main(): Promise<void> {
   const why = missing();
   if (why !== null) {
-    console.log(`diff view 100k: skipped, ${why}`);
+    skipped(`diff view 100k: skipped, ${why}`);
     return;
   }
   const driver = await Driver.start();
@@ -403,11 +406,17 @@ async function main(): Promise<void> {
     const result = first.messages.filter((m) => m.kind === 'result').at(-1);
     const { rowsInDom, rowsFrame, rowsPainted, rowsPresented } = first;
     if (!result || rowsInDom === null || rowsFrame === null || rowsPainted === null) {
-      throw new Error('the result message or the first rows were not seen');
+      throw new Error(
+        `the result message or the first rows were not seen: ${JSON.stringify(first)}`,
+      );
     }
     if (rowsPresented === null) throw new Error('no frame followed the first rows');
 
-    const scroll = await session.executeAsync<ScrollStats>(SCROLL, [400, 300, 90]);
+    const scroll = await session.executeAsync<ScrollStats>(SCROLL, [
+      sized(400, 4),
+      sized(300, 3),
+      90,
+    ]);
     if (scroll.error) throw new Error(`scrolling failed: ${scroll.error}`);
     const shot = process.env.KELVORIN_BENCH_SCREENSHOT;
     if (shot) writeFileSync(shot, await session.screenshot());

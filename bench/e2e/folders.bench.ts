@@ -11,21 +11,14 @@
 //   xvfb-run -a dbus-run-session -- npx tsx bench/e2e/folders.bench.ts
 // FOLDER_BENCH_SCALE (0 to 1) shrinks both, FOLDER_BENCH_ONLY=small|large runs one.
 import { spawnSync } from 'node:child_process';
-import {
-  existsSync,
-  mkdirSync,
-  mkdtempSync,
-  readFileSync,
-  readdirSync,
-  rmSync,
-  writeFileSync,
-} from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
 import { choosePath } from '../../tests/e2e/nativeDialogs';
-import { Driver, PROGRAM, type Session } from '../../tests/e2e/webdriver';
+import { Driver, processesOn, PROGRAM, type Session } from '../../tests/e2e/webdriver';
+import { SMOKE, skipped } from '../benchSize';
 
-const SCALE = Number(process.env.FOLDER_BENCH_SCALE ?? 1);
+const SCALE = Number(process.env.FOLDER_BENCH_SCALE ?? (SMOKE ? 0.001 : 1));
 const ONLY = process.env.FOLDER_BENCH_ONLY;
 
 interface Plan {
@@ -76,11 +69,11 @@ const onPath = (command: string) =>
     .split(delimiter)
     .some((dir) => dir !== '' && existsSync(join(dir, command)));
 
-function statusOf(name: RegExp): { rss: number; hwm: number } {
+/** Memory of this run's processes named so (others may run on the machine). */
+function statusOf(name: RegExp, home: string): { rss: number; hwm: number } {
   let rss = 0;
   let hwm = 0;
-  for (const pid of readdirSync('/proc')) {
-    if (!/^\d+$/u.test(pid)) continue;
+  for (const pid of processesOn(home)) {
     try {
       const status = readFileSync(`/proc/${pid}/status`, 'utf8');
       if (!name.test(status)) continue;
@@ -181,8 +174,8 @@ async function measure(plan: Plan): Promise<void> {
           `return [...document.querySelectorAll('button')].some((b) => b.textContent.includes('比較開始') && !b.disabled)`,
         ),
       );
-      const webBefore = statusOf(WEB);
-      const nativeBefore = statusOf(NATIVE);
+      const webBefore = statusOf(WEB, driver.home);
+      const nativeBefore = statusOf(NATIVE, driver.home);
       await session.execute(FRAME_MONITOR);
       await session.execute(
         `window.__kvStart = performance.now();
@@ -195,9 +188,9 @@ async function measure(plan: Plan): Promise<void> {
       const counts = await session.execute<string>(
         'return document.querySelector(".folder-counts").textContent',
       );
-      const nativeAfter = statusOf(NATIVE);
+      const nativeAfter = statusOf(NATIVE, driver.home);
       const mostRows = await session.executeAsync<number>(SCROLL_ALL);
-      const webAfter = statusOf(WEB);
+      const webAfter = statusOf(WEB, driver.home);
       const s = (x: number) => `${(x / 1000).toFixed(3)} s`;
       const mib = (k: number) => `${Math.round(k / 1024)} MiB`;
       console.log(`folders (${plan.name}): ${files} files per side in ${folders} folders`);
@@ -229,7 +222,7 @@ async function main(): Promise<void> {
     !onPath('xdotool') ||
     !process.env.DISPLAY
   ) {
-    console.log('folders: skipped (program, WebKitWebDriver, xdotool or display missing)');
+    skipped('folders: skipped (program, WebKitWebDriver, xdotool or display missing)');
     return;
   }
   for (const plan of PLANS) if (!ONLY || ONLY === plan.name) await measure(plan);

@@ -17,6 +17,12 @@ import { performance } from 'node:perf_hooks';
 import { BUCKET_COUNT, compareTracks, trackPeaks } from '../../view/documents/media/audioPeaks';
 import { compareSpectra, trackSpectra } from '../../view/documents/media/audioSpectrum';
 import { Driver, PROGRAM, type Session } from '../../tests/e2e/webdriver';
+import { freshIntake } from '../../tests/e2e/workspacePage';
+import { SMOKE, sized, skipped } from '../benchSize';
+
+/** The images' side in pixels, and the long audio's length (an hour). */
+const SIDE = sized(4000, 40);
+const HOUR_S = SMOKE ? 6 : 3600;
 
 const onPath = (command: string) =>
   (process.env.PATH ?? '')
@@ -89,18 +95,8 @@ function compareUntil(session: Session, selector: string, timeoutMs = 300000): P
   );
 }
 
-async function freshTab(session: Session): Promise<void> {
-  await session.execute('location.reload()');
-  await session.waitFor(() =>
-    session.execute<boolean>('return document.querySelectorAll(".input-slot").length === 2'),
-  );
-  for (const side of [0, 1]) {
-    await session.execute(
-      `document.querySelectorAll('.input-slot')[arguments[0]].querySelector('button[aria-label$="をクリア"]')?.click()`,
-      [side],
-    );
-  }
-}
+/** Back to an empty intake, whatever the tab shows. */
+const freshTab = (session: Session) => freshIntake(session);
 
 async function images(session: Session, dir: string): Promise<void> {
   execFileSync(
@@ -110,7 +106,7 @@ async function images(session: Session, dir: string): Promise<void> {
       `from PIL import Image, ImageFilter
 import random
 random.seed(4000)
-n = 4000
+n = ${SIDE}
 base = Image.merge('RGB', [Image.linear_gradient('L').resize((n, n)),
                            Image.radial_gradient('L').resize((n, n)),
                            Image.effect_noise((n, n), 24).filter(ImageFilter.GaussianBlur(1))])
@@ -145,7 +141,7 @@ base.save('after.png', compress_level=6)`,
   );
   const ours = readLeft + readRight + compare;
   console.log(
-    `images 4000 × 4000 (${size('before.png')} and ${size('after.png')} PNG, 1 % of pixels changed):`,
+    `images ${SIDE} × ${SIDE} (${size('before.png')} and ${size('after.png')} PNG, 1 % of pixels changed):`,
   );
   console.log(
     `  read: left ${s(readLeft)}, right ${s(readRight)}; compare to the statistics line ${s(compare)}`,
@@ -161,7 +157,7 @@ base.save('after.png', compress_level=6)`,
 }
 
 async function audioInWindow(session: Session, dir: string): Promise<void> {
-  const minutes = 18;
+  const minutes = SMOKE ? 0.05 : 18;
   execFileSync(
     'sox',
     [
@@ -226,7 +222,7 @@ async function hourOfAudio(session: Session, dir: string): Promise<void> {
   // and decodes it with the window's audio facility, which is the call the audio view makes.
   const decodeMs = await session.executeAsync<number>(
     `const done = arguments[arguments.length - 1];
-     const rate = 44100, seconds = 3600, frames = rate * seconds;
+     const rate = 44100, seconds = arguments[0], frames = rate * seconds;
      const bytes = new Uint8Array(44 + frames * 4);
      const v = new DataView(bytes.buffer);
      const text = (at, t) => { for (let i = 0; i < 4; i++) bytes[at + i] = t.charCodeAt(i); };
@@ -244,8 +240,9 @@ async function hourOfAudio(session: Session, dir: string): Promise<void> {
      context.decodeAudioData(bytes.buffer).then(
        (buffer) => { const ms = performance.now() - start; context.close(); done(buffer.length === frames ? ms : -2); },
        () => done(-1));`,
+    [HOUR_S],
   );
-  const frames = 44100 * 3600;
+  const frames = 44100 * HOUR_S;
   const left = new Float32Array(frames);
   const right = new Float32Array(frames);
   for (let f = 0; f < frames; f++) {
@@ -255,7 +252,7 @@ async function hourOfAudio(session: Session, dir: string): Promise<void> {
   const start = performance.now();
   const peaksLeft = trackPeaks([left, right], frames, BUCKET_COUNT);
   const peaksRight = trackPeaks([right, left], frames, BUCKET_COUNT);
-  const summary = { durationSec: 3600, sampleRate: 44100, channels: 2, numSamples: frames };
+  const summary = { durationSec: HOUR_S, sampleRate: 44100, channels: 2, numSamples: frames };
   compareTracks({ peaks: peaksLeft, summary }, { peaks: peaksRight, summary });
   const peaksMs = performance.now() - start;
   const spectraStart = performance.now();
@@ -263,11 +260,26 @@ async function hourOfAudio(session: Session, dir: string): Promise<void> {
   const spectraMs = performance.now() - spectraStart;
   execFileSync(
     'sox',
-    ['-n', '-r', '44100', '-c', '2', '-b', '16', 'hour.wav', 'synth', '3600', 'sine', '440'],
+    [
+      '-n',
+      '-r',
+      '44100',
+      '-c',
+      '2',
+      '-b',
+      '16',
+      'hour.wav',
+      'synth',
+      String(HOUR_S),
+      'sine',
+      '440',
+    ],
     { cwd: dir },
   );
   const reference = timed('sox', ['hour.wav', '-n', 'stat'], dir);
-  console.log('audio 1 h 44.1 kHz stereo WAV (635 MB, refused by the intake above 200 MB):');
+  console.log(
+    `audio ${HOUR_S / 60} min 44.1 kHz stereo WAV (${((HOUR_S * 44100 * 4) / 1e6).toFixed(0)} MB; the intake refuses more than 200 MB):`,
+  );
   console.log(
     `  decoding one file in the window: ${decodeMs < 0 ? 'failed' : s(decodeMs)}; peaks of a pair (same function, Node): ${s(peaksMs)}; spectra of a pair: ${s(spectraMs)}`,
   );
@@ -278,11 +290,11 @@ async function hourOfAudio(session: Session, dir: string): Promise<void> {
 
 async function main(): Promise<void> {
   if (!existsSync(PROGRAM) || !onPath('WebKitWebDriver') || !process.env.DISPLAY) {
-    console.log('images and audio: skipped (program, WebKitWebDriver or display missing)');
+    skipped('images and audio: skipped (program, WebKitWebDriver or display missing)');
     return;
   }
   if (!onPath('compare') || !onPath('sox')) {
-    console.log('images and audio: skipped (ImageMagick compare or sox missing)');
+    skipped('images and audio: skipped (ImageMagick compare or sox missing)');
     return;
   }
   const dir = mkdtempSync(join(tmpdir(), 'kelvorin-bench-media-'));

@@ -6,8 +6,10 @@
 // 4 ms timer (the longest main-thread block). Run under a virtual display:
 //   xvfb-run -a dbus-run-session -- npx tsx bench/e2e/intakeResponsiveness.bench.ts
 import { Driver, type Session } from '../../tests/e2e/webdriver';
+import { sized, SMOKE } from '../benchSize';
 
-const PASTE_CHARS = 1_000_000;
+const PASTE_CHARS = sized(1_000_000);
+// Above the size that asks for a confirmation, so it stays whole in the smoke run.
 const FILE_BYTES = 25 * 1024 * 1024;
 
 /** Installs the event-loop watcher: every gap between timer turns is recorded. */
@@ -39,8 +41,9 @@ interface StepFigure {
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 async function settle(session: Session, from: number): Promise<number> {
-  // Wait for quiet: the page has run its timers freely for a while.
-  await sleep(1500);
+  // Wait for quiet: the page has run its timers freely for a while (the
+  // smoke run's figures say nothing, so it does not wait long).
+  await sleep(SMOKE ? 100 : 1500);
   return session.execute<number>(LONGEST, [from]);
 }
 
@@ -52,7 +55,7 @@ async function timed(
   args: unknown[] = [],
 ): Promise<StepFigure> {
   await session.execute(WATCH);
-  await sleep(200);
+  await sleep(SMOKE ? 20 : 200);
   const from = await session.execute<number>(
     `const at = performance.now(); ${start}; return at;`,
     args,
@@ -97,13 +100,22 @@ async function main(): Promise<void> {
     const left = pasteText('左');
     const right = pasteText('右').replace('右 の行', '右 の変更行');
     figures.push(
-      await timed(session, 'paste 1,000,000 characters (left)', PASTE, SIDE_READY, ['left', left]),
+      await timed(
+        session,
+        `paste ${PASTE_CHARS.toLocaleString('en-US')} characters (left)`,
+        PASTE,
+        SIDE_READY,
+        ['left', left],
+      ),
     );
     figures.push(
-      await timed(session, 'paste 1,000,000 characters (right)', PASTE, SIDE_READY, [
-        'right',
-        right,
-      ]),
+      await timed(
+        session,
+        `paste ${PASTE_CHARS.toLocaleString('en-US')} characters (right)`,
+        PASTE,
+        SIDE_READY,
+        ['right', right],
+      ),
     );
     figures.push(
       await timed(
@@ -171,7 +183,7 @@ async function main(): Promise<void> {
     console.log('step | wall ms | longest main-thread block ms');
     for (const f of figures) console.log(`${f.step} | ${f.wallMs} | ${f.longestBlockMs}`);
     console.log(
-      `peer: a plain text area laying out the same 1,000,000 characters | ${Math.round(peerMs)}`,
+      `peer: a plain text area laying out the same ${PASTE_CHARS.toLocaleString('en-US')} characters | ${Math.round(peerMs)}`,
     );
     console.log(`notices: ${toasts}`);
   } finally {

@@ -22,10 +22,11 @@ import {
 import { delimiter, join } from 'node:path';
 import { choosePath as chooseFile } from '../../tests/e2e/nativeDialogs';
 import { Driver, PROGRAM, type Session } from '../../tests/e2e/webdriver';
+import { SMOKE, sized, skipped } from '../benchSize';
 
-const MIB = Number(process.env.KELVORIN_BENCH_LARGE_MIB ?? 1024);
+const MIB = Number(process.env.KELVORIN_BENCH_LARGE_MIB ?? (SMOKE ? 1 : 1024));
 const CHANGE_EVERY = 100;
-const SCROLL_STEPS = 120;
+const SCROLL_STEPS = sized(120, 5);
 const DIFF_CAP_S = Number(process.env.KELVORIN_BENCH_DIFF_CAP_S ?? 300);
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -202,7 +203,7 @@ function missing(): string | null {
 async function main(): Promise<void> {
   const why = missing();
   if (why !== null) {
-    console.log(`large text: skipped, ${why}`);
+    skipped(`large text: skipped, ${why}`);
     return;
   }
   const driver = await Driver.start();

@@ -8,6 +8,7 @@ import { existsSync } from 'node:fs';
 import { delimiter, join } from 'node:path';
 import { encodeSharePayload, MAX_SHARE_VALUE } from '../../view/workspace/share/shareCodec';
 import { Driver, PROGRAM, type Session } from '../../tests/e2e/webdriver';
+import { rounds, SMOKE, skipped } from '../benchSize';
 
 const MB = 1024 * 1024;
 const ACTIVE = '[role=tabpanel]:not([hidden])';
@@ -111,7 +112,7 @@ async function forget(session: Session): Promise<void> {
 
 async function main(): Promise<void> {
   if (!existsSync(PROGRAM) || !onPath('WebKitWebDriver') || !process.env.DISPLAY) {
-    console.log('workspace memory: skipped (program, WebKitWebDriver or display missing)');
+    skipped('workspace memory: skipped (program, WebKitWebDriver or display missing)');
     return;
   }
   const driver = await Driver.start();
@@ -123,7 +124,7 @@ async function main(): Promise<void> {
     );
 
     // A share link at its cap: the window opens on it, against a plain open of the window.
-    const { left, right } = shareTexts(MAX_SHARE_VALUE - 120);
+    const { left, right } = shareTexts(SMOKE ? 2000 : MAX_SHARE_VALUE - 120);
     const value = encodeSharePayload({
       leftFilename: 'left.txt',
       rightFilename: 'right.txt',
@@ -133,7 +134,7 @@ async function main(): Promise<void> {
     // Alternating runs; each shared load replaces the first tab, so every run starts alike.
     const plains: number[] = [];
     const shares: number[] = [];
-    for (let run = 0; run < 3; run += 1) {
+    for (let run = 0; run < rounds(3); run += 1) {
       await forget(session);
       plains.push(
         await reloadTime(session, '', `${ACTIVE} .input-slot, ${ACTIVE} .results-context`),
@@ -158,7 +159,7 @@ async function main(): Promise<void> {
     let stored = '';
     let size = 0;
     const refused: string[] = [];
-    for (const mb of [5, 2, 1.5, 1, 0.5]) {
+    for (const mb of SMOKE ? [0.05] : [5, 2, 1.5, 1, 0.5]) {
       await session.execute('localStorage.clear();');
       size = mb;
       stored = await session.execute<string>(

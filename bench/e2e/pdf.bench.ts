@@ -10,8 +10,10 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
 import { Driver, PROGRAM, type Session } from '../../tests/e2e/webdriver';
+import { sized, skipped } from '../benchSize';
 
-const PAGES = 100;
+// A line changes on every tenth page, so the smoke run keeps ten.
+const PAGES = sized(100, 10);
 const LINES = 40;
 
 const escapeXml = (s: string) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;');
@@ -94,7 +96,7 @@ async function drop(session: Session, slot: number, name: string, bytes: number[
 async function main(): Promise<void> {
   const missing = ['soffice', 'pdftotext', 'diff', 'WebKitWebDriver'].filter((c) => !onPath(c));
   if (!existsSync(PROGRAM) || missing.length > 0 || !process.env.DISPLAY) {
-    console.log(`pdf 100 pages: skipped (program, display or ${missing.join(', ')} missing)`);
+    skipped(`pdf ${PAGES} pages: skipped (program, display or ${missing.join(', ')} missing)`);
     return;
   }
   const dir = mkdtempSync(join(tmpdir(), 'kelvorin-pdf-bench-'));
@@ -143,7 +145,7 @@ async function main(): Promise<void> {
       const s = (x: number) => `${(x / 1000).toFixed(2)} s`;
       const rate = (ms: number) => `${((PAGES * 1000) / ms).toFixed(0)} pages/s`;
       console.log(
-        `pdf ${PAGES} pages × ${LINES} lines per side (10 lines changed), in the window:`,
+        `pdf ${PAGES} pages × ${LINES} lines per side (${PAGES / 10} lines changed), in the window:`,
       );
       console.log(
         `  extraction: left ${s(readLeft)} (${rate(readLeft)}), right ${s(readRight)} (${rate(readRight)})`,

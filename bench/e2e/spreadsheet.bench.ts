@@ -8,8 +8,9 @@ import { existsSync } from 'node:fs';
 import { delimiter, join } from 'node:path';
 import { utils, write } from '@e965/xlsx';
 import { Driver, PROGRAM, type Session } from '../../tests/e2e/webdriver';
+import { sized, skipped } from '../benchSize';
 
-const ROWS = 10_000;
+const ROWS = sized(10_000);
 const COLS = 50;
 
 function workbook(changed: boolean): number[] {
@@ -93,7 +94,7 @@ async function drop(
 
 async function main(): Promise<void> {
   if (!existsSync(PROGRAM) || !onPath('WebKitWebDriver') || !process.env.DISPLAY) {
-    console.log('spreadsheet 500k cells: skipped (program, WebKitWebDriver or display missing)');
+    skipped('spreadsheet: skipped (program, WebKitWebDriver or display missing)');
     return;
   }
   const left = workbook(false);
@@ -135,7 +136,7 @@ async function main(): Promise<void> {
     );
     const s = (x: number) => `${(x / 1000).toFixed(2)} s`;
     console.log(
-      `spreadsheet ${ROWS} × ${COLS} (500,000 cells per side, 1 % changed), in the window:`,
+      `spreadsheet ${ROWS} × ${COLS} (${(ROWS * COLS).toLocaleString('en-US')} cells per side, 1 % changed), in the window:`,
     );
     console.log(`  read: left ${s(readLeft)}, right ${s(readRight)} (limit 8 s each)`);
     console.log(`  compare to first cells on screen: ${s(compare)}`);

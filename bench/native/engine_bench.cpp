@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "command_table.hpp"
 #include "git_bench.hpp"
 #include "host_services.hpp"
@@ -227,7 +228,7 @@ int run_job(const std::string& left, const std::string& right) {
                                    {"start", rows * k / kPages},
                                    {"limit", 2000}},
                                   ctx));
-      bytes += page.dump().size();
+      bytes += bridge_text(page).size();
     }
     page_ms = seconds_since(page_start) * 1000 / kPages;
     // The same pages without serialising them, to tell the engine's part apart.
@@ -262,7 +263,7 @@ int run_job(const std::string& left, const std::string& right) {
       std::fprintf(stderr, "page writer gave %zu bytes, the JSON value %zu\n", written, bytes);
       return 2;
     }
-    constexpr int kFinds = 20000;
+    const int kFinds = bench_smoke() ? 200 : 20000;
     std::uint64_t found = 0;
     const auto find_start = Clock::now();
     for (int k = 0; k < kFinds; ++k) {
@@ -295,7 +296,8 @@ int run_cycles(const std::string& left, const std::string& right) {
   CommandContext ctx{state, dialogs, events};
   CommandTable table;
   register_all_commands(table);
-  for (int cycle = 0; cycle < 10; ++cycle) {
+  const int cycles = bench_smoke() ? 2 : 10;
+  for (int cycle = 0; cycle < cycles; ++cycle) {
     events.reset();
     dialogs.paths = {left, right};
     Json l = must(table.call("native_pick_source", {{"side", "left"}}, ctx));
@@ -372,9 +374,10 @@ int run_all(const char* self) {
   std::filesystem::create_directories(dir);
   // Changed lines of the generator are new lines of their own, so "half" is
   // half its lines changed with every changed line unique.
-  std::vector<Pair> pairs = {{"few", 0.0001, 2000000, "", "", 0},
-                             {"many", 0.01, 2000000, "", "", 0},
-                             {"half", 0.5, 200000, "", "", 0}};
+  const std::uint64_t scale = bench_smoke() ? 100 : 1;
+  std::vector<Pair> pairs = {{"few", 0.0001, 2000000 / scale, "", "", 0},
+                             {"many", 0.01, 2000000 / scale, "", "", 0},
+                             {"half", 0.5, 200000 / scale, "", "", 0}};
   // KELVORIN_BENCH_KEEP=1 keeps the generated files (and reuses them) for profiling.
   const bool keep = std::getenv("KELVORIN_BENCH_KEEP") != nullptr;
   std::uint64_t seed = 20240601;

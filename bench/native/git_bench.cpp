@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "command_table.hpp"
 #include "git_commands.hpp"
 #include "git_process.hpp"
@@ -37,7 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRuns = 7;
+int runs() { return bench_smoke() ? 1 : 7; }
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -51,7 +52,7 @@ double median(std::vector<double> values) {
 template <class F>
 double timed_median(F&& run) {
   std::vector<double> seconds;
-  for (int k = 0; k < kRuns; ++k) {
+  for (int k = 0; k < runs(); ++k) {
     const auto start = Clock::now();
     run();
     seconds.push_back(seconds_since(start));
@@ -83,9 +84,10 @@ bool sh(const std::string& script, const fs::path& dir) {
 // About 10 MB before and after, every line changed: a patch of about 20 MB.
 std::string version(int round, bool latin1) {
   std::string text;
-  text.reserve(11u << 20);
+  const std::size_t size = bench_smoke() ? (100u << 10) : (10u << 20);
+  text.reserve(size + (1u << 20));
   char line[160];
-  for (int i = 0; text.size() < (10u << 20); ++i) {
+  for (int i = 0; text.size() < size; ++i) {
     int n = 0;
     if (latin1 && i % 10 == 0) {
       n = std::snprintf(line, sizeof line, "%d r%d caf\xE9 na\xEFve \xC5ngstr\xF6m %d\n", i, round,
@@ -143,7 +145,7 @@ bool measure(const fs::path& repo, Figures& f) {
     if (!out || out->exit_code != 0) failed = true;
   });
   std::vector<double> decode_seconds;
-  for (int k = 0; k < kRuns; ++k) {
+  for (int k = 0; k < runs(); ++k) {
     std::string copy = raw;
     const auto start = Clock::now();
     std::string text = ensure_utf8(std::move(copy));
@@ -179,7 +181,7 @@ bool measure(const fs::path& repo, Figures& f) {
     answer = std::move(*out);
   });
   std::size_t sent = 0;
-  f.json = timed_median([&] { sent = answer.dump().size(); });
+  f.json = timed_median([&] { sent = bridge_text(answer).size(); });
   if (sent == 0) failed = true;
   return !failed;
 }

@@ -11,6 +11,7 @@ import type { TextPrecisionStrategy } from '../../view/text/precision/strategyTy
 import { wordStrategy } from '../../view/text/precision/wordStrategy';
 import { diffTextWithProfile } from '../../view/text/profileDiff';
 import { builtInProfiles } from '../../view/text/profiles/builtInProfiles';
+import { rounds as repeat, sized } from '../benchSize';
 
 function random(seed: number): () => number {
   let state = seed;
@@ -151,12 +152,12 @@ function twoLinePair(count: number, seed: number): [string, string] {
 }
 
 const plainCases: [name: string, pair: [string, string], rounds: number][] = [
-  ['plain 50k, 1 % changed', linePair(50000, 0.01, 42), 21],
-  ['plain 50k, half changed', linePair(50000, 0.5, 43), 11],
-  ['plain 200k, half changed', linePair(200000, 0.5, 44), 5],
-  ['plain 5k shuffled lines', shuffledPair(5000, 45), 5],
-  ['plain 50k runs of repeats', repeatsPair(50000, 46), 5],
-  ['plain 10k from two lines', twoLinePair(10000, 47), 3],
+  ['plain 50k, 1 % changed', linePair(sized(50000), 0.01, 42), repeat(21)],
+  ['plain 50k, half changed', linePair(sized(50000), 0.5, 43), repeat(11)],
+  ['plain 200k, half changed', linePair(sized(200000), 0.5, 44), repeat(5)],
+  ['plain 5k shuffled lines', shuffledPair(sized(5000), 45), repeat(5)],
+  ['plain 50k runs of repeats', repeatsPair(sized(50000), 46), repeat(5)],
+  ['plain 10k from two lines', twoLinePair(sized(10000), 47), repeat(3)],
 ];
 for (const [name, [left, right], rounds] of plainCases) {
   // Warm both sides up before measuring.
@@ -173,8 +174,8 @@ for (const [name, [left, right], rounds] of plainCases) {
 
 // The precision strategies have no peer here: their figures are absolute.
 const fixtures: [string, [string, string]][] = [
-  ['5000 lines', linePair(5000, 0.01, 7)],
-  ['Japanese prose', japanesePair(600, 0.02, 11)],
+  ['5000 lines', linePair(sized(5000), 0.01, 7)],
+  ['Japanese prose', japanesePair(sized(600, 20), 0.02, 11)],
 ];
 const strategies: TextPrecisionStrategy[] = [smartStrategy, wordStrategy, characterStrategy];
 for (const [name, [a, b]] of fixtures) {
@@ -186,7 +187,7 @@ for (const [name, [a, b]] of fixtures) {
       console.log(`${strategy.id} on ${name}: ${(error as Error).message}`);
       continue;
     }
-    const [alone, run] = medians(5, [
+    const [alone, run] = medians(repeat(5), [
       () => strategy.compare(a, b),
       () => diffTextWithProfile(a, b, profile),
     ]) as [number, number];

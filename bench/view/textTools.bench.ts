@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { mergedText, threeWayMerge } from '../../view/text/merge/threeWayMerge';
 import { readPatch } from '../../view/text/patch/readPatch';
 import { fileNode } from '../../view/text/patch/patchOutline';
+import { rounds, sized } from '../benchSize';
 
 function random(seed: number): () => number {
   let state = seed;
@@ -37,7 +38,7 @@ try {
   const base: string[] = [];
   const left: string[] = [];
   const right: string[] = [];
-  for (let i = 0; i < 50000; i++) {
+  for (let i = 0; i < sized(50000); i++) {
     const line = `  value_${i} = compute(${Math.floor(rnd() * 1e9).toString(36)}, ${i % 97}); // step`;
     base.push(line);
     const roll = rnd();
@@ -71,7 +72,7 @@ try {
   if (ours !== expected) throw new Error('the merge differs from git merge-file');
   const oursTimes: number[] = [];
   const gitTimes: number[] = [];
-  for (let round = 0; round < 11; round++) {
+  for (let round = 0; round < rounds(11); round++) {
     oursTimes.push(time(oursRun));
     gitTimes.push(time(gitRun));
   }
@@ -84,8 +85,9 @@ try {
   const prnd = random(11);
   const parts: string[] = [];
   let size = 0;
-  for (let f = 0; size < 10 * 1024 * 1024 || f < 200; f++) {
-    if (f >= 200) break;
+  const files = sized(200, 2);
+  for (let f = 0; size < 10 * 1024 * 1024 || f < files; f++) {
+    if (f >= files) break;
     const lines: string[] = [
       `diff --git a/src/file${f}.ts b/src/file${f}.ts`,
       `--- a/src/file${f}.ts`,
@@ -123,7 +125,7 @@ try {
   const listTimes: number[] = [];
   const rowsTimes: number[] = [];
   const outlineTimes: number[] = [];
-  for (let round = 0; round < 7; round++) {
+  for (let round = 0; round < rounds(7); round++) {
     let parsed = readPatch(patch);
     listTimes.push(time(() => (parsed = readPatch(patch))));
     rowsTimes.push(time(() => parsed.files[0]!.diff.lines.length));
@@ -134,7 +136,7 @@ try {
   // The peer reads the same patch to its per-file counts.
   writeFileSync(join(dir, 'big.patch'), patch);
   const numstatTimes: number[] = [];
-  for (let round = 0; round < 7; round++) {
+  for (let round = 0; round < rounds(7); round++) {
     numstatTimes.push(
       time(() =>
         execFileSync('git', ['apply', '--numstat', 'big.patch'], { cwd: dir, maxBuffer: 1 << 24 }),

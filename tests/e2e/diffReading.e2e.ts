@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { runProgramForFile } from './webdriver';
-import { clickButton, compareTexts, dropFiles, paste, waitForText } from './workspacePage';
+import {
+  clickButton,
+  compareTexts,
+  dropFiles,
+  freshIntake,
+  paste,
+  setDiffOption,
+  waitForText,
+} from './workspacePage';
 
 const app = runProgramForFile();
 
@@ -22,13 +30,13 @@ const panes = () =>
 
 describe('reading a comparison in the program window', () => {
   it('scrolls both panes sideways together and keeps the column through vertical scrolls', async () => {
-    await app.session.waitFor(() =>
-      app.session.execute<boolean>('return document.querySelectorAll(".input-slot").length === 2'),
-    );
+    await freshIntake(app.session);
     const tabsBefore = await app.session.execute<number>(
       'return document.querySelector(".tab-list").getBoundingClientRect().left',
     );
     await compareTexts(app.session, longLines('a'), longLines('b'));
+    // All lines, whatever another test left chosen.
+    await setDiffOption(app.session, '変更行のみ', false);
     // The tab bar stays where it was when the results take the intake's place.
     expect(
       await app.session.execute<number>(
@@ -54,11 +62,9 @@ describe('reading a comparison in the program window', () => {
   });
 
   it('shows the separators of changes only and the file text without ligatures', async () => {
-    await app.session.execute(
-      `const box = [...document.querySelectorAll('.results .kv-diff-option')]
-         .find((l) => l.textContent.includes('変更行のみ')).querySelector('input');
-       box.click();`,
-    );
+    await freshIntake(app.session);
+    await compareTexts(app.session, longLines('a'), longLines('b'));
+    await setDiffOption(app.session, '変更行のみ', true);
     await waitForText(app.session, '.results .kv-diff-gap', '行の変更なし');
     const gaps = await app.session.execute<string[]>(
       `return [...document.querySelectorAll('.results .kv-diff-pane--left .kv-diff-gap')]
@@ -75,8 +81,7 @@ describe('reading a comparison in the program window', () => {
   });
 
   it('colours a C++ header, names pasted texts by their first lines and clears notices on Escape', async () => {
-    await app.session.execute('document.querySelector(".back-control").click()');
-    await clickButton(app.session, 'すべてクリア');
+    await freshIntake(app.session);
     const header = '#if __cplusplus >= 201402L\nconstexpr int answer = 42; // ok\n#endif\n';
     const bytes = [...new TextEncoder().encode(header)];
     await dropFiles(app.session, 0, [{ name: 'answer.hpp', bytes }]);
@@ -102,11 +107,8 @@ describe('reading a comparison in the program window', () => {
        });`,
     );
     expect(overlap).toBe(false);
-    // All lines again, for a look at ">=" drawn as two characters.
-    await app.session.execute(
-      `[...document.querySelectorAll('.results .kv-diff-option')]
-         .find((l) => l.textContent.includes('変更行のみ')).querySelector('input').click();`,
-    );
+    // All lines, for a look at ">=" drawn as two characters.
+    await setDiffOption(app.session, '変更行のみ', false);
     await waitForText(app.session, '.results .kv-diff-pane--left', '201402L');
     await app.screenshot('header-colours.png');
     await app.session.execute('document.activeElement?.blur()');

@@ -51,12 +51,20 @@ async function showTarget(label: string, expected: string, absent: string): Prom
   });
 }
 
+const onGitScreen = () =>
+  app.session.execute<boolean>('return !!document.querySelector(".git-repo")');
+
+/** The repository chosen in the real folder chooser, from the intake or the git screen. */
+async function chooseRepository(): Promise<void> {
+  if (!(await onGitScreen())) await clickButton(app.session, 'Git の変更');
+  await clickButton(app.session, 'git リポジトリを選択');
+  await choosePath('git リポジトリを選択', repo);
+  await waitForText(app.session, '.git-repo', 'main');
+}
+
 describe('the git changes screen', () => {
   it('opens a repository from the folder chooser and shows each target’s patch', async () => {
-    await clickButton(app.session, 'Git の変更');
-    await clickButton(app.session, 'git リポジトリを選択');
-    await choosePath('git リポジトリを選択', repo);
-    await waitForText(app.session, '.git-repo', 'main');
+    await chooseRepository();
     const head = git('rev-parse', '--short', 'HEAD').trim();
     expect(
       await app.session.execute<string>('return document.querySelector(".git-repo").innerText'),
@@ -98,6 +106,7 @@ describe('the git changes screen', () => {
   }, 120_000);
 
   it('reads the patch again on request and shows a failure in its place', async () => {
+    if (!(await onGitScreen())) await chooseRepository();
     await showTarget('未ステージ', 'unstaged line', 'staged text');
     writeFileSync(join(repo, 'a.txt'), 'one\ncommitted line\nrewritten line\n');
     await clickButton(app.session, '差分を読み直す');
@@ -112,6 +121,8 @@ describe('the git changes screen', () => {
       'このフォルダは git リポジトリではありません（.git が見つかりません）',
     );
     execFileSync('mv', [join(repo, 'git-moved'), join(repo, '.git')]);
+    // The working tree as the other test expects it.
+    writeFileSync(join(repo, 'a.txt'), 'one\ncommitted line\nunstaged line\n');
   }, 60_000);
 
   it('lists the files git does not track yet under 未追跡, with their lines added', async () => {

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { once } from 'node:events';
 import { runProgramForFile } from './webdriver';
 import { choosePath as chooseFile } from './nativeDialogs';
-import { clickButton, waitForText } from './workspacePage';
+import { clickButton, freshIntake, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
 
@@ -56,8 +56,23 @@ beforeAll(async () => {
   await writeLines(big.right, 2_500_000, true);
 }, 120_000);
 
+const bigRowsShown = () =>
+  app.session.execute<boolean>(
+    'return !!document.querySelector("[role=tabpanel]:not([hidden]) .native-scroller .kv-diff-row--modified")',
+  );
+
+/** The big pair's rows on screen: left by an earlier test, or compared here. */
+async function bigResult(): Promise<void> {
+  if (await bigRowsShown()) return;
+  await freshIntake(app.session);
+  await pickBothSides(big.left, big.right);
+  await clickButton(app.session, '比較する');
+  await app.session.waitFor(bigRowsShown, 120_000);
+}
+
 describe('large texts in the window', () => {
   it('shows the moving progress, cancels, and then compares to rows on screen', async () => {
+    await freshIntake(app.session);
     await pickBothSides(big.left, big.right);
     await app.screenshot('large-intake.png');
     await clickButton(app.session, '比較する');
@@ -98,6 +113,7 @@ describe('large texts in the window', () => {
   }, 240_000);
 
   it('searches the whole result in the engine', async () => {
+    await bigResult();
     await app.session.execute(
       `window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyF', key: 'f', ctrlKey: true, bubbles: true }));`,
     );
@@ -116,9 +132,10 @@ describe('large texts in the window', () => {
       app.session.execute<boolean>('return !!document.querySelector("mark.kv-hit--active")'),
     );
     await app.screenshot('large-search.png');
-  }, 120_000);
+  }, 240_000);
 
   it('gives the engine back the session when the tab is closed', async () => {
+    await bigResult();
     const sessionId = await app.session.execute<string>(
       `return document.querySelector('[data-native-session]').dataset.nativeSession`,
     );
@@ -135,13 +152,14 @@ describe('large texts in the window', () => {
       const answer = await app.session.invoke('native_get_comparison_summary', { sessionId });
       return answer.error === '比較セッションは期限切れです。もう一度比較してください';
     });
-  }, 60_000);
+  }, 240_000);
 
   it('fails with its message when a file changed after it was picked', async () => {
     const left = join(app.home, 'edited-left.txt');
     const right = join(app.home, 'edited-right.txt');
     await writeLines(left, 1000, false);
     await writeLines(right, 1000, true);
+    await freshIntake(app.session);
     await pickBothSides(left, right);
     appendFileSync(left, 'one more line\n');
     await clickButton(app.session, '比較する');

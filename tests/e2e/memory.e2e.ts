@@ -32,18 +32,43 @@ async function forgetEverything(): Promise<void> {
 
 const utf8 = (text: string) => [...new TextEncoder().encode(text)];
 
+const LEFT = 'alpha\nbeta\ngamma\ndelta\n';
+const RIGHT = 'alpha\nBETA\ngamma\ndelta\nepsilon\n';
+
+/** The side panel and the list of changes, each shown unless it already is. */
+async function showPanels(): Promise<void> {
+  const pressed = (label: string) =>
+    s().execute<boolean>(
+      `return [...document.querySelectorAll('.panel-toggles button')].find((b) => b.textContent.includes(arguments[0]))?.getAttribute('aria-pressed') === 'true'`,
+      [label],
+    );
+  if (!(await pressed('変更一覧'))) await clickButton(s(), '変更一覧');
+  if (!(await pressed('パネル'))) await clickButton(s(), 'パネル');
+}
+
+/** A new tab comparing two one-line texts. */
+async function compareInNewTab(left: string, right: string): Promise<void> {
+  await s().execute('document.querySelector(".tab-add").click()');
+  await s().execute(
+    `const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
+     for (const [side, text] of [['left', arguments[0]], ['right', arguments[1]]]) {
+       const field = document.querySelector('${ACTIVE} .input-slot[data-side="' + side + '"] textarea');
+       set.call(field, text);
+       field.dispatchEvent(new Event('input', { bubbles: true }));
+     }`,
+    [left, right],
+  );
+  await waitForText(s(), `${ACTIVE} .intake-status`, '比較できます');
+  await s().execute(`document.querySelector('${ACTIVE} .intake-footer .primary-button').click()`);
+  await diffRowsShown();
+}
+
 describe('what the workspace remembers, in the program window', () => {
   it('shows the side panel and the list of changes, and marks a change reviewed', async () => {
     await waitFor('return document.querySelectorAll(".input-slot").length === 2');
-    await compareTexts(s(), 'alpha\nbeta\ngamma\ndelta\n', 'alpha\nBETA\ngamma\ndelta\nepsilon\n');
+    await compareTexts(s(), LEFT, RIGHT);
     await diffRowsShown();
-    const pressed = (label: string) =>
-      s().execute<boolean>(
-        `return [...document.querySelectorAll('.panel-toggles button')].find((b) => b.textContent.includes(arguments[0]))?.getAttribute('aria-pressed') === 'true'`,
-        [label],
-      );
-    if (!(await pressed('変更一覧'))) await clickButton(s(), '変更一覧');
-    if (!(await pressed('パネル'))) await clickButton(s(), 'パネル');
+    await showPanels();
     await waitFor(
       'return document.querySelectorAll(".change-list .change-item:not(.group)").length === 2',
     );
@@ -68,6 +93,10 @@ describe('what the workspace remembers, in the program window', () => {
   });
 
   it('builds a share link whose QR code a real reader decodes, and the link opens in a pristine first tab', async () => {
+    await waitFor('return document.querySelectorAll(".input-slot").length === 2');
+    await compareTexts(s(), LEFT, RIGHT);
+    await diffRowsShown();
+    await showPanels();
     await s().click('#inspector-tab-share');
     await waitFor('return !!document.querySelector(".share-qr canvas")');
     const link = await s().execute<string>('return document.querySelector(".share-link").value');
@@ -138,7 +167,9 @@ describe('what the workspace remembers, in the program window', () => {
   });
 
   it('saves the comparison to the library and loads it back after a restart', async () => {
-    await s().execute('history.replaceState(null, "", location.pathname);');
+    await waitFor('return document.querySelectorAll(".input-slot").length === 2');
+    await compareTexts(s(), LEFT, RIGHT);
+    await diffRowsShown();
     await clickButton(s(), 'ライブラリ');
     await waitFor('return !!document.querySelector(".library-drawer")');
     await s().sendKeys('.library-save input', '確認用の比較');
@@ -190,19 +221,11 @@ describe('what the workspace remembers, in the program window', () => {
   });
 
   it('brings every open tab back in order with the active one active', async () => {
-    await s().execute('kelvorinStorage.removeItem("kelvorin.recentComparisons.v1")');
-    await s().execute('document.querySelector(".tab-add").click()');
-    await s().execute(
-      `const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
-       for (const [side, text] of [['left', 'second\\n'], ['right', 'second!\\n']]) {
-         const field = document.querySelector('${ACTIVE} .input-slot[data-side="' + side + '"] textarea');
-         set.call(field, text);
-         field.dispatchEvent(new Event('input', { bubbles: true }));
-       }`,
-    );
-    await waitForText(s(), `${ACTIVE} .intake-status`, '比較できます');
-    await s().execute(`document.querySelector('${ACTIVE} .intake-footer .primary-button').click()`);
+    await waitFor('return document.querySelectorAll(".input-slot").length === 2');
+    await compareTexts(s(), LEFT, RIGHT);
     await diffRowsShown();
+    await compareInNewTab('second\n', 'second!\n');
+    await compareInNewTab('third\n', 'third!\n');
     await s().click('[role=tab][id^=comparison-session-tab-]');
     const labels = () =>
       s().execute<{ labels: string[]; active: string }>(

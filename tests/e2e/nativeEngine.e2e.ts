@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { runProgramForFile } from './webdriver';
@@ -7,7 +7,7 @@ import { choosePath as chooseFile } from './nativeDialogs';
 
 const app = runProgramForFile();
 
-beforeAll(async () => {
+beforeEach(async () => {
   // Record every engine event the page receives, then hand it on.
   await app.session.execute(
     `window.__events = [];

@@ -150,6 +150,8 @@ const toastText = () =>
   s().execute<string>(
     'return [...document.querySelectorAll("[data-notice]")].map((t) => t.textContent).join(" | ")',
   );
+/** What reached the stand-in servers apart from a program start's update check, which may still be under way. */
+const aiCalls = () => seen.filter((r) => !r.path.startsWith('/latest.json'));
 const summaryText = () =>
   s().execute<string>('return document.querySelector(".ai-summary")?.textContent ?? ""');
 const generate = async () => {
@@ -170,7 +172,9 @@ describe('settings, AI summary and updates in the program window', () => {
     );
     expect(await toastText()).toContain('更新パッケージの署名を確認できません。');
     expect(readFileSync(target, 'utf8')).toBe('installed program\n');
-    expect(seen.map((r) => r.path)).toEqual([
+    // Since this program's start (an earlier test's program asked too).
+    const paths = seen.map((r) => r.path);
+    expect(paths.slice(paths.lastIndexOf('/latest.json'))).toEqual([
       '/latest.json',
       '/latest.json.minisig',
       '/kelvorin-0.9.0',
@@ -200,6 +204,18 @@ describe('settings, AI summary and updates in the program window', () => {
 
   it('keeps the key in the keyring, asks consent once, and sends exactly what the log shows', async () => {
     seen.length = 0;
+    await openSettings();
+    // The keyring outlives the program: a key another test saved goes first.
+    if (
+      await s().execute<boolean>(
+        'return document.getElementById("settings-ai").textContent.includes("API キー: 保存済")',
+      )
+    ) {
+      await clickButton(s(), 'キー削除');
+      await s().waitFor(() =>
+        s().execute<boolean>('return !!document.querySelector(\'input[type="password"]\')'),
+      );
+    }
     await s().execute('document.getElementById("settings-ai").scrollIntoView()');
     await s().sendKeys('input[type="password"]', API_KEY);
     await clickButton(s(), '保存');
@@ -219,21 +235,21 @@ describe('settings, AI summary and updates in the program window', () => {
     await waitForText(s(), '.ai-summary', '入力: 321 tok / 出力: 45 tok');
     expect(await summaryText()).toContain('**変更の目的** 挨拶を変えた');
     await shot('summary-light.png');
-    expect(seen).toHaveLength(1);
-    expect(seen[0]!.headers['x-api-key']).toBe(API_KEY);
-    expect(seen[0]!.headers['anthropic-version']).toBe('2023-06-01');
-    expect(JSON.parse(seen[0]!.body)).toMatchObject({
+    expect(aiCalls()).toHaveLength(1);
+    expect(aiCalls()[0]!.headers['x-api-key']).toBe(API_KEY);
+    expect(aiCalls()[0]!.headers['anthropic-version']).toBe('2023-06-01');
+    expect(JSON.parse(aiCalls()[0]!.body)).toMatchObject({
       model: 'claude-haiku-4-5-20251001',
       max_tokens: 1024,
     });
-    expect(JSON.parse(seen[0]!.body).messages[0].content).toContain('--- a/');
+    expect(JSON.parse(aiCalls()[0]!.body).messages[0].content).toContain('--- a/');
 
     // "first-time": no second question; a refused key reads as such.
     anthropicStatus = 403;
     await clickButton(s(), '再生成');
     await waitForText(s(), '.ai-summary-error', 'API キーが無効です');
     expect(await s().execute<boolean>('return !document.querySelector(".ai-consent")')).toBe(true);
-    expect(seen).toHaveLength(2);
+    expect(aiCalls()).toHaveLength(2);
 
     // The monitor lists what went out: two summaries to the stand-in, and the update files.
     await s().click('.network-monitor-button');
@@ -247,14 +263,25 @@ describe('settings, AI summary and updates in the program window', () => {
 
   it('asks every time with "always", and summarises with Ollama on this machine', async () => {
     anthropicStatus = 200;
-    seen.length = 0;
+    await compareTexts(s(), 'hello\nworld\n', 'hello\nthere\n');
     await openSettings();
+    // The key is in the keyring once any test has saved it there.
+    if (
+      !(await s().execute<boolean>(
+        'return document.getElementById("settings-ai").textContent.includes("API キー: 保存済")',
+      ))
+    ) {
+      await s().sendKeys('input[type="password"]', API_KEY);
+      await clickButton(s(), '保存');
+      await waitForText(s(), '#settings-ai', 'API キー: 保存済');
+    }
+    seen.length = 0;
     await choose('毎回確認する');
     await clickButton(s(), '比較に戻る');
     await generate();
     await waitForText(s(), '.ai-consent', '差分を Anthropic へ送信します');
     await clickButton(s(), '送信しない');
-    expect(seen).toHaveLength(0);
+    expect(aiCalls()).toHaveLength(0);
 
     await openSettings();
     await choose('Ollama');
@@ -275,8 +302,11 @@ describe('settings, AI summary and updates in the program window', () => {
     await clickButton(s(), '比較に戻る');
     await generate();
     await waitForText(s(), '.ai-summary', 'ローカル要約');
-    expect(seen.map((r) => `${r.method} ${r.path}`)).toEqual(['GET /api/tags', 'POST /api/chat']);
-    expect(JSON.parse(seen[1]!.body)).toMatchObject({ model: 'gemma:2b', stream: false });
+    expect(aiCalls().map((r) => `${r.method} ${r.path}`)).toEqual([
+      'GET /api/tags',
+      'POST /api/chat',
+    ]);
+    expect(JSON.parse(aiCalls()[1]!.body)).toMatchObject({ model: 'gemma:2b', stream: false });
 
     await openSettings();
     await choose('ダーク');
@@ -285,6 +315,7 @@ describe('settings, AI summary and updates in the program window', () => {
   });
 
   it('runs commands from the palette and the keyboard, with the help sheet and announcements', async () => {
+    await compareTexts(s(), 'hello\nworld\n', 'hello\nthere\n');
     await s().execute('document.activeElement?.blur()');
     await s().chord(Keys.control, 'k');
     await s().waitFor(() =>

@@ -1,7 +1,7 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { keys, saveAs, waitForWindow, windowGone } from './desktop';
 import { runProgramForFile } from './webdriver';
 import { clickButton, dropFiles, freshIntake, paste, textOf, waitForText } from './workspacePage';
@@ -31,8 +31,10 @@ const patch = [
 const count = (css: string) =>
   app.session.execute<number>('return document.querySelectorAll(arguments[0]).length', [css]);
 
+// Each test starts on a fresh program (see runProgramForFile), so each sets up its screen.
 describe('a pasted patch', () => {
-  beforeAll(async () => {
+  beforeEach(async () => {
+    await freshIntake(app.session);
     await paste(app.session, 'left', patch);
     await clickButton(app.session, '比較する');
     await app.session.waitFor(async () => (await count('.kv-patch-file')) > 0);
@@ -56,8 +58,8 @@ describe('a pasted patch', () => {
 });
 
 describe('a three-way merge with a conflict', () => {
-  beforeAll(async () => {
-    await clickButton(app.session, '編集に戻る');
+  beforeEach(async () => {
+    await freshIntake(app.session);
     await paste(app.session, 'left', 'one\nLEFT\nthree\nfour\n');
     await paste(app.session, 'right', 'one\nRIGHT\nthree\nFOUR\n');
     await clickButton(app.session, '比較する');
@@ -120,7 +122,7 @@ describe('saving a three-way merge with its conflict still open', () => {
     await app.session.execute('document.querySelector(".confirm-dialog .primary-button").click()');
   };
 
-  beforeAll(async () => {
+  beforeEach(async () => {
     await freshIntake(app.session);
     // Dropped as files: a text field would hand back its breaks as LF.
     const bytes = (text: string) => [...Buffer.from(text)];

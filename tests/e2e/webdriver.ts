@@ -1,7 +1,7 @@
 // A small W3C WebDriver client for driving the real program through
 // WebKitWebDriver under a virtual display.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
-import { afterAll, beforeAll } from 'vitest';
+import { afterAll, beforeAll, beforeEach } from 'vitest';
 import { createServer } from 'node:net';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -29,6 +29,9 @@ async function freePort(): Promise<number> {
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 export class Driver {
+  /** Every session opened here, so that stop() can close one a caller left open. */
+  private readonly sessions: string[] = [];
+
   private constructor(
     private readonly process: ChildProcess,
     readonly base: string,
@@ -64,10 +67,30 @@ export class Driver {
    * and still write their caches (the shader cache among them).
    */
   async stop(): Promise<void> {
+    // A session left open keeps its program running after the driver ends.
+    for (const id of this.sessions.splice(0)) {
+      await this.request('DELETE', `/session/${id}`).catch(() => undefined);
+    }
     this.process.kill();
-    await processesGone(this.home);
+    // The driver takes the program it started with it, unless a session is
+    // still open; what is left of this run then is ended here.
+    await processesGone(this.home, 10000).catch(async () => {
+      for (const pid of processesOn(this.home)) {
+        try {
+          process.kill(pid, 'SIGTERM');
+        } catch {
+          // already gone
+        }
+      }
+      await processesGone(this.home, 10000);
+    });
     if (process.env.KELVORIN_E2E_KEEP === '1') return;
     rmSync(this.home, { recursive: true, force: true });
+  }
+
+  /** The WebKitWebDriver process, which carries the data home in its environment too. */
+  get pid(): number | undefined {
+    return this.process.pid;
   }
 
   async request(method: string, path: string, body?: unknown): Promise<unknown> {
@@ -93,6 +116,7 @@ export class Driver {
         },
       },
     })) as { sessionId: string };
+    this.sessions.push(value.sessionId);
     const session = new Session(this, value.sessionId);
     await session.waitFor(() =>
       session.execute<boolean>(
@@ -279,15 +303,18 @@ function processesWith(entry: string): number[] {
   return found;
 }
 
+/** The processes started on the data home `home`: each carries it in its environment (see dataHomeEnv). */
+export const processesOn = (home: string): number[] =>
+  processesWith(`XDG_DATA_HOME=${join(home, 'data')}`);
+
 /**
  * Waits until every process started on the data home `home` has ended: each
  * carries the home in its environment (see dataHomeEnv), whoever started it.
  */
 export async function processesGone(home: string, timeoutMs = 30000): Promise<void> {
-  const entry = `XDG_DATA_HOME=${join(home, 'data')}`;
   const until = Date.now() + timeoutMs;
   for (;;) {
-    const left = processesWith(entry);
+    const left = processesOn(home);
     if (left.length === 0) return;
     if (Date.now() > until) {
       throw new Error(`processes ${left.join(', ')} still run on the data home ${home}`);
@@ -339,6 +366,26 @@ export class ProgramRun {
     this.current = { driver, session: await driver.open() };
   }
 
+  /**
+   * Closes the window and opens the program again on nothing stored: its data,
+   * caches and settings under the data home are removed once it has ended,
+   * while the other files there (a test's inputs, screenshots) stay.
+   */
+  async restartPristine(): Promise<void> {
+    const { driver, session } = this.started;
+    // A test may have closed the window itself.
+    await session.close().catch(() => undefined);
+    const until = Date.now() + 30000;
+    while (processesOn(driver.home).some((pid) => pid !== driver.pid)) {
+      if (Date.now() > until) throw new Error('the program did not end after its window closed');
+      await sleep(50);
+    }
+    for (const dir of ['data', 'cache', 'config']) {
+      rmSync(join(driver.home, dir), { recursive: true, force: true });
+    }
+    this.current = { driver, session: await driver.open() };
+  }
+
   async stop(): Promise<void> {
     if (!this.current) return;
     await this.current.session.close().catch(() => undefined);
@@ -353,7 +400,15 @@ export class ProgramRun {
 
 export function runProgramForFile(): ProgramRun {
   const run = new ProgramRun();
+  let first = true;
   beforeAll(() => run.start());
+  // Every test after the first starts on the program restarted with nothing
+  // stored, so that none depends on what another left: they pass in any order
+  // (scripts/e2e.sh --sequence.shuffle).
+  beforeEach(async () => {
+    if (first) first = false;
+    else await run.restartPristine();
+  });
   afterAll(() => run.stop());
   return run;
 }

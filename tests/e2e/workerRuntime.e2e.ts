@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { runProgramForFile } from './webdriver';
 
 const app = runProgramForFile();
@@ -11,7 +11,8 @@ interface Outcome {
   extra?: Record<string, unknown>;
 }
 
-beforeAll(async () => {
+// Each test starts on a fresh program (see runProgramForFile), so each opens the page.
+beforeEach(async () => {
   await app.session.execute(`location.href = '/diagnostics/workerRuntime.html';`);
   await app.session.waitFor(() =>
     app.session.execute<boolean>('return !!window.__workerRuntimeProbe'),

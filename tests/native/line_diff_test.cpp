@@ -272,13 +272,25 @@ TEST(LineDiff, SharedLinesInAnotherOrderStayMinimalInBoundedTime) {
 // for the exact method, so lines once on each side anchor the script. It
 // stays valid, keeps most of each block, and takes a bounded time (without
 // the fallbacks this would run for many minutes).
+//
+// The sanitizers make it ten times slower, so there a tenth of the lines goes
+// the same way: a hundred blocks again, and the frequent line on every fourth
+// line, so that its 10,000 x 10,000 pairs are past the pairs budget
+// (2^24 + 16 per line) as the 40,000 x 40,000 of the full case are, and the
+// search's edit distance is past its budget in both.
+#if defined(KELVORIN_SANITIZED)
+constexpr std::uint32_t kMovedLines = 40000, kFrequentEvery = 4;
+#else
+constexpr std::uint32_t kMovedLines = 400000, kFrequentEvery = 10;
+#endif
 TEST(LineDiff, MovedBlocksWithAFrequentLineGetAValidScriptInBoundedTime) {
   std::mt19937 rng(4711);
-  Ids left(400000);
-  for (std::uint32_t k = 0; k < left.size(); ++k) left[k] = k % 10 == 0 ? 0 : k;
+  constexpr std::uint32_t kBlock = kMovedLines / 100;
+  Ids left(kMovedLines);
+  for (std::uint32_t k = 0; k < left.size(); ++k) left[k] = k % kFrequentEvery == 0 ? 0 : k;
   std::vector<Ids> blocks;
-  for (std::size_t k = 0; k < left.size(); k += 4000) {
-    blocks.emplace_back(left.begin() + k, left.begin() + k + 4000);
+  for (std::size_t k = 0; k < left.size(); k += kBlock) {
+    blocks.emplace_back(left.begin() + k, left.begin() + k + kBlock);
   }
   std::shuffle(blocks.begin(), blocks.end(), rng);
   Ids right;
@@ -293,7 +305,7 @@ TEST(LineDiff, MovedBlocksWithAFrequentLineGetAValidScriptInBoundedTime) {
   expect_unchanged_lines_pair_up(left, right, m);
   expect_rows_follow_the_rules(left, right, rows_of(m));
   // At least the longest run of blocks in order is kept whole.
-  EXPECT_GE(left.size() - count(m.left), kept_blocks * 4000);
+  EXPECT_GE(left.size() - count(m.left), kept_blocks * kBlock);
 }
 
 // Half the lines replaced by lines of their own: only the rest is searched.
