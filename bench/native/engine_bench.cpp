@@ -85,6 +85,9 @@ struct Pair {
   std::uint64_t lines;
   std::string left, right;
   std::uint64_t bytes = 0;
+  // Every unchanged line led by 「日付」 and an ideographic space in
+  // Shift_JIS: a text that is not UTF-8, compared by its bytes.
+  bool shift_jis = false;
 };
 
 void generate(Pair& pair, std::uint64_t lines, std::uint64_t seed) {
@@ -94,6 +97,7 @@ void generate(Pair& pair, std::uint64_t lines, std::uint64_t seed) {
   const auto threshold = static_cast<std::uint64_t>(pair.changed_share * 1e6);
   for (std::uint64_t k = 0; k < lines; ++k) {
     line.clear();
+    if (pair.shift_jis) line = "\x93\xFA\x95\x74\x81\x40";
     append_line(line, k, rng);
     l += line;
     if (rng.below(1000000) < threshold) {
@@ -227,7 +231,7 @@ int run_job(const std::string& left, const std::string& right) {
                                    {"start", rows * k / kPages},
                                    {"limit", 2000}},
                                   ctx));
-      bytes += page.dump().size();
+      bytes += parsed_result(page).dump().size();
     }
     page_ms = seconds_since(page_start) * 1000 / kPages;
     // The same pages without serialising them, to tell the engine's part apart.
@@ -374,7 +378,8 @@ int run_all(const char* self) {
   // half its lines changed with every changed line unique.
   std::vector<Pair> pairs = {{"few", 0.0001, 2000000, "", "", 0},
                              {"many", 0.01, 2000000, "", "", 0},
-                             {"half", 0.5, 200000, "", "", 0}};
+                             {"half", 0.5, 200000, "", "", 0},
+                             {"shift_jis", 0.01, 2000000, "", "", 0, true}};
   // KELVORIN_BENCH_KEEP=1 keeps the generated files (and reuses them) for profiling.
   const bool keep = std::getenv("KELVORIN_BENCH_KEEP") != nullptr;
   std::uint64_t seed = 20240601;
