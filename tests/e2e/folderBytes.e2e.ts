@@ -4,7 +4,6 @@
 // with the Shift_JIS preview in its own characters.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { runProgramForFile } from './webdriver';
@@ -25,7 +24,7 @@ const TSUKIDUKE = sjis(0x8c, 0x8e, 0x95, 0x74, 0x82, 0xc5, 0x82, 0xb7, 0x0a);
 describe('folders whose files differ only in bytes that are not UTF-8', () => {
   it('lists them as different and previews Shift_JIS readably', async () => {
     const { session } = app;
-    const root = mkdtempSync(join(tmpdir(), 'kelvorin-folder-bytes-'));
+    const root = mkdtempSync(join(app.home, 'folder-bytes-'));
     const left = join(root, 'left');
     const right = join(root, 'right');
     mkdirSync(left);
