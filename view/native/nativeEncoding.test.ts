@@ -32,6 +32,14 @@ describe('what the large-text view says about encodings', () => {
     expect(
       encodingLabelText(summary({ leftEncoding: side({ bom: true }), rightEncoding: side() })),
     ).toBe('左: UTF-8（BOM 付き） / 右: UTF-8');
+    expect(
+      encodingLabelText(
+        summary({
+          leftEncoding: side({ encoding: 'utf-16le', label: 'UTF-16 LE', bom: true }),
+          rightEncoding: side(),
+        }),
+      ),
+    ).toBe('左: UTF-16 LE / 右: UTF-8');
     expect(encodingLabelText(summary())).toBeNull();
   });
 

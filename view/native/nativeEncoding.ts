@@ -5,8 +5,9 @@
 import type { SyntaxToken } from '../text/presentation/lineSegments';
 import type { ComparisonSummary, SideEncoding } from './nativeCommands';
 
+// UTF-16 is recognised only by its mark, so only UTF-8 says it has one.
 const sideLabel = (encoding: SideEncoding) =>
-  encoding.bom ? `${encoding.label}（BOM 付き）` : encoding.label;
+  encoding.bom && encoding.encoding === 'utf-8' ? `${encoding.label}（BOM 付き）` : encoding.label;
 
 /** "左: Shift_JIS / 右: UTF-8", or null for a summary that does not say. */
 export function encodingLabelText(summary: ComparisonSummary): string | null {
