@@ -71,6 +71,15 @@ describe('what the large-text view says about encodings', () => {
       ),
     ).toBe('行の内容は同じですが、エンコーディングが異なります（左: UTF-16 LE / 右: UTF-8）');
     expect(
+      encodingOnlyBannerText(
+        summary({
+          ...same,
+          leftEncoding: side({ bom: true, source: 'bom' }),
+          rightEncoding: side(),
+        }),
+      ),
+    ).toBe('行の内容は同じですが、BOM の有無が異なります（左: UTF-8（BOM 付き） / 右: UTF-8）');
+    expect(
       encodingOnlyBannerText(summary({ ...same, leftEncoding: side(), rightEncoding: side() })),
     ).toBeNull();
     expect(

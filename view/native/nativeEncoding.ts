@@ -56,7 +56,8 @@ export function encodingOnlyBannerText(summary: ComparisonSummary): string | nul
   const { leftEncoding: left, rightEncoding: right } = summary;
   if (left === undefined || right === undefined || summary.changeCount !== 0) return null;
   if (left.encoding === right.encoding && left.bom === right.bom) return null;
-  return `行の内容は同じですが、エンコーディングが異なります（${encodingLabelText(summary)}）`;
+  const what = left.encoding === right.encoding ? 'BOM の有無' : 'エンコーディング';
+  return `行の内容は同じですが、${what}が異なります（${encodingLabelText(summary)}）`;
 }
 
 export const INVALID_BYTE_COLOR = 'var(--kv-native-invalid-byte)';
