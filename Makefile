@@ -6,7 +6,7 @@ NATIVE := $(BUILD)/native
 ASAN := $(BUILD)/asan
 BENCHDIR := $(BUILD)/bench
 
-.PHONY: setup view native run test test-native test-asan test-view test-e2e test-packaging bench lint format clean install deb
+.PHONY: setup view native run test test-native test-asan test-view test-e2e test-packaging test-install bench lint format clean install deb
 
 setup:
 	@scripts/setup.sh
@@ -48,6 +48,11 @@ test-e2e:
 
 test-packaging:
 	tests/packaging/check_packaging.sh
+
+# The package installed with its dependencies on a clean Debian 12 (a
+# debootstrap root kept under build/clean-root; needs root and the network).
+test-install: native
+	tests/packaging/install_clean_root.sh
 
 # PREFIX (default /usr/local) and DESTDIR as usual.
 install: native

@@ -1,6 +1,7 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import { resolve } from 'node:path';
+import { bundledSources } from './packaging/bundledSources';
 
 // The view layer is served from the executable's own scheme, so every asset
 // must be addressed from the root and nothing may be inlined as script.
@@ -8,7 +9,7 @@ export default defineConfig({
   root: resolve(import.meta.dirname, 'view'),
   publicDir: resolve(import.meta.dirname, 'public'),
   base: '/',
-  plugins: [react()],
+  plugins: [react(), bundledSources('page')],
   build: {
     outDir: resolve(import.meta.dirname, 'build/view'),
     emptyOutDir: true,
@@ -24,5 +25,5 @@ export default defineConfig({
     },
     chunkSizeWarningLimit: 4096,
   },
-  worker: { format: 'es' },
+  worker: { format: 'es', plugins: () => [bundledSources('worker')] },
 });

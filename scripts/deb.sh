@@ -1,36 +1,35 @@
 #!/usr/bin/env bash
-# Builds build/kelvorin_VERSION_ARCH.deb with dpkg-deb. Its dependencies are
-# the packages that hold the shared libraries the executable links directly.
+# Builds build/kelvorin_VERSION_ARCH.deb with dpkg-deb from what
+# scripts/install.sh lays out under /usr. Its dependencies are those
+# dpkg-shlibdeps finds for the executable: each directly linked library's
+# package, at the lowest version whose symbols the program uses, so the
+# package installs on a plain Debian 12.
 set -euo pipefail
+umask 022
 cd "$(dirname "$0")/.."
 program=${KELVORIN_PROGRAM:-build/native/kelvorin}
 version=$(sed -n 's/^project(kelvorin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 arch=$(dpkg --print-architecture)
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+stage="$work/stage"
+mkdir -m755 "$stage"
 
 DESTDIR="$stage" PREFIX=/usr KELVORIN_PROGRAM="$program" scripts/install.sh > /dev/null
-# Debug information stays in the build; the package carries the program only.
-strip --strip-debug --strip-unneeded "$stage/usr/bin/kelvorin"
 
-# Each directly linked library, resolved the way the loader does, to the
-# package that owns it and the version installed here.
-depends=()
-while read -r lib; do
-  path=$(ldd "$program" | awk -v l="$lib" '$1 == l { print $3 }')
-  [ -n "$path" ] || { echo "deb: cannot resolve $lib" >&2; exit 1; }
-  real=$(readlink -f "$path")
-  owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$real" 2>/dev/null || true)
-  [ -n "$owner" ] || { echo "deb: no package owns $path" >&2; exit 1; }
-  pkg=${owner%%:*}
-  pkg=${pkg%%,*}
-  ver=$(dpkg-query -W -f='${Version}' "$pkg")
-  depends+=("$pkg (>= ${ver%%-*})")
-done < <(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }')
-deps=$(printf '%s\n' "${depends[@]}" | sort -u | paste -sd, | sed 's/,/, /g')
+install -d -m755 "$stage/usr/share/lintian/overrides"
+install -m644 packaging/lintian-overrides "$stage/usr/share/lintian/overrides/kelvorin"
 
-size=$(du -sk "$stage" | cut -f1)
-mkdir -p "$stage/DEBIAN"
+# dpkg-shlibdeps reads a source package's control file; a minimal one will do.
+mkdir -p "$work/src/debian"
+printf 'Source: kelvorin\n\nPackage: kelvorin\nArchitecture: any\n' > "$work/src/debian/control"
+deps=$(cd "$work/src" && dpkg-shlibdeps -O --warnings=0 -e"$stage/usr/bin/kelvorin" 2> "$work/shlibdeps.log") \
+  || { cat "$work/shlibdeps.log" >&2; echo "deb: dpkg-shlibdeps failed" >&2; exit 1; }
+deps=${deps#shlibs:Depends=}
+[ -n "$deps" ] || { echo "deb: no dependencies found for the program" >&2; exit 1; }
+
+size=$(du -sk --apparent-size "$stage/usr" | cut -f1)
+mkdir -m755 "$stage/DEBIAN"
 cat > "$stage/DEBIAN/control" <<CONTROL
 Package: kelvorin
 Version: $version
@@ -43,11 +42,13 @@ Section: devel
 Priority: optional
 Homepage: https://kelvorin.invalid/
 Description: comparison workbench for texts, files, folders and documents
- kelvorin compares two texts or files, very large text files, folders,
- spreadsheets, documents, images and media, and shows their differences
- side by side. Everything happens on the user's machine.
+ This desktop program compares two texts or files, very large text files,
+ folders, spreadsheets, documents, images and media, and shows their
+ differences side by side. Everything happens on the user's machine.
 CONTROL
+(cd "$stage" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) > "$stage/DEBIAN/md5sums"
+chmod 644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
 out=build/kelvorin_${version}_${arch}.deb
 mkdir -p build
-dpkg-deb --root-owner-group --build "$stage" "$out" > /dev/null
+dpkg-deb --root-owner-group -Zxz --build "$stage" "$out" > /dev/null
 echo "$out"

@@ -6,13 +6,14 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config git
   libwebkit2gtk-4.1-dev libgtk-3-dev libsoup-3.0-dev libbrotli-dev
-  libsecret-1-dev libsodium-dev libdbus-1-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libsecret-1-dev libsodium-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev googletest
   xvfb xauth webkit2gtk-driver xdotool dbus dbus-x11
   fonts-noto-cjk
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   python3-pil imagemagick zbar-tools minisign gnome-keyring desktop-file-utils appstream sox
   libreoffice-calc-nogui
+  lintian debootstrap
 )
 
 missing=()

@@ -21,6 +21,7 @@
 #include "online_setup.hpp"
 #include "page_file_chooser.hpp"
 #include "relaunch.hpp"
+#include "usage.hpp"
 #include "window_close.hpp"
 
 namespace kelvorin::host {

@@ -175,26 +175,6 @@ std::vector<std::string> forwarded_arguments(const LaunchOptions& o) {
   return out;
 }
 
-std::string help_text() {
-  return std::string(
-      "使い方:\n"
-      "  kelvorin                       比較ウィンドウを開きます\n"
-      "  kelvorin 左 右                 2つのファイル（またはフォルダ）を新しいタブで比較します\n"
-      "  kelvorin --merge LOCAL BASE REMOTE --output MERGED\n"
-      "                                 3-way マージを開き、「保存して終了」で MERGED "
-      "に書き込みます\n"
-      "\n"
-      "オプション:\n"
-      "  --wait                         その比較のタブが閉じられるまで戻りません\n"
-      "  --label-left 名前              左側に表示する名前（ファイル名の代わり）\n"
-      "  --label-right 名前             右側に表示する名前（ファイル名の代わり）\n"
-      "  --help                         この説明を表示します\n"
-      "  --version                      バージョンを表示します\n"
-      "\n"
-      "すでにウィンドウが開いているときは、そのウィンドウに新しいタブとして開きます。\n"
-      "終了状態: 0 成功、1 マージを保存せずに閉じた・タブを開けなかった、2 引数の誤り\n");
-}
-
 std::string version_text() { return std::string(kProductName) + " " + kVersion + "\n"; }
 
 }  // namespace kelvorin::host

@@ -44,7 +44,6 @@ engine::Result<LaunchOptions> parse_command_line(const std::vector<std::string>&
 // The same request as arguments, with absolute paths, for the running window.
 std::vector<std::string> forwarded_arguments(const LaunchOptions& options);
 
-std::string help_text();
 std::string version_text();
 
 }  // namespace kelvorin::host
