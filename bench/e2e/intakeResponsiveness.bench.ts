@@ -165,7 +165,7 @@ async function main(): Promise<void> {
       [left],
     );
     const toasts = await session.execute<string>(
-      'return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent).join(" | ")',
+      'return [...document.querySelectorAll("[data-notice]")].map((t) => t.textContent).join(" | ")',
     );
     await session.close();
     console.log('step | wall ms | longest main-thread block ms');

@@ -21,6 +21,7 @@
 #include "online_setup.hpp"
 #include "page_file_chooser.hpp"
 #include "relaunch.hpp"
+#include "single_instance.hpp"
 #include "usage.hpp"
 #include "window_close.hpp"
 
@@ -137,6 +138,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer window) {
   (void)view;
+  // The page prints only its report, which is laid out for A4 landscape; the
+  // print dialog starts from that page instead of the printer's portrait.
+  GtkPageSetup* setup = gtk_page_setup_new();
+  GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+  gtk_page_setup_set_paper_size(setup, a4);
+  gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_LANDSCAPE);
+  webkit_print_operation_set_page_setup(operation, setup);
+  gtk_paper_size_free(a4);
+  g_object_unref(setup);
   webkit_print_operation_run_dialog(operation, GTK_WINDOW(window));
   return TRUE;
 }
@@ -180,6 +190,17 @@ int run(int argc, char** argv) {
     return 0;
   }
   const Options options{launch->automation};
+
+  // A launch that waits for its own tab does not own the window: closing its
+  // tab must end its wait and leave the window and the other tabs as they
+  // are. It starts the window as a process of its own and then hands its
+  // comparison over like any later launch.
+  const bool waits = launch->wait || launch->action == LaunchAction::kMerge;
+  // Where that cannot be done (no session bus) this process shows the window
+  // itself, as before.
+  if (waits && wants_single_instance(*launch) && !window_is_running()) {
+    start_window_process(launch->automation);
+  }
 
   // A window already runs in this session: it shows the comparison instead.
   LaunchHost* launches = nullptr;

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "app_identity.hpp"
 
@@ -38,6 +40,63 @@ engine::Result<PathKind> kind_of(const std::string& shown, const std::string& pa
   return engine::error("通常のファイルでもフォルダでもないため比較できません: " + shown);
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The desktop hands files as file:// addresses (its %U), a terminal as paths.
+// Only addresses of this machine are files here; the bytes of the path are
+// percent-escaped, so a name that is not UTF-8 arrives whole.
+engine::Result<std::string> path_of_argument(const std::string& given) {
+  constexpr std::string_view kFile = "file://";
+  if (given.rfind(kFile, 0) != 0) return given;
+  std::string rest = given.substr(kFile.size());
+  const auto slash = rest.find('/');
+  const std::string host = slash == std::string::npos ? rest : rest.substr(0, slash);
+  if (slash == std::string::npos || (!host.empty() && host != "localhost")) {
+    return engine::error("このコンピュータのファイルではありません: " + given);
+  }
+  std::string path;
+  for (std::size_t i = slash; i < rest.size(); ++i) {
+    if (rest[i] == '#' || rest[i] == '?') break;
+    if (rest[i] != '%') {
+      path += rest[i];
+      continue;
+    }
+    const int hi = i + 2 < rest.size() ? hex_value(rest[i + 1]) : -1;
+    const int lo = hi >= 0 ? hex_value(rest[i + 2]) : -1;
+    if (lo < 0) return engine::error("ファイルのアドレスを読み取れません: " + given);
+    const char byte = static_cast<char>(hi * 16 + lo);
+    if (byte == '\0') return engine::error("ファイルのアドレスを読み取れません: " + given);
+    path += byte;
+    i += 2;
+  }
+  return path;
+}
+
+bool is_share_link(const std::string& given) {
+  return given.rfind(std::string(kScheme) + ":", 0) == 0;
+}
+
+// Only the form is checked here; what the link carries is decoded and checked by the page.
+engine::Status check_share_link(const std::string& link) {
+  const std::string origin = std::string(kOrigin) + "/";
+  if (link.rfind(origin, 0) != 0 || link.find("#d=") == std::string::npos) {
+    return engine::error("kelvorin の共有リンクではありません: " + link.substr(0, 80));
+  }
+  if (link.size() > kMaxLinkLength) {
+    return engine::error("共有リンクが長すぎます（" + std::to_string(kMaxLinkLength / 1024) +
+                         " KiB まで）");
+  }
+  for (unsigned char c : link) {
+    if (c <= 0x20 || c >= 0x7f) return engine::error("共有リンクに使えない文字が含まれています");
+  }
+  return engine::ok_status();
+}
+
 // "--name=value" or "--name value".
 bool take_value(const std::vector<std::string>& args, std::size_t& i, const char* name,
                 std::optional<std::string>& out, std::string& problem) {
@@ -68,7 +127,13 @@ engine::Result<LaunchOptions> parse_command_line(const std::vector<std::string>&
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (only_paths || a.empty() || a.front() != '-' || a == "-") {
-      given.push_back(a);
+      if (is_share_link(a)) {
+        given.push_back(a);
+        continue;
+      }
+      auto path = path_of_argument(a);
+      if (!path) return engine::error(path.error());
+      given.push_back(*path);
       continue;
     }
     std::string problem;
@@ -99,6 +164,18 @@ engine::Result<LaunchOptions> parse_command_line(const std::vector<std::string>&
     if (*label && (*label)->size() > 4096) {
       return engine::error("表示名が長すぎます（4096 文字まで）");
     }
+  }
+
+  const bool any_link = std::any_of(given.begin(), given.end(),
+                                    [](const std::string& g) { return is_share_link(g); });
+  if (any_link) {
+    if (given.size() != 1 || merge || output || o.wait || o.label_left || o.label_right) {
+      return engine::error("共有リンクはそれだけを指定してください（kelvorin LINK）");
+    }
+    if (auto checked = check_share_link(given[0]); !checked) return engine::error(checked.error());
+    o.link = given[0];
+    o.action = LaunchAction::kOpenLink;
+    return o;
   }
 
   if (merge) {
@@ -135,7 +212,16 @@ engine::Result<LaunchOptions> parse_command_line(const std::vector<std::string>&
                          std::to_string(given.size()) + " 個指定されています）");
   }
   if (given.size() == 1) {
-    return engine::error("比較するもう一方のファイルかフォルダを指定してください: " + given[0]);
+    // One file (from the desktop, or a terminal): the intake shows it on the
+    // left and waits for the other side.
+    auto k = kind_of(given[0], absolute(given[0], cwd));
+    if (!k) return engine::error(k.error());
+    if (*k != PathKind::kFile || o.label_right) {
+      return engine::error("比較するもう一方のファイルかフォルダを指定してください: " + given[0]);
+    }
+    o.paths.push_back(absolute(given[0], cwd));
+    o.action = LaunchAction::kOpenOne;
+    return o;
   }
   if (given.empty()) {
     if (o.wait || o.label_left || o.label_right) {
@@ -169,6 +255,10 @@ std::vector<std::string> forwarded_arguments(const LaunchOptions& o) {
   if (o.action == LaunchAction::kMerge) {
     out.push_back("--merge");
     out.push_back(std::string(kOutput) + "=" + o.output);
+  }
+  if (o.action == LaunchAction::kOpenLink) {
+    out.push_back(o.link);
+    return out;
   }
   if (!o.paths.empty()) out.push_back("--");
   for (const auto& p : o.paths) out.push_back(p);

@@ -4,6 +4,7 @@
 // message and exit status 2, and a second launch only ever forwards a
 // request that passed these checks.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ enum class LaunchAction {
   kShowHelp,     // --help
   kShowVersion,  // --version
   kCompare,      // two files or two folders
+  kOpenOne,      // one file: the intake with it on the left, waiting for the other
+  kOpenLink,     // a share link (kelvorin://localhost/…#d=…)
   kMerge,        // --merge LOCAL BASE REMOTE --output MERGED
 };
 
@@ -32,7 +35,11 @@ struct LaunchOptions {
   // Absolute: compare holds LEFT RIGHT, merge LOCAL BASE REMOTE.
   std::vector<std::string> paths;
   std::string output;  // merge only, absolute
+  std::string link;    // open-link only, checked for its form, decoded by the page
 };
+
+// A share link is at most this long (the page's own cap on its value, and the prefix).
+inline constexpr std::size_t kMaxLinkLength = 64 * 1024;
 
 // The exit status of a launch the command line refused.
 inline constexpr int kUsageExitStatus = 2;

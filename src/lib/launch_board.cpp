@@ -270,6 +270,14 @@ engine::Result<std::string> LaunchBoard::submit(const LaunchOptions& options) {
     record["mode"] = "folders";
     record["left"] = folder_side(r, options.paths[0]);
     record["right"] = folder_side(r, options.paths[1]);
+  } else if (options.action == LaunchAction::kOpenOne) {
+    record["mode"] = "single";
+    auto left = file_side(r, options.paths[0], options.label_left, true);
+    if (!left) return error(left.error());
+    record["left"] = std::move(*left);
+  } else if (options.action == LaunchAction::kOpenLink) {
+    record["mode"] = "link";
+    record["link"] = options.link;
   } else if (options.action == LaunchAction::kCompare) {
     record["mode"] = "files";
     auto left = file_side(r, options.paths[0], options.label_left, true);

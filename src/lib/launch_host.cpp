@@ -18,7 +18,8 @@ LaunchHost::LaunchHost(engine::NativeEngineState& state, engine::EventSink& even
 }
 
 engine::Status LaunchHost::submit_own(const LaunchOptions& options) {
-  if (options.action != LaunchAction::kCompare && options.action != LaunchAction::kMerge) {
+  if (options.action == LaunchAction::kWindow || options.action == LaunchAction::kShowHelp ||
+      options.action == LaunchAction::kShowVersion) {
     return engine::ok_status();
   }
   auto id = board_.submit(options);

@@ -24,6 +24,16 @@ using ForwardedLaunch = std::function<int(
 std::optional<int> forward_or_become_window(const std::vector<std::string>& args, bool unique,
                                             ForwardedLaunch handler);
 
+// Whether a window of this program already owns the session's name.
+bool window_is_running();
+
+// Starts the window as a process of its own (this program without files, and
+// with `--automation` when asked) and waits until it owns the session's name.
+// A launch that waits for its own tab uses it so that closing that tab never
+// takes the window and the other tabs with it. False when no session bus is
+// there or the window did not come up; the caller then shows the window itself.
+bool start_window_process(bool automation);
+
 // Prints a line on the standard error of the launch that sent `line`.
 void print_to_launch(GApplicationCommandLine* line, const std::string& text);
 

@@ -160,8 +160,9 @@ const char* const kGitSetup[] = {
     "git config --global difftool.kelvorin.cmd 'kelvorin --wait --label-left \"$MERGED (変更前)\" "
     "--label-right \"$MERGED\" \"$LOCAL\" \"$REMOTE\"'",
     "git config --global difftool.prompt false",
-    "git config --global mergetool.kelvorin.cmd 'kelvorin --merge \"$LOCAL\" \"$BASE\" \"$REMOTE\" "
-    "--output \"$MERGED\"'",
+    "git config --global mergetool.kelvorin.cmd 'kelvorin --merge --label-left \"$MERGED "
+    "(ローカル)\" "
+    "--label-right \"$MERGED (リモート)\" \"$LOCAL\" \"$BASE\" \"$REMOTE\" --output \"$MERGED\"'",
     "git config --global mergetool.kelvorin.trustExitCode true",
 };
 
@@ -173,6 +174,12 @@ const std::vector<UsageForm>& usage_forms() {
       {{"左 右", "LEFT RIGHT"},
        {"2つのファイル（またはフォルダ）を新しいタブで比較します",
         "compares two files (or two folders) in a new tab"}},
+      {{"ファイル", "FILE"},
+       {"そのファイルを左側に置いた新しいタブを開きます",
+        "opens a new tab with that file on the left, waiting for the other side"}},
+      {{"共有リンク", "LINK"},
+       {"kelvorin:// の共有リンクを新しいタブで開きます",
+        "opens a kelvorin:// share link in a new tab"}},
       {{"--merge LOCAL BASE REMOTE --output MERGED", "--merge LOCAL BASE REMOTE --output MERGED"},
        {"3-way マージを開き、「保存して終了」で MERGED に書き込みます",
         "opens a three-way merge; 保存して終了 (save and finish) writes the result to MERGED"}},

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "command_table.hpp"
 #include "git_paths.hpp"
@@ -13,12 +14,23 @@ namespace {
 
 inline constexpr const char* kRepositoryDialogTitle = "git リポジトリを選択";
 
+// The chooser's completion turns a typed "repo/" into "repo/.git/"; the
+// repository is the folder that holds it.
+std::string repository_folder_of(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos || path.compare(slash + 1, std::string::npos, ".git") != 0) {
+    return path;
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 Result<Json> chosen_repository(const PickedFile& chosen) {
   if (!chosen) return error("選択したフォルダのパスを取得できませんでした: " + chosen.error());
   if (!*chosen) return Json(nullptr);
   // The path goes out in its wire form, so a folder whose name is not UTF-8
   // comes back to the git commands as the same bytes.
-  return Json(path_to_wire(**chosen));
+  return Json(path_to_wire(repository_folder_of(**chosen)));
 }
 
 }  // namespace

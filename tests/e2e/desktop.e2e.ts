@@ -195,6 +195,8 @@ describe('git', () => {
     await session.waitFor(() =>
       session.execute<boolean>(`return !!document.querySelector('.kv-merge--three-way');`),
     );
+    // README's labels name the merged file, not git's temporary copies.
+    expect(await tabLabels()).toContain('story.txt (ローカル) ↔ story.txt (リモート)');
     const saveDisabled = () =>
       session.execute<boolean>(
         `return [...document.querySelectorAll('button')].find((b) => b.textContent === '保存して終了')?.disabled ?? null;`,

@@ -80,7 +80,7 @@ describe('reading a comparison in the program window', () => {
     const header = '#if __cplusplus >= 201402L\nconstexpr int answer = 42; // ok\n#endif\n';
     const bytes = [...new TextEncoder().encode(header)];
     await dropFiles(app.session, 0, [{ name: 'answer.hpp', bytes }]);
-    await waitForText(app.session, '[data-sonner-toaster]', 'answer.hpp を読み込みました');
+    await waitForText(app.session, '[data-notices]', 'answer.hpp を読み込みました');
     await dropFiles(app.session, 1, [
       { name: 'answer2.hpp', bytes: [...new TextEncoder().encode(header.replace('42', '43'))] },
     ]);
@@ -95,7 +95,7 @@ describe('reading a comparison in the program window', () => {
     // The notices sit clear of the panes' lines and go away on Escape.
     const overlap = await app.session.execute<boolean>(
       `const panes = [...document.querySelectorAll('.results .kv-diff-pane')].map((p) => p.getBoundingClientRect());
-       return [...document.querySelectorAll('[data-sonner-toast]')].some((t) => {
+       return [...document.querySelectorAll('[data-notice]')].some((t) => {
          const r = t.getBoundingClientRect();
          return panes.some((pane) =>
            r.left < pane.right && r.right > pane.left && r.top < pane.bottom && r.bottom > pane.top);
@@ -112,7 +112,7 @@ describe('reading a comparison in the program window', () => {
     await app.session.execute('document.activeElement?.blur()');
     await app.session.chord('\uE00C');
     await app.session.waitFor(() =>
-      app.session.execute<boolean>('return !document.querySelector("[data-sonner-toast]")'),
+      app.session.execute<boolean>('return !document.querySelector("[data-notice]")'),
     );
 
     await app.session.execute('document.querySelector(".back-control").click()');

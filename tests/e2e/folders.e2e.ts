@@ -78,8 +78,8 @@ describe('two folders in the program window', () => {
     // longer hands out its old snapshot, and 再比較 says so and what to do.
     writeFileSync(join(right, 'main.c'), 'int main() {\n  return 2;\n}\n');
     await clickButton(session, '再比較');
-    await waitForText(session, '[data-sonner-toaster]', '読み込めなかったファイルがあります');
-    expect(await textOf(session, '[data-sonner-toaster]')).toContain('左右のフォルダを選び直して');
+    await waitForText(session, '[data-notices]', '読み込めなかったファイルがあります');
+    expect(await textOf(session, '[data-notices]')).toContain('左右のフォルダを選び直して');
     await waitForText(session, '.folder-counts', '除外 2');
     await clickButton(session, '読み込めなかったファイル (2)');
     await waitForText(session, '.folder-skip-list', '読み込み不可');

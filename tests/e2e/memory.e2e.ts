@@ -9,7 +9,7 @@ const s = () => app.session;
 
 const toasts = () =>
   s().execute<string>(
-    'return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent).join(" | ")',
+    'return [...document.querySelectorAll("[data-notice]")].map((t) => t.textContent).join(" | ")',
   );
 const waitFor = (script: string, args: unknown[] = []) =>
   s().waitFor(() => s().execute<boolean>(script, args));
@@ -94,7 +94,7 @@ describe('what the workspace remembers, in the program window', () => {
     await app.restart();
     await waitFor('return document.querySelectorAll(".input-slot").length === 2');
     await s().execute('location.hash = arguments[0]; location.reload();', [new URL(link).hash]);
-    await waitForText(s(), '[data-sonner-toaster]', '共有URLから差分を読み込みました');
+    await waitForText(s(), '[data-notices]', '共有URLから差分を読み込みました');
     await diffRowsShown();
     expect(
       await s().execute<number>(
@@ -141,7 +141,7 @@ describe('what the workspace remembers, in the program window', () => {
     await waitFor('return !!document.querySelector(".library-drawer")');
     await s().sendKeys('.library-save input', '確認用の比較');
     await clickButton(s(), '保存');
-    await waitForText(s(), '[data-sonner-toaster]', '保存しました: 確認用の比較');
+    await waitForText(s(), '[data-notices]', '保存しました: 確認用の比較');
     await waitForText(s(), '.library-drawer', 'たった今');
     await app.screenshot('library-drawer.png');
     await app.restart();
@@ -149,7 +149,7 @@ describe('what the workspace remembers, in the program window', () => {
     await clickButton(s(), 'ライブラリ');
     await waitForText(s(), '.library-drawer', '確認用の比較');
     await clickButton(s(), '読み込み');
-    await waitForText(s(), '[data-sonner-toaster]', '確認用の比較 を読み込みました');
+    await waitForText(s(), '[data-notices]', '確認用の比較 を読み込みました');
     await diffRowsShown();
   });
 

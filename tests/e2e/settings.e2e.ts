@@ -148,7 +148,7 @@ const choose = (label: string) =>
   s().clickXPath(`//label[.//span[normalize-space(text())="${label}"]]`);
 const toastText = () =>
   s().execute<string>(
-    'return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent).join(" | ")',
+    'return [...document.querySelectorAll("[data-notice]")].map((t) => t.textContent).join(" | ")',
   );
 const summaryText = () =>
   s().execute<string>('return document.querySelector(".ai-summary")?.textContent ?? ""');

@@ -7,7 +7,7 @@ const SLOT = 'kelvorin.session.v1';
 
 const toasts = () =>
   app.session.execute<string>(
-    'return [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.textContent).join(" | ")',
+    'return [...document.querySelectorAll("[data-notice]")].map((t) => t.textContent).join(" | ")',
   );
 
 describe('stored data in the program window', () => {
@@ -34,7 +34,7 @@ describe('stored data in the program window', () => {
       '.input-slot[data-side="left"]',
       '長いテキストは先頭だけを表示しています',
     );
-    await waitForText(app.session, '[data-sonner-toaster]', 'セッションを自動保存できませんでした');
+    await waitForText(app.session, '[data-notices]', 'セッションを自動保存できませんでした');
     const shown = await toasts();
     expect(shown).toContain('リロードすると比較内容は復元されません。');
     expect(shown).not.toMatch(/quota|exceeded/i);
@@ -50,11 +50,7 @@ describe('stored data in the program window', () => {
       `localStorage.setItem('${SLOT}', JSON.stringify({ v: 2, leftContent: 'future', rightContent: '' }));`,
     );
     await app.restart();
-    await waitForText(
-      app.session,
-      '[data-sonner-toaster]',
-      '前回のセッションを読み込めませんでした',
-    );
+    await waitForText(app.session, '[data-notices]', '前回のセッションを読み込めませんでした');
     expect(await toasts()).toContain('再起動すると復元されません');
     await clickButton(app.session, 'サンプルで試す');
     await app.session.waitFor(() =>

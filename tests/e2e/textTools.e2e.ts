@@ -91,6 +91,6 @@ describe('a three-way merge with a conflict', () => {
     expect(enabled).toEqual([true, true]);
     await app.screenshot('three-way-merge.png');
     await app.session.execute('document.querySelector(".kv-merge-menu-item").click()');
-    await waitForText(app.session, '[data-sonner-toaster]', 'マージ結果をコピーしました');
+    await waitForText(app.session, '[data-notices]', 'マージ結果をコピーしました');
   });
 });

@@ -115,6 +115,6 @@ describe('the workspace in the program window', () => {
       { name: 'b.txt', bytes: [0x62] },
       { name: 'c.txt', bytes: [0x63] },
     ]);
-    await waitForText(app.session, '[data-sonner-toaster]', 'ファイルは2つまで選んでください');
+    await waitForText(app.session, '[data-notices]', 'ファイルは2つまで選んでください');
   });
 });

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,7 +78,16 @@ TEST(CommandLine, RefusesWhatItCannotOpenWithAJapaneseMessage) {
     std::string words;
   };
   const std::vector<Case> cases = {
-      {{"a.txt"}, "もう一方"},
+      {{"sub"}, "もう一方"},
+      {{"--label-right", "x", "a.txt"}, "もう一方"},
+      {{"file://elsewhere/a.txt", "b.txt"}, "このコンピュータのファイルではありません"},
+      {{"file:///a%zz", "b.txt"}, "アドレスを読み取れません"},
+      {{"kelvorin://localhost/index.html"}, "共有リンクではありません"},
+      {{"https://example.invalid/#d=abc"}, "見つかりません"},
+      {{"kelvorin://localhost/index.html#d=abc", "a.txt"}, "それだけを指定"},
+      {{"--wait", "kelvorin://localhost/index.html#d=abc"}, "それだけを指定"},
+      {{"kelvorin://localhost/index.html#d=a b"}, "使えない文字"},
+      {{"kelvorin://localhost/index.html#d=" + std::string(70000, 'a')}, "長すぎます"},
       {{"a.txt", "b.txt", "a.txt"}, "引数が多すぎます"},
       {{"a.txt", "missing.txt"}, "見つかりません: missing.txt"},
       {{"a.txt", "sub"}, "ファイルとフォルダは比較できません"},
@@ -142,6 +152,47 @@ TEST(CommandLine, ReadsEachFormAndForwardsItWithAbsolutePaths) {
   EXPECT_EQ(merge_again->output, merge->output);
 }
 
+TEST(CommandLine, OpensOneFileAFileAddressAndAShareLink) {
+  Folder f;
+  const std::string odd = f.write("日 付\xff.txt", "x\n");
+  f.write("b.txt", "b\n");
+
+  auto one = parse_command_line({"b.txt"}, f.path());
+  ASSERT_TRUE(one.ok()) << one.error();
+  EXPECT_EQ(one->action, LaunchAction::kOpenOne);
+  EXPECT_EQ(one->paths, (std::vector<std::string>{f.path() + "/b.txt"}));
+  auto one_again = parse_command_line(forwarded_arguments(*one), "/");
+  ASSERT_TRUE(one_again.ok()) << one_again.error();
+  EXPECT_EQ(one_again->action, LaunchAction::kOpenOne);
+  EXPECT_EQ(one_again->paths, one->paths);
+
+  // The desktop's %U: percent-escaped bytes, a name that is not UTF-8 included.
+  std::string uri = "file://";
+  for (unsigned char c : odd) {
+    static const char* kHex = "0123456789ABCDEF";
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  auto pair = parse_command_line({uri, "file://localhost" + f.path() + "/b.txt"}, "/");
+  ASSERT_TRUE(pair.ok()) << pair.error();
+  EXPECT_EQ(pair->action, LaunchAction::kCompare);
+  EXPECT_EQ(pair->paths, (std::vector<std::string>{odd, f.path() + "/b.txt"}));
+
+  const std::string link = "kelvorin://localhost/index.html#d=eJyrVkrLz1eyUkpKLFKqBQAZqwQ-";
+  auto shared = parse_command_line({link}, f.path());
+  ASSERT_TRUE(shared.ok()) << shared.error();
+  EXPECT_EQ(shared->action, LaunchAction::kOpenLink);
+  EXPECT_EQ(shared->link, link);
+  auto shared_again = parse_command_line(forwarded_arguments(*shared), "/");
+  ASSERT_TRUE(shared_again.ok()) << shared_again.error();
+  EXPECT_EQ(shared_again->link, link);
+}
+
 struct Board {
   engine::NativeEngineState state;
   LaunchBoard board;
@@ -192,6 +243,26 @@ TEST(LaunchBoard, HandsEachRequestOnceAndOnlyItsOwnFiles) {
   ASSERT_TRUE(b.board.report(id, "opened", "").ok());
   EXPECT_EQ(b.done.at(id).first, 0);
   EXPECT_FALSE(b.board.read_file(id, 0).ok());
+}
+
+TEST(LaunchBoard, HandsOneFileAndAShareLinkToThePage) {
+  Folder f;
+  f.write("a.txt", "only side\n");
+  Board b;
+  const std::string one = b.submit({"a.txt"}, f.path());
+  Json single = b.board.take();
+  EXPECT_EQ(single["mode"], "single");
+  EXPECT_EQ(single["left"]["fileName"], "a.txt");
+  EXPECT_FALSE(single.contains("right"));
+  auto bytes = b.board.read_file(one, single["left"]["index"].get<std::uint64_t>());
+  ASSERT_TRUE(bytes.ok()) << bytes.error();
+  EXPECT_EQ(decode64((*bytes)["data"]), "only side\n");
+
+  const std::string link = "kelvorin://localhost/index.html#d=abc";
+  b.submit({link}, f.path());
+  Json shared = b.board.take();
+  EXPECT_EQ(shared["mode"], "link");
+  EXPECT_EQ(shared["link"], link);
 }
 
 TEST(LaunchBoard, GivesEachLaunchItsExitStatus) {

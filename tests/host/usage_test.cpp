@@ -25,6 +25,8 @@ TEST(Usage, HelpReadsAsBeforeWithItsColumnsAligned) {
       "使い方:\n"
       "  kelvorin                       比較ウィンドウを開きます\n"
       "  kelvorin 左 右                 2つのファイル（またはフォルダ）を新しいタブで比較します\n"
+      "  kelvorin ファイル              そのファイルを左側に置いた新しいタブを開きます\n"
+      "  kelvorin 共有リンク            kelvorin:// の共有リンクを新しいタブで開きます\n"
       "  kelvorin --merge LOCAL BASE REMOTE --output MERGED\n"
       "                                 3-way マージを開き、「保存して終了」で MERGED "
       "に書き込みます\n"

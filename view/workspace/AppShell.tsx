@@ -1,6 +1,5 @@
 import { Library } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { Toaster } from 'sonner';
 import { invokeCommand, isNativeHost, listen } from '../native/bridge';
 import { windowStorage } from './autosave/sessionAutosave';
 import { indexedDbOpenTabs } from './autosave/openTabsStore';
@@ -10,6 +9,7 @@ import { createConfirmations } from './confirmations';
 import { startLaunches } from './launch/launchController';
 import { dismissNoticesOnEscape, screenNotices } from './notices';
 import { BackControl } from './ui/BackControl';
+import { NoticeBar } from './ui/NoticeBar';
 import { ConfirmDialog } from './ui/ConfirmDialog';
 import { LibraryDrawer } from './ui/LibraryDrawer';
 import { TabBar, panelElementId } from './ui/TabBar';
@@ -54,26 +54,18 @@ function useFocusRequests(controller: WorkspaceController) {
         requestAnimationFrame(() => {
           const panel = document.getElementById(panelElementId(request.tabId));
           const target =
-            request.kind === 'first-text-area' ? panel?.querySelector('textarea') : panel;
+            request.kind === 'first-text-area'
+              ? panel?.querySelector('textarea')
+              : request.kind === 'slot'
+                ? panel?.querySelector<HTMLElement>(
+                    `.input-slot[data-side="${request.side}"] textarea`,
+                  )
+                : panel;
           target?.focus();
         });
       }),
     [controller],
   );
-}
-
-/** Mod+S opens the library with its save field focused. */
-function useLibraryShortcut(controller: WorkspaceController) {
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.isComposing || event.altKey || event.shiftKey) return;
-      if (!(event.ctrlKey || event.metaKey) || event.key.toLowerCase() !== 's') return;
-      event.preventDefault();
-      controller.memory.openDrawer(true);
-    };
-    window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
-  }, [controller]);
 }
 
 /** The window's frame: the header with the product name, the back control and the tabs. */
@@ -95,11 +87,10 @@ export function AppShell() {
       isNativeHost() ? startLaunches(controller, { invoke: invokeCommand, listen }) : undefined,
     [controller],
   );
-  useLibraryShortcut(controller);
   useFocusRequests(controller);
   useProtectedStores(controller.protectedData);
   useEffect(() => dismissNoticesOnEscape(window), []);
-  const theme = useSettingsShell(controller.protectedData);
+  useSettingsShell(controller.protectedData);
   const settings = useSettingsRoute();
   useUpdateCheck();
   useCommandKeyboard(controller, windowAppActions);
@@ -136,16 +127,11 @@ export function AppShell() {
         >
           <TabPanels />
         </main>
+        <NoticeBar />
       </div>
       <LibraryDrawer />
       <ConfirmDialog confirmations={confirmations} />
       <PaletteOverlays controller={controller} />
-      {/*
-        Top centre, under the tabs: over the middle of the results' header and
-        of the intake's toolbar, which hold no controls there, and clear of the
-        lines of both panes and of 比較する.
-      */}
-      <Toaster theme={theme} position="top-center" offset={{ top: 52 }} closeButton richColors />
     </WorkspaceProvider>
   );
 }

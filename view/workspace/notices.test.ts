@@ -1,6 +1,12 @@
 // @vitest-environment jsdom
 import { describe, expect, it, vi } from 'vitest';
-import { dismissNoticesOnEscape } from './notices';
+import {
+  createNoticeStore,
+  dismissNoticesOnEscape,
+  ERROR_NOTICE_MS,
+  NOTICE_MS,
+  noticesOn,
+} from './notices';
 
 describe('notices and Escape', () => {
   it.each([
@@ -27,5 +33,63 @@ describe('notices and Escape', () => {
     used.preventDefault();
     target.dispatchEvent(used);
     expect(dismissAll).not.toHaveBeenCalled();
+  });
+});
+
+describe('the notice store', () => {
+  function fakeTimers() {
+    const pending = new Map<number, { run: () => void; ms: number }>();
+    let next = 0;
+    return {
+      pending,
+      timers: {
+        set: (run: () => void, ms: number) => {
+          next += 1;
+          pending.set(next, { run, ms });
+          return next;
+        },
+        clear: (handle: unknown) => void pending.delete(handle as number),
+      },
+      fire: () => {
+        for (const [id, t] of [...pending]) {
+          pending.delete(id);
+          t.run();
+        }
+      },
+    };
+  }
+
+  it('keeps notices side by side, newest last, at most four, and an id updates in place', () => {
+    const t = fakeTimers();
+    const store = createNoticeStore(t.timers);
+    const notices = noticesOn(store);
+    for (const n of [1, 2, 3, 4, 5]) notices.info(`n${n}`);
+    expect(store.getSnapshot().map((n) => n.title)).toEqual(['n2', 'n3', 'n4', 'n5']);
+    expect(t.pending.size).toBe(4);
+    store.show({ id: 'update', kind: 'loading', title: 'ダウンロード中', durationMs: null });
+    store.show({ id: 'update', kind: 'success', title: '更新しました', durationMs: null });
+    expect(
+      store
+        .getSnapshot()
+        .filter((n) => n.id === 'update')
+        .map((n) => n.title),
+    ).toEqual(['更新しました']);
+  });
+
+  it('lets each notice go after its time, errors later, persistent ones never, none while paused', () => {
+    const t = fakeTimers();
+    const store = createNoticeStore(t.timers);
+    const notices = noticesOn(store);
+    notices.success('ok');
+    notices.error('failed');
+    notices.warning('kept', { persistent: true });
+    expect([...t.pending.values()].map((p) => p.ms)).toEqual([NOTICE_MS, ERROR_NOTICE_MS]);
+    store.setPaused(true);
+    expect(t.pending.size).toBe(0);
+    store.setPaused(false);
+    t.fire();
+    expect(store.getSnapshot().map((n) => n.title)).toEqual(['kept']);
+    notices.dismissAll();
+    expect(store.getSnapshot()).toEqual([]);
   });
 });

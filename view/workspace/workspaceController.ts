@@ -73,7 +73,8 @@ export const ENCODING_CHANGE_FAILED = 'エンコーディングを変更でき�
 export type FocusRequest =
   | { readonly kind: 'panel'; readonly tabId: string }
   | { readonly kind: 'back' }
-  | { readonly kind: 'first-text-area'; readonly tabId: string };
+  | { readonly kind: 'first-text-area'; readonly tabId: string }
+  | { readonly kind: 'slot'; readonly tabId: string; readonly side: 'left' | 'right' };
 
 /** A slot's read in progress, so that clearing can stop it. */
 export interface CancellableRead {
@@ -135,6 +136,8 @@ export interface WorkspaceController {
   clearComparison(tabId: string): void;
   goBack(tabId: string): void;
   setMode(tabId: string, mode: MainTab): void;
+  /** Puts the keyboard in one side's text field of the tab's intake. */
+  focusSlot(tabId: string, side: 'left' | 'right'): void;
   /**
    * Opens a shared, saved or recent comparison, in the active tab when that
    * tab is pristine; with eight tabs open it warns with the caller's advice.
@@ -386,6 +389,9 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
       notices.dismissAll();
       update(tabId, () => outcome.workspace);
       if (outcome.focusTextArea) requestFocus({ kind: 'first-text-area', tabId });
+    },
+    focusSlot(tabId, side) {
+      requestFocus({ kind: 'slot', tabId, side });
     },
     setMode(tabId, mode) {
       notices.dismissAll();

@@ -197,11 +197,7 @@ export function TwoWayMergeView(props: TwoWayMergeViewProps) {
       </div>
       <div className="kv-merge-blocks">
         <div className="kv-merge-blocks-bar">
-          <span className="kv-merge-hint">
-            差分ブロックごとに採用元を選択 | 中央ペインを直接編集可能
-          </span>
           <span className="kv-merge-count">{blocks.length} ブロック</span>
-          <span className="kv-merge-spacer" />
           <button type="button" className="kv-merge-button" onClick={() => chooseAll('left')}>
             すべて左を採用
           </button>
@@ -211,6 +207,11 @@ export function TwoWayMergeView(props: TwoWayMergeViewProps) {
           <button type="button" className="kv-merge-button" onClick={() => chooseAll('right')}>
             すべて右を採用
           </button>
+          {/* The bar's right end stays free of buttons: notices come up there. */}
+          <span className="kv-merge-spacer" />
+          <span className="kv-merge-hint">
+            差分ブロックごとに採用元を選択 | 中央ペインを直接編集可能
+          </span>
         </div>
         <BlockCards
           blocks={blocks}

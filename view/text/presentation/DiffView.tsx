@@ -436,7 +436,7 @@ export function DiffView(props: DiffViewProps) {
             field={search.field}
             query={search.query}
             caseSensitive={search.caseSensitive}
-            counter={searchCounterText(search.query, hits.count, activeHit)}
+            counter={searchCounterText(search.hitsQuery, hits.count, activeHit)}
             hasHits={hits.count > 0}
             onQueryChange={search.setQuery}
             onCaseSensitiveChange={search.setCaseSensitive}

@@ -4,6 +4,21 @@ import { computeHunks } from './hunks';
 import { buildNavigation, buildOutline } from './outline';
 
 describe('buildOutline', () => {
+  it('lists nothing for an identical pair, so no count says there is a change', () => {
+    const same = rowsOf('=a', '=b');
+    const outline = buildOutline({
+      rows: same,
+      hunks: computeHunks(same),
+      leftName: 'a',
+      rightName: 'b',
+      activeIndex: 0,
+      lineEndingsDiffer: false,
+      revision: 1,
+    });
+    expect(outline.nodes).toEqual([]);
+    expect(outline.activeId).toBeNull();
+  });
+
   const rows = rowsOf('=a', '-gone', '=b', '+new', '+more');
   const hunks = computeHunks(rows);
 

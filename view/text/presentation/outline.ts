@@ -37,13 +37,18 @@ export function buildOutline(input: OutlineInput): ResultsOutline {
   const { hunks } = input;
   return {
     unit: OUTLINE_UNIT,
-    nodes: [
-      {
-        id: COMPARISON_NODE_ID,
-        label: comparisonNodeLabel(input.leftName, input.rightName),
-        children: hunks.map((hunk) => hunkItem(input.rows, hunk)),
-      },
-    ],
+    // With no hunk there is nothing to list: an empty comparison node would be
+    // counted as an item, and the list would say "1 / 1" beside "完全一致".
+    nodes:
+      hunks.length === 0
+        ? []
+        : [
+            {
+              id: COMPARISON_NODE_ID,
+              label: comparisonNodeLabel(input.leftName, input.rightName),
+              children: hunks.map((hunk) => hunkItem(input.rows, hunk)),
+            },
+          ],
     revision: input.revision,
     activeId: hunks[input.activeIndex]?.id ?? null,
     note: input.lineEndingsDiffer ? LINE_ENDING_NOTE : null,

@@ -24,6 +24,11 @@ export interface DiffSearch {
   readonly query: string;
   readonly caseSensitive: boolean;
   readonly hits: SearchHitList;
+  /**
+   * The query the hits belong to: it trails `query` while typing, so the
+   * counter keeps its last count until the new one instead of saying "none".
+   */
+  readonly hitsQuery: string;
   readonly activeHit: number;
   readonly field: RefObject<HTMLInputElement | null>;
   readonly setQuery: (query: string) => void;
@@ -81,6 +86,7 @@ export function useDiffSearch({
     query,
     caseSensitive,
     hits,
+    hitsQuery: open ? deferredQuery : '',
     activeHit: active.hits === hits ? active.index : 0,
     field,
     setQuery,

@@ -5,10 +5,14 @@
 
 import type { Command } from '../../contract/command';
 import { showsIntake } from '../intake/inputProblem';
+import { isNativeHost } from '../../native/bridge';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
+import { canToggleMerge, toggleMerge } from '../model/workspaceModes';
 import type { WorkspaceController } from '../workspaceController';
 
 export type ThemeChoice = 'light' | 'dark' | 'system';
+export type SidePanel = 'outline' | 'inspector';
+export type SidePanelTab = 'summary' | 'review' | 'comments' | 'share' | 'export';
 export type OutsideLink = 'privacy' | 'terms' | 'feedback';
 
 export interface AppActions {
@@ -21,6 +25,10 @@ export interface AppActions {
   hasLink(link: OutsideLink): boolean;
   openLink(link: OutsideLink): void;
   announce(text: string): void;
+  /** The results' side panels, remembered for the window. */
+  panelOpen(panel: SidePanel): boolean;
+  setPanelOpen(panel: SidePanel, open: boolean): void;
+  showPanelTab(tab: SidePanelTab): void;
 }
 
 export interface AppCommandTarget {
@@ -60,6 +68,42 @@ function linkCommand(id: string, link: OutsideLink, label: string, keywords: str
     shortcuts: [],
     enabled: (t) => t.actions.hasLink(link),
     perform: (t) => t.actions.openLink(link),
+  };
+}
+
+const onResults = onTab((w) => !showsIntake(w));
+
+function panelCommand(
+  id: string,
+  panel: SidePanel,
+  label: string,
+  code: string,
+  keywords: string[],
+): AppCommand {
+  return {
+    id,
+    label,
+    keywords,
+    shortcuts: [{ code, alt: true }],
+    enabled: onResults,
+    perform: (t) => t.actions.setPanelOpen(panel, !t.actions.panelOpen(panel)),
+  };
+}
+
+function panelTabCommand(
+  id: string,
+  tab: SidePanelTab,
+  label: string,
+  keywords: string[],
+  shortcuts: AppCommand['shortcuts'] = [],
+): AppCommand {
+  return {
+    id,
+    label,
+    keywords,
+    shortcuts,
+    enabled: onResults,
+    perform: (t) => t.actions.showPanelTab(tab),
   };
 }
 
@@ -160,10 +204,76 @@ export const APP_COMMANDS: readonly AppCommand[] = [
     perform: (t) => t.actions.openSettings('profiles'),
   },
   {
+    id: 'comparison.merge',
+    label: 'マージを開始 / 終了',
+    keywords: ['merge', 'マージ'],
+    shortcuts: [{ code: 'KeyM', alt: true }],
+    enabled: onTab(canToggleMerge),
+    perform: (t) => withTab(t, (id) => t.controller.tabs.updateTab(id, toggleMerge)),
+  },
+  {
+    id: 'comparison.folder',
+    label: 'フォルダを比較',
+    keywords: ['folder', 'directory', 'フォルダ'],
+    shortcuts: [],
+    // Folders are read by the program, not by a page on its own.
+    enabled: (t) => t.tab !== null && isNativeHost(),
+    perform: (t) => withTab(t, (id) => t.controller.setMode(id, 'folder')),
+  },
+  {
+    id: 'comparison.git',
+    label: 'Git の変更',
+    keywords: ['git', 'repository', 'リポジトリ'],
+    shortcuts: [],
+    enabled: (t) => t.tab !== null && isNativeHost(),
+    perform: (t) => withTab(t, (id) => t.controller.setMode(id, 'git')),
+  },
+  panelCommand('view.outline', 'outline', '変更一覧を開閉', 'BracketLeft', ['outline', 'changes']),
+  panelCommand('view.inspector', 'inspector', 'サイドパネルを開閉', 'BracketRight', [
+    'inspector',
+    'panel',
+  ]),
+  panelTabCommand('review.open', 'review', 'レビューを開く', ['review', '確認']),
+  panelTabCommand('review.comments', 'comments', 'コメントを開く', ['comment', 'コメント']),
+  panelTabCommand(
+    'review.share',
+    'share',
+    'URL で共有',
+    ['share', 'link', 'qr', '共有'],
+    [{ code: 'KeyC', mod: true, shift: true }],
+  ),
+  panelTabCommand('review.export', 'export', 'レポート・パッチを出力', [
+    'export',
+    'report',
+    'patch',
+    'html',
+    'csv',
+    'pdf',
+    '出力',
+  ]),
+  {
+    id: 'library.open',
+    label: 'ライブラリを開く',
+    keywords: ['library', 'saved', 'ライブラリ'],
+    shortcuts: [],
+    enabled: always,
+    perform: (t) => t.controller.memory.openDrawer(),
+  },
+  {
+    id: 'library.save',
+    label: 'ライブラリに保存',
+    keywords: ['library', 'save', '保存'],
+    // Wherever the keyboard is, as before: the library asks for a name first.
+    shortcuts: [{ code: 'KeyS', mod: true, inTextFields: true }],
+    enabled: always,
+    perform: (t) => t.controller.memory.openDrawer(true),
+  },
+  {
     id: 'comparison.close',
     label: '現在の比較タブを閉じる',
     keywords: ['close', '閉じる'],
-    shortcuts: [],
+    // Also in a text field, as a desktop window closes its tab wherever the keyboard is.
+    shortcuts: [{ code: 'KeyW', mod: true, inTextFields: true }],
     enabled: onTab(always),
     perform: (t) => withTab(t, (id) => t.controller.closeTab(id)),
   },

@@ -2,7 +2,14 @@
 import { describe, expect, it } from 'vitest';
 import { createTestController, quietNotices } from '../testing/testController';
 import type { WorkspaceController } from '../workspaceController';
-import { LAUNCH_EVENT, startLaunches, type LaunchBridge } from './launchController';
+import {
+  LAUNCH_EVENT,
+  LINK_FAILED_TITLE,
+  linkWorkspace,
+  startLaunches,
+  type LaunchBridge,
+} from './launchController';
+import { encodeSharePayload } from '../share/shareCodec';
 import { shownName } from './launchFiles';
 import type { LaunchFile } from './launchRequest';
 import { createLaunchTabs } from './launchTabs';
@@ -222,5 +229,28 @@ describe('shown names', () => {
     ['logo.png', 'x_logo.png', 'logo.png'],
   ])('label %j for %s shows %j', (label, fileName, shown) => {
     expect(shownName(file(label, fileName))).toBe(shown);
+  });
+});
+
+describe('a share link from the command line', () => {
+  const payload = {
+    leftFilename: 'a',
+    rightFilename: 'b',
+    leftContent: 'x\n',
+    rightContent: 'y\n',
+  };
+  const value = encodeSharePayload(payload)!;
+  it.each([
+    ['the fragment form', `kelvorin://localhost/index.html#d=${value}`, 'open'],
+    ['a cut link', `kelvorin://localhost/index.html#d=${value.slice(0, -6)}`, LINK_FAILED_TITLE],
+    ['the expired query form', `kelvorin://localhost/index.html?d=${value}#d=`, LINK_FAILED_TITLE],
+    ['an empty value', 'kelvorin://localhost/index.html#d=', LINK_FAILED_TITLE],
+  ])('opens %s or says why not', (_, link, expected) => {
+    const opened = linkWorkspace(link, Date.parse('2027-01-03T00:00:00Z'));
+    if (expected === 'open') {
+      expect('workspace' in opened && opened.workspace.rightFile.content).toBe('y\n');
+    } else {
+      expect('title' in opened && opened.title).toBe(expected);
+    }
   });
 });

@@ -25,11 +25,15 @@ import {
 } from './launchFiles';
 import { launchRequestSchema, type LaunchOutcome, type LaunchRequest } from './launchRequest';
 import { createLaunchTabs } from './launchTabs';
+import { readShareAtStart, SHARE_EXPIRED, workspaceForShare } from '../share/shareAtStart';
 
 export const LAUNCH_EVENT = 'kelvorin://launch-request';
 export const FULL_DESCRIPTION = 'いずれかの比較タブを閉じてから、もう一度実行してください。';
 export const DECLINED_MESSAGE = 'ファイルの読み込みを取り消しました';
 export const OPEN_FAILED_TITLE = 'コマンドラインで指定した比較を開けませんでした';
+export const LINK_FAILED_TITLE = '共有リンクを開けませんでした';
+export const LINK_FAILED_DESCRIPTION =
+  'リンクが途中で切れているか、壊れています。送信者にリンクをもう一度送ってもらってください。';
 
 export interface LaunchBridge {
   invoke<
@@ -76,6 +80,27 @@ export function mergeWorkspace(
     mainTab: 'merge',
     inputStage: 'results',
   };
+}
+
+/** One file on the left of a fresh intake; the other side is the user's to choose. */
+export function singleWorkspace(left: LoadedFile): ComparisonWorkspace {
+  return {
+    ...createDefaultWorkspace(),
+    leftFile: inputFileOf(left),
+    pdfSources: { left: pdfOf(left), right: null },
+  };
+}
+
+/** What a share link opens, or why it opens nothing. */
+export function linkWorkspace(
+  link: string,
+  now: number,
+): { workspace: ComparisonWorkspace } | { title: string; description: string } {
+  const share = readShareAtStart({ href: link }, now);
+  if (share.kind === 'open') return { workspace: workspaceForShare(share.payload) };
+  if (share.kind === 'expired')
+    return { title: SHARE_EXPIRED, description: LINK_FAILED_DESCRIPTION };
+  return { title: LINK_FAILED_TITLE, description: LINK_FAILED_DESCRIPTION };
 }
 
 export function folderWorkspace(): ComparisonWorkspace {
@@ -145,6 +170,18 @@ export function startLaunches(controller: WorkspaceController, bridge: LaunchBri
         const remote = base && (await loadLaunchText(request.right, deps));
         if (!local || !base || !remote) return void report(requestId, 'refused', DECLINED_MESSAGE);
         workspace = mergeWorkspace(local, base, remote);
+      } else if (request.mode === 'single') {
+        const left = await loadLaunchFile(request.left, deps);
+        if (!left) return void report(requestId, 'refused', DECLINED_MESSAGE);
+        loaded.push(left);
+        workspace = singleWorkspace(left);
+      } else if (request.mode === 'link') {
+        const opened = linkWorkspace(request.link, Date.now());
+        if (!('workspace' in opened)) {
+          controller.notices.error(opened.title, { description: opened.description });
+          return void report(requestId, 'refused', `${opened.title}: ${opened.description}`);
+        }
+        workspace = opened.workspace;
       } else {
         workspace = folderWorkspace();
       }
@@ -169,6 +206,7 @@ export function startLaunches(controller: WorkspaceController, bridge: LaunchBri
         ]);
         store.update(tabId, (s) => ({ ...s, run: s.run + 1, filter: 'all', selected: null }));
       }
+      if (request.mode === 'single') controller.focusSlot(tabId, 'right');
       if (request.wait || request.mode === 'merge') {
         launchTabs.track(tabId, {
           requestId,

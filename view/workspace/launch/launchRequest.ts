@@ -61,6 +61,10 @@ export const launchRequestSchema = z.discriminatedUnion('mode', [
     outputName: z.string(),
   }),
   z.object({ ...common, mode: z.literal('folders'), left: folderSchema, right: folderSchema }),
+  /** One file: the intake with it on the left, waiting for the other side. */
+  z.object({ ...common, mode: z.literal('single'), left: launchFileSchema }),
+  /** A share link handed to the program (checked for its form, decoded here). */
+  z.object({ ...common, mode: z.literal('link'), link: z.string().min(1).max(65_536) }),
 ]);
 
 export type LaunchFile = z.infer<typeof launchFileSchema>;

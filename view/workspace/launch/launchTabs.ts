@@ -6,7 +6,7 @@ import type { TabStore } from '../../contract';
 
 export interface LaunchTab {
   readonly requestId: string;
-  readonly mode: 'files' | 'merge' | 'folders';
+  readonly mode: 'files' | 'merge' | 'folders' | 'single' | 'link';
   /** The merge output's file name, for the save button's notice. */
   readonly outputName?: string;
 }

@@ -1,6 +1,8 @@
 // What a tab is called in the tab bar, in its close button and in the side
 // panel's context line.
 
+import { looksLikePatch } from '../../text/patch/patchDetection';
+import { patchTitle } from '../../text/patch/patchTitle';
 import { TYPED_NAMES } from './inputFacts';
 import type { ComparisonWorkspace, InputFile, Side } from './comparisonWorkspace';
 import type { SessionTabsState } from './sessionTabs';
@@ -39,6 +41,9 @@ export function firstLineLabel(text: string): string {
 function sideName(workspace: ComparisonWorkspace, side: Side): string {
   const file = side === 'left' ? workspace.leftFile : workspace.rightFile;
   if (isTypedText(file, side)) {
+    // A pasted patch is called by the files it changes, not by its first header line.
+    const title = looksLikePatch(file) ? patchTitle(file.content) : null;
+    if (title !== null) return title;
     const line = firstLineLabel(file.content);
     if (line !== '') return line;
   }
@@ -46,20 +51,77 @@ function sideName(workspace: ComparisonWorkspace, side: Side): string {
   return (file.filename || expected).trim();
 }
 
-/** The number of a new comparison follows its id's place in the window's history. */
-export function tabLabel(state: SessionTabsState, tabId: string): string {
+/**
+ * The names a tab's label is made of: one, or the two sides'. The tab bar
+ * shortens each from its start, so the file names at their ends stay
+ * readable when many tabs share the bar.
+ */
+export function tabLabelParts(state: SessionTabsState, tabId: string): readonly string[] {
   const tab = state.tabs.find((t) => t.id === tabId);
-  if (!tab) return '';
+  if (!tab) return [];
   const { workspace } = tab;
-  if (workspace.mainTab === 'folder') return 'フォルダ比較';
-  if (workspace.mainTab === 'git') return 'Git の変更';
+  if (workspace.mainTab === 'folder') return ['フォルダ比較'];
+  if (workspace.mainTab === 'git') return ['Git の変更'];
   const left = sideName(workspace, 'left');
   const right = sideName(workspace, 'right');
   if (left === '' && right === '') {
-    return `新しい比較 ${state.usedTabIds.indexOf(tabId) + 1}`;
+    return [`新しい比較 ${state.usedTabIds.indexOf(tabId) + 1}`];
   }
-  if (left === '' || right === '' || left === right) return left || right;
-  return `${left}${NAME_JOINER}${right}`;
+  if (left === '' || right === '' || left === right) return [left || right];
+  return [left, right];
+}
+
+/** The number of a new comparison follows its id's place in the window's history. */
+export function tabLabel(state: SessionTabsState, tabId: string): string {
+  return tabLabelParts(state, tabId).join(NAME_JOINER);
+}
+
+/**
+ * The part of each name that tells it apart from the others. A name stays
+ * as it is unless another name ends in the same file name; then it is cut to
+ * the fewest trailing path segments that no other name has ("…/src/a.c",
+ * "…/test/a.c"). Equal names stay equal: they name the same file.
+ */
+export function distinctNames(names: readonly string[]): string[] {
+  const segments = names.map((n) => n.split('/'));
+  const tail = (parts: readonly string[], count: number) => parts.slice(-count).join('/');
+  const clashes = (i: number, count: number) =>
+    segments.some(
+      (other, j) =>
+        j !== i && names[j] !== names[i] && tail(other, count) === tail(segments[i] ?? [], count),
+    );
+  return segments.map((parts, i) => {
+    const name = names[i] ?? '';
+    if (!clashes(i, 1)) return name;
+    for (let count = 2; count < parts.length; count += 1) {
+      if (!clashes(i, count)) return `…/${tail(parts, count)}`;
+    }
+    return name;
+  });
+}
+
+/**
+ * The labels the tab bar shows: each side's name cut to what tells it apart
+ * from the same side of the other tabs ("…/src/a.c", "…/test/a.c"); the full
+ * label stays the tab's title and accessible name.
+ */
+export function shownTabLabels(state: SessionTabsState): Map<string, string> {
+  const parts = state.tabs.map((t) => tabLabelParts(state, t.id));
+  const column = (k: number) => parts.map((p) => (p.length > 1 ? p[k] : p[0]) ?? '');
+  const [lefts, rights] = [distinctNames(column(0)), distinctNames(column(1))];
+  return new Map(
+    state.tabs.map((t, i) => {
+      const p = parts[i] ?? [];
+      if (p.length < 2) return [t.id, p.length === 0 ? '' : (lefts[i] ?? '')];
+      // Tabs that share their left side differ on the right: that comes first,
+      // where a narrow tab still shows it.
+      const sharedLeft = parts.some(
+        (q, j) => j !== i && q.length > 1 && q[0] === p[0] && q[1] !== p[1],
+      );
+      if (sharedLeft) return [t.id, `…${NAME_JOINER}${rights[i] ?? ''}`];
+      return [t.id, `${lefts[i] ?? ''}${NAME_JOINER}${rights[i] ?? ''}`];
+    }),
+  );
 }
 
 export function closeTabLabel(label: string): string {

@@ -17,6 +17,7 @@ const GROUPS: readonly (readonly [string, readonly Row[]])[] = [
     [
       ['Ctrl+Enter', '比較する', 'comparison.start'],
       ['Alt+N', '新しい比較タブ', 'comparison.new'],
+      ['Ctrl+W', '比較タブを閉じる', 'comparison.close'],
       ['Alt+S', '変更前と変更後を入れ替え', 'file.swap'],
       ['Alt+M', 'マージを開始 / 終了', 'comparison.merge'],
       ['Ctrl+S', 'ライブラリに保存', 'library.save'],

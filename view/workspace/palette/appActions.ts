@@ -7,6 +7,7 @@ import { openExternal } from '../settings/externalLinks';
 import { openSettings } from '../settings/settingsRoute';
 import { windowAppearance } from '../settings/windowAppearance';
 import { announce, overlays } from './overlays';
+import { windowLayoutStore } from '../inspector/layoutStore';
 
 const LINKS: Readonly<Record<OutsideLink, string | null>> = {
   privacy: buildSettings.privacy,
@@ -30,4 +31,10 @@ export const windowAppActions: AppActions = {
     if (url) void openExternal(url);
   },
   announce,
+  panelOpen: (panel) => {
+    const layout = windowLayoutStore().getSnapshot();
+    return panel === 'outline' ? layout.outlineOpen : layout.inspectorOpen;
+  },
+  setPanelOpen: (panel, open) => windowLayoutStore().setOpen(panel, open),
+  showPanelTab: (tab) => windowLayoutStore().showTab(tab),
 };

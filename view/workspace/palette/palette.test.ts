@@ -5,7 +5,14 @@ import { COMMANDS, type CommandContext } from '../commands/commandList';
 import { dispatchKey } from '../commands/keyboardDispatcher';
 import { activeCommandContext } from '../commands/useCommandKeyboard';
 import { createTestController } from '../testing/testController';
-import { fuzzyScore, groupItems, paletteItems, rankItems } from './paletteModel';
+import {
+  fuzzyScore,
+  groupItems,
+  NOT_IN_PALETTE,
+  PALETTE_ORDER,
+  paletteItems,
+  rankItems,
+} from './paletteModel';
 
 function actions(): AppActions & { said: string[] } {
   const said: string[] = [];
@@ -21,6 +28,9 @@ function actions(): AppActions & { said: string[] } {
     hasLink: () => false,
     openLink: vi.fn(),
     announce: (text) => said.push(text),
+    panelOpen: () => false,
+    setPanelOpen: vi.fn(),
+    showPanelTab: vi.fn(),
   };
 }
 
@@ -37,6 +47,50 @@ function key(init: KeyboardEventInit & { code: string }, target: EventTarget = d
   Object.defineProperty(event, 'target', { value: target });
   return event;
 }
+
+describe('the palette over a comparison', () => {
+  it('lists every command of the window, and only those', () => {
+    const ids = COMMANDS.map((e) => e.command.id).filter((id) => !NOT_IN_PALETTE.has(id));
+    expect(new Set(PALETTE_ORDER.map(([id]) => id))).toEqual(new Set(ids));
+  });
+
+  it('offers merging, the side panels, review, sharing, export and the library', () => {
+    const { controller, context } = setUp();
+    const tabId = controller.tabs.getState().activeTabId;
+    controller.changeInputText(tabId, 'left', 'a\nb\n');
+    controller.changeInputText(tabId, 'right', 'a\nc\n');
+    controller.startComparison(tabId);
+    const labels = paletteItems(COMMANDS, context())
+      .filter((item) => !item.disabled)
+      .map((item) => item.label);
+    for (const label of [
+      'マージを開始 / 終了',
+      '変更一覧を開閉',
+      'サイドパネルを開閉',
+      'レビューを開く',
+      'コメントを開く',
+      'URL で共有',
+      'レポート・パッチを出力',
+      'ライブラリを開く',
+      'ライブラリに保存',
+      '現在の比較タブを閉じる',
+    ]) {
+      expect(labels).toContain(label);
+    }
+  });
+
+  it('closes the tab with Ctrl+W, also from a text field', () => {
+    const { controller, context } = setUp();
+    controller.newTab();
+    const before = controller.tabs.getState().tabs.length;
+    const field = document.createElement('textarea');
+    document.body.append(field);
+    expect(dispatchKey(COMMANDS, context(), key({ code: 'KeyW', ctrlKey: true }, field))).toBe(
+      true,
+    );
+    expect(controller.tabs.getState().tabs.length).toBe(before - 1);
+  });
+});
 
 describe('the window shortcuts', () => {
   it('read the physical key with Alt, so Alt+N opens a tab on another layout too', () => {
@@ -83,7 +137,13 @@ describe('the command palette', () => {
     const groups = groupItems(items).map(([g, list]) => [g, list.map((i) => i.label)]);
     expect(groups[0]).toEqual([
       '比較',
-      ['新しい比較', '変更前と変更後を入れ替え', 'サンプルで試す', '現在の比較をクリア'],
+      [
+        '比較する',
+        '新しい比較',
+        '変更前と変更後を入れ替え',
+        'サンプルで試す',
+        '現在の比較をクリア',
+      ],
     ]);
     expect(items.find((i) => i.id === 'comparison.new')?.shortcut).toBe('Alt+N');
     expect(items.find((i) => i.id === 'help.shortcuts')?.shortcut).toBe('?');

@@ -4,8 +4,12 @@
 import { shortcutText } from '../../contract/command';
 import type { CommandContext, CommandEntry } from '../commands/commandList';
 
-/** The palette's groups and order; a command not named here is not listed. */
+/**
+ * The palette's groups and order: every command of the window but the one
+ * that opens the palette itself.
+ */
 export const PALETTE_ORDER: readonly (readonly [id: string, group: string])[] = [
+  ['comparison.start', '比較'],
   ['comparison.new', '比較'],
   ['comparison.edit', '比較'],
   ['comparison.merge', '比較'],
@@ -14,16 +18,20 @@ export const PALETTE_ORDER: readonly (readonly [id: string, group: string])[] = 
   ['file.swap', '比較'],
   ['file.sample', '比較'],
   ['comparison.clear', '比較'],
+  ['diff.next', '移動'],
+  ['diff.previous', '移動'],
+  ['diff.search', '移動'],
   ['view.split', '表示'],
+  ['view.toggle-layout', '表示'],
+  ['view.wrap', '表示'],
   ['view.unified', '表示'],
   ['view.changes-only', '表示'],
   ['opt.inline', '表示'],
   ['opt.ws-show', '表示'],
   ['opt.ws-ignore', '表示'],
-  ['opt.structured', '表示'],
+  ['view.structured', '表示'],
   ['view.outline', '表示'],
   ['view.inspector', '表示'],
-  ['review.summary', 'レビュー'],
   ['review.comments', 'レビュー'],
   ['review.share', 'レビュー'],
   ['review.export', 'レビュー'],
@@ -44,10 +52,15 @@ export const PALETTE_ORDER: readonly (readonly [id: string, group: string])[] = 
   ['nav.feedback', 'ヘルプ'],
 ];
 
+/** Not listed: the palette is already open. */
+export const NOT_IN_PALETTE: ReadonlySet<string> = new Set(['palette.toggle']);
+
 /** Shown only when they can run; the others are listed, greyed, when they cannot. */
 const ONLY_WHEN_ENABLED = new Set([
   'comparison.edit',
   'comparison.merge',
+  'comparison.folder',
+  'comparison.git',
   'nav.privacy',
   'nav.terms',
   'nav.feedback',

@@ -179,7 +179,8 @@ function ShareQr({ link }: { link: string }) {
     <figure className="share-qr">
       <canvas ref={canvas} width={168} height={168} aria-label="共有 URL の QR コード" role="img" />
       <figcaption className="side-panel-hint">
-        スマートフォン等のカメラから読み取って同じ差分を開けます。
+        スマートフォンで読み取ってリンクを別のコンピュータへ送ると、そこで kelvorin
+        が同じ差分を開きます（スマートフォンでは開けません）。
       </figcaption>
     </figure>
   );

@@ -5,7 +5,7 @@
 import { Plus, X } from 'lucide-react';
 import { useLayoutEffect, useState, type KeyboardEvent } from 'react';
 import { MAX_TABS } from '../model/sessionTabs';
-import { closeTabLabel, tabLabel } from '../model/tabLabels';
+import { closeTabLabel, shownTabLabels, tabLabel } from '../model/tabLabels';
 import { useController, useTabsState } from './workspaceContext';
 
 export const tabElementId = (tabId: string) => `comparison-session-tab-${tabId}`;
@@ -59,11 +59,13 @@ export function TabBar() {
     focusTab(state.tabs[next]!.id);
   };
 
+  const shownLabels = shownTabLabels(state);
   return (
     <div className="tab-bar">
       <div className="tab-list" role="tablist" aria-label="比較セッション">
         {state.tabs.map((tab, index) => {
           const label = tabLabel(state, tab.id);
+          const shown = shownLabels.get(tab.id) ?? label;
           const active = tab.id === state.activeTabId;
           return (
             <div
@@ -84,7 +86,7 @@ export function TabBar() {
                 onClick={() => controller.activateTab(tab.id)}
                 onKeyDown={(event) => onKeyDown(event, index)}
               >
-                <span className="tab-label">{label}</span>
+                <span className="tab-label">{shown}</span>
               </button>
               <button
                 type="button"

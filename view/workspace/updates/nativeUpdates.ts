@@ -1,7 +1,7 @@
 // The native updater through the bridge, and the notices of the update.
 
-import { toast } from 'sonner';
 import { invokeCommand, listenNativeEvent } from '../../native/bridge';
+import { ERROR_NOTICE_MS, windowNotices } from '../notices';
 import type { NativeUpdater, UpdateNotices, UpdateProgress } from './updateFlow';
 
 export const PROGRESS_EVENT = 'updates://progress' as const;
@@ -28,15 +28,22 @@ export const nativeUpdater: NativeUpdater = {
 
 export const updateNotices: UpdateNotices = {
   offer: (id, title, description, onUpdate) =>
-    void toast.info(title, {
+    void windowNotices.show({
       id,
+      kind: 'info',
+      title,
       description,
-      duration: Infinity,
       action: { label: '更新', onClick: onUpdate },
+      durationMs: null,
     }),
-  loading: (id, title) =>
-    void toast.loading(title, { id, description: undefined, action: undefined }),
-  success: (id, title) => void toast.success(title, { id, duration: Infinity }),
+  loading: (id, title) => void windowNotices.show({ id, kind: 'loading', title, durationMs: null }),
+  success: (id, title) => void windowNotices.show({ id, kind: 'success', title, durationMs: null }),
   failure: (id, title, description) =>
-    void toast.error(title, { id, description, duration: 10_000, action: undefined }),
+    void windowNotices.show({
+      id,
+      kind: 'error',
+      title,
+      description,
+      durationMs: Math.max(ERROR_NOTICE_MS, 10_000),
+    }),
 };
