@@ -12,6 +12,7 @@ packages=(
   fonts-noto-cjk
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   python3-pil imagemagick zbar-tools minisign gnome-keyring desktop-file-utils appstream sox
+  ffmpeg libjpeg-turbo-progs
   libreoffice-calc-nogui
   lintian debootstrap
 )

@@ -2,7 +2,8 @@
 // - Two 4000 × 4000 PNG files (made by PIL, 1 % of pixels changed): from both files dropped to
 //   the statistics line, beside ImageMagick's `compare -metric AE -fuzz 10%` on the same files.
 // - Two 18-minute 44.1 kHz stereo WAV files (the largest the intake takes, 200 MB): from both
-//   dropped to the bucket line, with the decoding and the peaks apart; and a one-hour pair
+//   dropped to the bucket line, with the decoding, the peaks and the spectra apart (the spectral
+//   comparison's goal: at most 1 s added for the pair); and a one-hour pair
 //   (635 MB each, above the intake's limit) decoded in the window by the same audio facility,
 //   its peaks computed by the same function here, beside sox reading the same files.
 // Run under a virtual display:
@@ -14,6 +15,7 @@ import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { BUCKET_COUNT, compareTracks, trackPeaks } from '../../view/documents/media/audioPeaks';
+import { compareSpectra, trackSpectra } from '../../view/documents/media/audioSpectrum';
 import { Driver, PROGRAM, type Session } from '../../tests/e2e/webdriver';
 
 const onPath = (command: string) =>
@@ -210,6 +212,11 @@ async function audioInWindow(session: Session, dir: string): Promise<void> {
     `  decoding both ${s(sum('kelvorin:audio-decode'))}, peaks of both ${s(sum('kelvorin:audio-peaks'))}`,
   );
   console.log(
+    `  spectra of both ${s(sum('kelvorin:audio-spectra'))} (goal: at most 1 s added) — "${await session.execute<string>(
+      'return document.querySelector(".audio-spectral")?.textContent ?? ""',
+    )}"`,
+  );
+  console.log(
     `  sox reading both (stat): ${s(reference.ms)}; ratio ${(compare / reference.ms).toFixed(2)}`,
   );
 }
@@ -251,6 +258,9 @@ async function hourOfAudio(session: Session, dir: string): Promise<void> {
   const summary = { durationSec: 3600, sampleRate: 44100, channels: 2, numSamples: frames };
   compareTracks({ peaks: peaksLeft, summary }, { peaks: peaksRight, summary });
   const peaksMs = performance.now() - start;
+  const spectraStart = performance.now();
+  compareSpectra(trackSpectra([left, right], frames), trackSpectra([right, left], frames));
+  const spectraMs = performance.now() - spectraStart;
   execFileSync(
     'sox',
     ['-n', '-r', '44100', '-c', '2', '-b', '16', 'hour.wav', 'synth', '3600', 'sine', '440'],
@@ -259,7 +269,7 @@ async function hourOfAudio(session: Session, dir: string): Promise<void> {
   const reference = timed('sox', ['hour.wav', '-n', 'stat'], dir);
   console.log('audio 1 h 44.1 kHz stereo WAV (635 MB, refused by the intake above 200 MB):');
   console.log(
-    `  decoding one file in the window: ${decodeMs < 0 ? 'failed' : s(decodeMs)}; peaks of a pair (same function, Node): ${s(peaksMs)}`,
+    `  decoding one file in the window: ${decodeMs < 0 ? 'failed' : s(decodeMs)}; peaks of a pair (same function, Node): ${s(peaksMs)}; spectra of a pair: ${s(spectraMs)}`,
   );
   console.log(
     `  sox reading one file (stat): ${s(reference.ms)}; decode ratio ${(decodeMs / reference.ms).toFixed(2)}`,

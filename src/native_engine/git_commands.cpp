@@ -45,6 +45,8 @@ std::optional<DiffTarget> diff_target_from_json(const Json& value) {
     target.kind = DiffKind::kStaged;
   } else if (kind == "working") {
     target.kind = DiffKind::kWorking;
+  } else if (kind == "untracked") {
+    target.kind = DiffKind::kUntracked;
   } else if (kind == "commit") {
     target.kind = DiffKind::kCommit;
     if (!read_string(value, "sha", target.sha)) return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "git_revision.hpp"
 #include "git_text.hpp"
+#include "git_untracked.hpp"
 
 namespace kelvorin::engine {
 namespace {
@@ -142,6 +143,8 @@ std::vector<std::string> diff_arguments(const DiffTarget& target) {
       return with_diff_options({"show", "--format=", "--patch"}, {target.sha});
     case DiffKind::kRange:
       return with_diff_options({"diff"}, {target.from, target.to});
+    case DiffKind::kUntracked:
+      return {"-c", "core.quotePath=true", "ls-files", "--others", "--exclude-standard"};
   }
   return {};
 }
@@ -167,7 +170,9 @@ Result<std::string> diff(const GitEnvironment& environment, const std::string& p
     if (!resolved_id) return error(resolved_id.error());
     *revision = std::move(*resolved_id);
   }
-  return git.run(diff_arguments(resolved));
+  auto out = git.run(diff_arguments(resolved));
+  if (!out || target.kind != DiffKind::kUntracked) return out;
+  return untracked_patch(path, read_listed_paths(*out));
 }
 
 }  // namespace kelvorin::engine

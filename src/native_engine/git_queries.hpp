@@ -28,7 +28,8 @@ struct LogEntry {
   std::string date;  // author date, strict ISO 8601
 };
 
-enum class DiffKind { kUnstaged, kStaged, kWorking, kCommit, kRange };
+// kUntracked: the files git does not track, as the patch that adds them.
+enum class DiffKind { kUnstaged, kStaged, kWorking, kCommit, kRange, kUntracked };
 
 struct DiffTarget {
   DiffKind kind = DiffKind::kUnstaged;

@@ -113,4 +113,20 @@ describe('the git changes screen', () => {
     );
     execFileSync('mv', [join(repo, 'git-moved'), join(repo, '.git')]);
   }, 60_000);
+
+  it('lists the files git does not track yet under 未追跡, with their lines added', async () => {
+    writeFileSync(join(repo, 'notes.md'), '# メモ\nまだ追加していない\n');
+    const opened = await app.session.execute<boolean>(
+      'return !!document.querySelector(".git-repo")',
+    );
+    if (!opened) {
+      await clickButton(app.session, 'Git の変更');
+      await clickButton(app.session, 'git リポジトリを選択');
+      await choosePath('git リポジトリを選択', repo);
+      await waitForText(app.session, '.git-repo', 'main');
+    }
+    expect(git('ls-files', '--others', '--exclude-standard').trim()).toBe('notes.md');
+    await showTarget('未追跡', 'まだ追加していない', 'unstaged line');
+    expect(await patchText()).toContain('notes.md');
+  }, 60_000);
 });

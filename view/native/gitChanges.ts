@@ -13,7 +13,7 @@ export interface GitApi {
   diff(path: string, target: DiffTarget): Promise<string>;
 }
 
-export type FixedTargetKind = 'unstaged' | 'staged' | 'working';
+export type FixedTargetKind = 'unstaged' | 'staged' | 'working' | 'untracked';
 
 export const FIXED_TARGETS: readonly {
   readonly kind: FixedTargetKind;
@@ -31,6 +31,11 @@ export const FIXED_TARGETS: readonly {
     description: 'インデックスと HEAD の差分（git diff --staged）',
   },
   { kind: 'working', label: '未コミット全体', description: 'HEAD からの全変更（git diff HEAD）' },
+  {
+    kind: 'untracked',
+    label: '未追跡',
+    description: 'git がまだ追跡していないファイル。内容はすべて追加行として表示します',
+  },
 ];
 
 export const COMMIT_PLACEHOLDER = 'コミットを選択…';

@@ -186,6 +186,7 @@ export type DiffTarget =
   | { kind: 'unstaged' }
   | { kind: 'staged' }
   | { kind: 'working' }
+  | { kind: 'untracked' }
   | { kind: 'commit'; sha: string }
   | { kind: 'range'; from: string; to: string };
 

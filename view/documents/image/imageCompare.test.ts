@@ -10,6 +10,7 @@ import {
   LOAD_FAILED_MESSAGE,
   type ImageCodecs,
 } from './imageCompare';
+import { crc32 } from './imageIntegrity';
 import { decodePng, encodePng, fastDeflate, nativeDeflate, nativeInflate } from './pngCodec';
 
 const dir = mkdtempSync(join(tmpdir(), 'kelvorin-png-'));
@@ -72,6 +73,34 @@ pal.save('palette.png', transparency=3)
     const image = await decodePng(file(name), nativeInflate);
     expect([image.width, image.height]).toEqual([13, 7]);
     expect(Buffer.from(image.data).equals(Buffer.from(pilRgba(name)))).toBe(true);
+  });
+
+  it('undoes the Paeth filter on noise as PIL does, in every channel layout', async () => {
+    // Noise over a gradient: PIL's adaptive filtering picks Paeth for many rows and Sub for most
+    // others (the filter bytes are read back below, so the case cannot go stale).
+    python(`
+from PIL import Image
+import random, struct, zlib
+random.seed(9)
+w, h = 64, 48
+im = Image.new('RGBA', (w, h))
+im.putdata([(random.randrange(256), (x * 3) % 256, random.randrange(256), random.randrange(256)) for x in range(w * h)])
+for name, image in (('filtered-rgba.png', im), ('filtered-rgb.png', im.convert('RGB')), ('filtered-la.png', im.convert('LA'))):
+    image.save(name)
+    data = open(name, 'rb').read()
+    at, idat = 8, b''
+    while data[at + 4:at + 8] != b'IEND':
+        n = struct.unpack('>I', data[at:at + 4])[0]
+        if data[at + 4:at + 8] == b'IDAT': idat += data[at + 8:at + 8 + n]
+        at += 12 + n
+    raw = zlib.decompress(idat)
+    row = 1 + w * {'RGBA': 4, 'RGB': 3, 'LA': 2}[image.mode]
+    assert sum(raw[y * row] == 4 for y in range(h)) >= 5, name
+`);
+    for (const name of ['filtered-rgba.png', 'filtered-rgb.png', 'filtered-la.png']) {
+      const image = await decodePng(file(name), nativeInflate);
+      expect(Buffer.from(image.data).equals(Buffer.from(pilRgba(name))), name).toBe(true);
+    }
   });
 
   it('keeps a semi-transparent pixel straight, not premultiplied', async () => {
@@ -186,6 +215,8 @@ changed.save('three.png')
     const huge = header.slice();
     new DataView(huge.buffer).setUint32(16, 10000);
     new DataView(huge.buffer).setUint32(20, 8000);
+    // A real file with that header carries the header's checksum.
+    new DataView(huge.buffer).setUint32(29, crc32(huge, 12, 29));
     await expect(compareImages(dataUrl(huge), dataUrl(header), codecs)).rejects.toThrow(
       '画像サイズが大きすぎます (10,000×8,000px)。 64,000,000 ピクセル以下の画像で比較してください。',
     );

@@ -2,15 +2,9 @@
 // the larger width and the larger height, count the differing pixels and encode the difference
 // image. No DOM: the decoder of formats other than PNG is handed in by the caller.
 
+import { checkImageFile } from './imageIntegrity';
 import { ANTI_ALIASING_YELLOW, countPixelDifferences, DIFF_RED } from './pixelDiff';
-import {
-  decodePng,
-  encodePng,
-  isPng,
-  readPngSize,
-  type RgbaImage,
-  type ZlibTransform,
-} from './pngCodec';
+import { decodePng, encodePng, type RgbaImage, type ZlibTransform } from './pngCodec';
 
 export interface ImageSize {
   readonly width: number;
@@ -121,8 +115,11 @@ export function placeOnCanvas(image: RgbaImage, width: number, height: number): 
 
 async function openImage(url: string, codecs: ImageCodecs): Promise<OpenedImage> {
   const { mimeType, bytes } = parseDataUrl(url);
-  if (isPng(bytes)) {
-    const size = readPngSize(bytes);
+  // A file cut short or failing its format's checks is refused before any decoder paints
+  // what it could read of it.
+  const checked = checkImageFile(bytes);
+  if (checked.format === 'png') {
+    const size = { width: checked.width, height: checked.height };
     return {
       ...size,
       draw: async (width, height) => {
@@ -132,7 +129,15 @@ async function openImage(url: string, codecs: ImageCodecs): Promise<OpenedImage>
       },
     };
   }
-  return codecs.openOther(bytes, mimeType);
+  const opened = await codecs.openOther(bytes, mimeType);
+  // The decoder must have read the picture the header declares (turned, for a rotated photo).
+  const declared = [checked.width, checked.height];
+  const sameSize = (a: number[]) => a[0] === opened.width && a[1] === opened.height;
+  const headerKnowsSize = checked.width > 0 && checked.height > 0;
+  if (headerKnowsSize && !sameSize(declared) && !sameSize([...declared].reverse())) {
+    throw new ImageCompareError(LOAD_FAILED_MESSAGE);
+  }
+  return opened;
 }
 
 /** Fails with the message unless the step succeeds. */

@@ -41,6 +41,8 @@ const ADAM7 = [
   [0, 1, 1, 2],
 ] as const;
 
+const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+
 export function isPng(bytes: Uint8Array): boolean {
   return bytes.length >= 8 && SIGNATURE.every((b, i) => bytes[i] === b);
 }
@@ -146,18 +148,28 @@ function unfilter(raw: Uint8Array, start: number, rows: number, rowBytes: number
             raw[cur + i] = (raw[cur + i]! + raw[cur + i - bpp]!) & 255;
           break;
         }
-        for (let i = bpp; i < rowBytes; i++) {
-          const a = raw[cur + i - bpp]!;
-          const b = raw[prev + i]!;
-          const c = raw[prev + i - bpp]!;
-          let pa = b - c;
-          let pb = a - c;
-          let pc = pa + pb;
-          if (pa < 0) pa = -pa;
-          if (pb < 0) pb = -pb;
-          if (pc < 0) pc = -pc;
-          const predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-          raw[cur + i] = (raw[cur + i]! + predictor) & 255;
+        // One channel at a time, carrying the left and upper-left bytes along: two reads a
+        // byte instead of four, in the filter nearly every large photograph uses throughout.
+        for (let channel = 0; channel < bpp && channel < rowBytes; channel++) {
+          let a = raw[cur + channel]!;
+          let c = raw[prev + channel]!;
+          for (let i = channel + bpp; i < rowBytes; i += bpp) {
+            const b = raw[prev + i]!;
+            // Without branches: on a noisy picture which neighbour wins is a coin toss.
+            const da = b - c;
+            const db = a - c;
+            const dc = da + db;
+            const pa = (da ^ (da >> 31)) - (da >> 31);
+            const pb = (db ^ (db >> 31)) - (db >> 31);
+            const pc = (dc ^ (dc >> 31)) - (dc >> 31);
+            // −1 where a loses (pa > pb or pa > pc), and where b loses to c (pb > pc).
+            const notA = ((pb - pa) | (pc - pa)) >> 31;
+            const notB = (pc - pb) >> 31;
+            const predictor = (a & ~notA) | (((b & ~notB) | (c & notB)) & notA);
+            a = (raw[cur + i]! + predictor) & 255;
+            raw[cur + i] = a;
+            c = b;
+          }
         }
         break;
       default:
@@ -190,6 +202,11 @@ function expand(
     trns && colorType === 2 && trns.length >= 6
       ? [(trns[0]! << 8) | trns[1]!, (trns[2]! << 8) | trns[3]!, (trns[4]! << 8) | trns[5]!]
       : null;
+  // A word view of the image for the common opaque layout, where the platform is little-endian.
+  const words =
+    LITTLE_ENDIAN && image.byteOffset % 4 === 0
+      ? new Uint32Array(image.buffer, image.byteOffset, image.length >> 2)
+      : null;
   for (let y = 0; y < passHeight; y++) {
     const row = start + y * (rowBytes + 1) + 1;
     let out = ((place.y0 + y * place.dy) * width + place.x0) * 4;
@@ -197,6 +214,13 @@ function expand(
     // The two layouts nearly every file uses, without the per-sample dispatch below.
     if (depth === 8 && colorType === 6 && place.dx === 1) {
       image.set(raw.subarray(row, row + passWidth * 4), out);
+      continue;
+    }
+    if (depth === 8 && colorType === 2 && !trRgb && words !== null && place.dx === 1) {
+      // Whole pixels as one little-endian word each: a quarter of the stores.
+      for (let x = 0, at = row, word = out >> 2; x < passWidth; x++, word++, at += 3) {
+        words[word] = (raw[at]! | (raw[at + 1]! << 8) | (raw[at + 2]! << 16) | 0xff000000) >>> 0;
+      }
       continue;
     }
     if (depth === 8 && colorType === 2 && !trRgb) {

@@ -1,19 +1,32 @@
 // Two audio files: decoded with the window's shared audio context and drawn as two coarse
-// waveforms; played together through two media elements, seeking both to the same fraction.
+// waveforms with a band of their spectral difference; played together through two media
+// elements, seeking both to the same fraction. What each file is (rate, channels, length) is
+// read from its own header, since the decoded samples are at the audio context's rate.
 
 import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
 import { acquireAudioContext } from './audioContext';
-import { compareTracks, peaksOf, type AudioComparison, type TrackPeaks } from './audioPeaks';
+import {
+  channelsOf,
+  compareTracks,
+  summaryOf,
+  trackPeaks,
+  type AudioComparison,
+  type TrackPeaks,
+} from './audioPeaks';
+import { trackSpectra } from './audioSpectrum';
 import { DEFAULT_WAVEFORM_SIZE, drawWaveform } from './drawWaveform';
+import { readContainerFacts } from './mediaHeader';
 import {
   AUDIO_DECODE_FAILED,
   AUDIO_DECODING,
   bucketLine,
+  durationDigits,
   formatTime,
   mismatchNotice,
   NO_WEB_AUDIO,
   PLAY,
   PLAY_FAILED,
+  spectralLine,
   STOP,
   trackLine,
 } from './mediaTexts';
@@ -37,13 +50,19 @@ type Decoding =
 async function decodeTrack(context: BaseAudioContext, url: string): Promise<TrackPeaks> {
   const started = performance.now();
   const bytes = await (await fetch(url)).arrayBuffer();
+  // Before decoding, which takes the buffer over.
+  const file = readContainerFacts(new Uint8Array(bytes));
   const decoded = await context.decodeAudioData(bytes);
   const peaksStart = performance.now();
-  const peaks = peaksOf(decoded);
-  // Named measures, so a benchmark in the window can tell decoding from the peaks.
+  const channels = channelsOf(decoded);
+  const peaks = trackPeaks(channels, decoded.length);
+  const spectraStart = performance.now();
+  const spectra = trackSpectra(channels, decoded.length);
+  // Named measures, so a benchmark in the window can tell decoding from the peaks and spectra.
   performance.measure('kelvorin:audio-decode', { start: started, end: peaksStart });
-  performance.measure('kelvorin:audio-peaks', { start: peaksStart, end: performance.now() });
-  return peaks;
+  performance.measure('kelvorin:audio-peaks', { start: peaksStart, end: spectraStart });
+  performance.measure('kelvorin:audio-spectra', { start: spectraStart, end: performance.now() });
+  return { peaks, spectra, summary: summaryOf(decoded, file) };
 }
 
 function useAudioComparison(leftUrl: string, rightUrl: string): Decoding {
@@ -161,6 +180,10 @@ export default function AudioComparisonView({
   const notice = comparison
     ? mismatchNotice(comparison.left.summary, comparison.right.summary)
     : null;
+  const digits = comparison
+    ? durationDigits(comparison.left.summary.durationSec, comparison.right.summary.durationSec)
+    : 0;
+  const spectral = comparison ? spectralLine(comparison) : null;
   return (
     <div className="media-comparison audio-comparison">
       <audio ref={attachLeft} src={leftUrl} preload="auto" />
@@ -172,7 +195,9 @@ export default function AudioComparisonView({
         ].map(({ name, side, track }) => (
           <div key={side} className={`audio-track audio-track--${side}`}>
             <span className="audio-track__name">{name}</span>
-            {track ? <span className="audio-track__facts">{trackLine(track.summary)}</span> : null}
+            {track ? (
+              <span className="audio-track__facts">{trackLine(track.summary, digits)}</span>
+            ) : null}
           </div>
         ))}
       </div>
@@ -201,9 +226,10 @@ export default function AudioComparisonView({
               {clock.playing ? STOP : PLAY}
             </button>
             <span className="media-time">
-              {formatTime(clock.current)} / {formatTime(total)}
+              {formatTime(clock.current, digits)} / {formatTime(total, digits)}
             </span>
             <span className="audio-buckets">{bucketLine(decoding.comparison)}</span>
+            {spectral ? <span className="audio-spectral">{spectral}</span> : null}
           </div>
           {playError ? (
             <p className="media-message" role="alert">

@@ -44,17 +44,13 @@ export default function VideoComparisonView({
   rightName,
   active,
 }: MediaPairProps) {
-  const [durations, setDurations] = useState({ left: 0, right: 0 });
-  const [loadErrors, setLoadErrors] = useState<{ left: boolean; right: boolean }>({
-    left: false,
-    right: false,
-  });
   const [playError, setPlayError] = useState<string | null>(null);
   const [frame, setFrame] = useState<FrameState>({ status: 'idle' });
   const [pair, clock] = useSyncedPair(true);
   usePausedWhenInactive(active, pair);
   const { attachLeft, attachRight } = pair;
-  const total = Math.max(durations.left, durations.right);
+  // Read from the elements themselves (see `SyncedPair`), never from event props of the view.
+  const total = Math.max(clock.durations.left, clock.durations.right);
 
   const toggle = () => {
     if (clock.playing) {
@@ -99,10 +95,6 @@ export default function VideoComparisonView({
   };
 
   const pane = (side: 'left' | 'right', name: string, url: string) => {
-    const readDuration = (video: HTMLVideoElement) => {
-      const duration = video.duration;
-      setDurations((d) => ({ ...d, [side]: Number.isFinite(duration) ? duration : 0 }));
-    };
     return (
       <figure className="video-pane">
         <figcaption className="video-pane__head">
@@ -115,15 +107,8 @@ export default function VideoComparisonView({
           src={url}
           preload="auto"
           playsInline
-          onLoadedMetadata={(event) => {
-            readDuration(event.currentTarget);
-            setLoadErrors((e) => ({ ...e, [side]: false }));
-          }}
-          // Some files learn their length only once read further (a recording without an index).
-          onDurationChange={(event) => readDuration(event.currentTarget)}
-          onError={() => setLoadErrors((e) => ({ ...e, [side]: true }))}
         />
-        {loadErrors[side] ? (
+        {clock.failed[side] ? (
           <p className="media-message" role="alert">
             {videoLoadFailed(side, name)}
           </p>

@@ -1,21 +1,34 @@
 // Coarse waveforms of two decoded tracks and how far apart they are, bucket by bucket. Each
 // track is divided by its own length, so tracks of different durations are compared by
-// relative position, not by time.
+// relative position, not by time. Beside the peaks, each bucket's short-time spectrum.
+
+import type { ContainerFacts } from './mediaHeader';
+import {
+  compareSpectra,
+  trackSpectra,
+  type SpectralComparison,
+  type TrackSpectra,
+} from './audioSpectrum';
 
 export const BUCKET_COUNT = 2048;
 /** A bucket whose peaks differ by more than this counts as changed. */
 export const CHANGED_BUCKET_DELTA = 0.05;
 
+/** What the file is: its own rate, channels and length, not those of the decoded samples. */
 export interface TrackSummary {
   readonly durationSec: number;
-  readonly sampleRate: number;
+  /** Hz as stored in the file; null when its header does not say. */
+  readonly sampleRate: number | null;
   readonly channels: number;
+  /** Samples per channel in the file (at its own rate). */
   readonly numSamples: number;
 }
 
 export interface TrackPeaks {
   readonly peaks: Float32Array;
   readonly summary: TrackSummary;
+  /** Absent for a track whose spectra were not taken; the comparison then has none either. */
+  readonly spectra?: TrackSpectra;
 }
 
 export interface AudioComparison {
@@ -28,6 +41,7 @@ export interface AudioComparison {
     readonly meanDelta: number;
     readonly maxDelta: number;
   };
+  readonly spectral: SpectralComparison | null;
 }
 
 /** What the comparison needs of a decoded track (an AudioBuffer has all of it). */
@@ -78,18 +92,36 @@ export function trackPeaks(
   return peaks;
 }
 
-export function peaksOf(track: DecodedTrack): TrackPeaks {
-  const channels = Array.from({ length: track.numberOfChannels }, (_, c) =>
-    track.getChannelData(c),
-  );
+/**
+ * The facts of a file: its header's where it has them. The decoded track is at the audio
+ * facility's own rate, so its rate is never the file's; its channel count and length are.
+ */
+export function summaryOf(track: DecodedTrack, file: ContainerFacts | null): TrackSummary {
+  const durationSec = file?.durationSec ?? track.duration;
+  const sampleRate = file?.sampleRate ?? null;
+  return {
+    durationSec,
+    sampleRate,
+    channels: file?.channels ?? track.numberOfChannels,
+    numSamples: sampleRate === null ? track.length : Math.round(durationSec * sampleRate),
+  };
+}
+
+export function peaksOf(track: DecodedTrack, file: ContainerFacts | null = null): TrackPeaks {
+  return { peaks: trackPeaks(channelsOf(track), track.length), summary: summaryOf(track, file) };
+}
+
+export function channelsOf(track: DecodedTrack): Float32Array[] {
+  return Array.from({ length: track.numberOfChannels }, (_, c) => track.getChannelData(c));
+}
+
+/** The peaks and the spectra of a track. */
+export function analyseTrack(track: DecodedTrack, file: ContainerFacts | null = null): TrackPeaks {
+  const channels = channelsOf(track);
   return {
     peaks: trackPeaks(channels, track.length),
-    summary: {
-      durationSec: track.duration,
-      sampleRate: track.sampleRate,
-      channels: track.numberOfChannels,
-      numSamples: track.length,
-    },
+    summary: summaryOf(track, file),
+    spectra: trackSpectra(channels, track.length),
   };
 }
 
@@ -115,5 +147,6 @@ export function compareTracks(left: TrackPeaks, right: TrackPeaks): AudioCompari
       meanDelta: sum / BUCKET_COUNT,
       maxDelta: max,
     },
+    spectral: left.spectra && right.spectra ? compareSpectra(left.spectra, right.spectra) : null,
   };
 }

@@ -1,9 +1,24 @@
 import { describe, expect, it } from 'vitest';
 import { acquireAudioContext, audioContextUsers } from './audioContext';
-import { BUCKET_COUNT, compareTracks, peaksOf, trackPeaks, type DecodedTrack } from './audioPeaks';
-import { drawWaveform, type WaveformContext } from './drawWaveform';
+import {
+  analyseTrack,
+  BUCKET_COUNT,
+  compareTracks,
+  peaksOf,
+  trackPeaks,
+  type DecodedTrack,
+} from './audioPeaks';
+import { drawWaveform, SPECTRAL_BAND, spectralAlpha, type WaveformContext } from './drawWaveform';
 import { compareFrames, frameArea } from './frameCompare';
-import { bucketLine, formatTime, mismatchNotice, NO_WEB_AUDIO, trackLine } from './mediaTexts';
+import {
+  bucketLine,
+  durationDigits,
+  formatTime,
+  mismatchNotice,
+  NO_WEB_AUDIO,
+  trackLine,
+} from './mediaTexts';
+import { knownDuration, SyncedPair } from './syncedPlayback';
 
 const RATE = 8000;
 /** A decoded track from its channels' samples. */
@@ -49,7 +64,14 @@ describe('audio peaks', () => {
     expect(mismatchNotice(monoPeaks.summary, stereo.summary)).toBe(
       '左右でチャンネル数が異なります。波形の差分は参考値としてご利用ください。',
     );
-    expect(mismatchNotice(monoPeaks.summary, { ...stereo.summary, sampleRate: 44100 })).toBe(
+    // Without a header the rate is unknown, and an unknown rate is not a difference.
+    expect(monoPeaks.summary.sampleRate).toBeNull();
+    expect(
+      mismatchNotice(
+        { ...monoPeaks.summary, sampleRate: 48000 },
+        { ...stereo.summary, sampleRate: 44100 },
+      ),
+    ).toBe(
       '左右でサンプルレートとチャンネル数が異なります。波形の差分は参考値としてご利用ください。',
     );
     expect(mismatchNotice(monoPeaks.summary, monoPeaks.summary)).toBeNull();
@@ -73,15 +95,42 @@ describe('audio peaks', () => {
       formatTime(NaN),
       formatTime(Infinity),
     ]).toEqual(['00:59', '10:00', '--:--', '--:--', '--:--']);
+    expect(trackLine({ durationSec: 2, sampleRate: null, channels: 1, numSamples: 1 })).toBe(
+      '00:02 · サンプルレート不明 · 1ch',
+    );
+  });
+
+  it('shows tenths when two durations differ by less than a second', () => {
+    // Tenths where they tell the two apart; hundredths where even the tenths agree.
+    const cases: [number, number, string, string][] = [
+      [2.0, 2.5, '00:02.0', '00:02.5'],
+      [2.96, 3.04, '00:02.96', '00:03.04'],
+      [2.01, 2.04, '00:02.01', '00:02.04'],
+      [2.0, 3.0, '00:02', '00:03'],
+      [8, 8, '00:08', '00:08'],
+      [3599.96, 3600.2, '1:00:00.0', '1:00:00.2'],
+      [59.97, 60.5, '01:00.0', '01:00.5'],
+    ];
+    for (const [a, b, shownA, shownB] of cases) {
+      const digits = durationDigits(a, b);
+      expect([formatTime(a, digits), formatTime(b, digits)], `${a} / ${b}`).toEqual([
+        shownA,
+        shownB,
+      ]);
+    }
+    expect(durationDigits(2, NaN)).toBe(0);
+    expect(formatTime(Infinity, 1)).toBe('--:--');
   });
 });
 
 describe('the waveform drawing', () => {
-  it('marks changed buckets, draws both tracks and the legend in the corner', () => {
+  /** A context that records its rectangles (with their fill), strokes and texts. */
+  function recorder() {
     const calls: string[] = [];
     const context = {
       clearRect: () => calls.push('clear'),
-      fillRect: (x: number, _y: number, w: number) => calls.push(`band ${x} ${w}`),
+      fillRect: (x: number, y: number, w: number, h: number) =>
+        calls.push(`band ${x} ${y} ${w} ${h} ${context.fillStyle}`),
       beginPath: () => undefined,
       moveTo: () => undefined,
       lineTo: () => undefined,
@@ -94,11 +143,18 @@ describe('the waveform drawing', () => {
       font: '',
       textAlign: 'left',
       textBaseline: 'alphabetic',
-    } as unknown as WaveformContext & { strokeStyle: string };
+    } as unknown as WaveformContext & { strokeStyle: string; fillStyle: string };
+    return { calls, context };
+  }
+
+  it('marks changed buckets, draws both tracks and the legend in the corner', () => {
+    const { calls, context } = recorder();
     const left = peaksOf(track([tone(2)]));
     const quiet = { ...left, peaks: left.peaks.map((p, i) => (i === 1 ? 0 : p)) };
     drawWaveform(context, 2048, 220, compareTracks(left, quiet));
-    expect(calls.filter((c) => c.startsWith('band'))).toEqual(['band 1 1']);
+    expect(calls.filter((c) => c.startsWith('band'))).toEqual([
+      'band 1 0 1 220 rgba(227, 179, 65, 0.15)',
+    ]);
     expect(calls.filter((c) => c.startsWith('stroke'))).toEqual([
       'stroke rgba(255, 255, 255, 0.08)',
       'stroke rgba(248, 81, 73, 0.7)',
@@ -106,6 +162,24 @@ describe('the waveform drawing', () => {
     ]);
     expect(calls.at(-1)).toMatch(/^text Δmean 0\.0% \/ max \d+\.\d% 2040 6$/u);
     expect(context.font).toBe('11px monospace');
+  });
+
+  it('draws the spectral difference as a band of its own below the waveforms', () => {
+    const { calls, context } = recorder();
+    const left = analyseTrack(track([tone(2)]));
+    const comparison = compareTracks(left, left);
+    const spectral = comparison.spectral!;
+    spectral.delta[3] = 1;
+    spectral.delta[4] = 0.1;
+    drawWaveform(context, 2048, 220, comparison);
+    const top = 220 - SPECTRAL_BAND.height;
+    expect(calls.filter((c) => c.startsWith('band'))).toEqual([
+      `band 0 ${top} 2048 ${SPECTRAL_BAND.height} rgba(255, 255, 255, 0.04)`,
+      `band 3 ${top} 1 ${SPECTRAL_BAND.height} rgba(163, 113, 247, 0.950)`,
+      `band 4 ${top} 1 ${SPECTRAL_BAND.height} rgba(163, 113, 247, 0.060)`,
+    ]);
+    expect(calls).toContain(`text スペクトル 4 ${top + SPECTRAL_BAND.height / 2}`);
+    expect(spectralAlpha(0)).toBe(0);
   });
 });
 
@@ -152,5 +226,63 @@ describe('the shared audio context', () => {
       delete scope.AudioContext;
     }
     expect(() => acquireAudioContext()).toThrow(NO_WEB_AUDIO);
+  });
+});
+
+describe('the facts of a pair of media elements', () => {
+  /** Just enough of a media element: its readiness, length, failure and events. */
+  class FakeMedia extends EventTarget {
+    readyState = 0;
+    duration = NaN;
+    error: { code: number } | null = null;
+    currentTime = 0;
+    seekable = { length: 0, end: (_: number) => 0 };
+    seekableAsked = 0;
+    constructor() {
+      super();
+      const ranges = this.seekable;
+      Object.defineProperty(this, 'seekable', {
+        get: () => {
+          this.seekableAsked++;
+          return ranges;
+        },
+      });
+    }
+    pause() {}
+    load(duration: number) {
+      this.readyState = 4;
+      this.duration = duration;
+    }
+  }
+  const asElement = (fake: FakeMedia) => fake as unknown as HTMLMediaElement;
+
+  it('reads what an element learnt before it was attached, and after', () => {
+    const pair = new SyncedPair(true);
+    const left = new FakeMedia();
+    const right = new FakeMedia();
+    // Loaded before the view was committed: its events went unheard.
+    left.load(3.008);
+    pair.attachLeft(asElement(left));
+    pair.attachRight(asElement(right));
+    expect(pair.getSnapshot().durations).toEqual({ left: 3.008, right: 0 });
+    // Nothing asked of an element that has not read its metadata yet.
+    expect(right.seekableAsked).toBe(0);
+    right.load(4);
+    right.dispatchEvent(new Event('loadedmetadata'));
+    expect(pair.getSnapshot().durations).toEqual({ left: 3.008, right: 4 });
+    right.error = { code: 4 };
+    right.dispatchEvent(new Event('error'));
+    expect(pair.getSnapshot().failed).toEqual({ left: false, right: true });
+    pair.dispose();
+    expect(pair.getSnapshot().durations).toEqual({ left: 0, right: 0 });
+  });
+
+  it('takes the seekable end of an element whose duration is unbounded', () => {
+    const element = new FakeMedia();
+    element.load(Infinity);
+    expect(knownDuration(asElement(element))).toBe(0);
+    const ranges = { length: 1, end: () => 7.5 };
+    Object.defineProperty(element, 'seekable', { get: () => ranges });
+    expect(knownDuration(asElement(element))).toBe(7.5);
   });
 });

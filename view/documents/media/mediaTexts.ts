@@ -17,24 +17,45 @@ export const FRAME_FAILED = '現在のフレームを比較できませんでし
 
 const two = (n: number) => String(n).padStart(2, '0');
 
-/** "h:mm:ss" from one hour up, "mm:ss" below; "--:--" for a time that is not one. */
-export function formatTime(seconds: number): string {
+export const UNKNOWN_RATE = 'サンプルレート不明';
+
+/**
+ * "h:mm:ss" from one hour up, "mm:ss" below, whole seconds cut off; with `digits`, that many
+ * decimals of the second, rounded ("00:02.5"). "--:--" for a time that is not one.
+ */
+export function formatTime(seconds: number, digits: 0 | 1 | 2 = 0): string {
   if (!Number.isFinite(seconds) || seconds < 0) return '--:--';
-  const whole = Math.floor(seconds);
+  const scale = 10 ** digits;
+  const units = digits === 0 ? Math.floor(seconds) : Math.round(seconds * scale);
+  const whole = Math.floor(units / scale);
+  const fraction = digits === 0 ? '' : `.${String(units % scale).padStart(digits, '0')}`;
   const h = Math.floor(whole / 3600);
   const m = Math.floor((whole % 3600) / 60);
   const s = whole % 60;
-  return h > 0 ? `${h}:${two(m)}:${two(s)}` : `${two(m)}:${two(s)}`;
+  return h > 0 ? `${h}:${two(m)}:${two(s)}${fraction}` : `${two(m)}:${two(s)}${fraction}`;
 }
 
-export function trackLine(summary: TrackSummary): string {
-  return `${formatTime(summary.durationSec)} · ${summary.sampleRate / 1000} kHz · ${summary.channels}ch`;
+/**
+ * Decimals for showing two durations side by side: none when they differ by a second or more
+ * (or not at all), tenths when less, so 2.0 s and 2.5 s do not both read "00:02"; hundredths
+ * when the tenths still agree.
+ */
+export function durationDigits(a: number, b: number): 0 | 1 | 2 {
+  if (!Number.isFinite(a) || !Number.isFinite(b) || a === b || Math.abs(a - b) >= 1) return 0;
+  return formatTime(a, 1) !== formatTime(b, 1) ? 1 : 2;
+}
+
+const kilohertz = (rate: number | null) => (rate === null ? UNKNOWN_RATE : `${rate / 1000} kHz`);
+
+export function trackLine(summary: TrackSummary, digits: 0 | 1 | 2 = 0): string {
+  return `${formatTime(summary.durationSec, digits)} · ${kilohertz(summary.sampleRate)} · ${summary.channels}ch`;
 }
 
 /** The notice when the tracks differ in sample rate or channel count, else null. */
 export function mismatchNotice(left: TrackSummary, right: TrackSummary): string | null {
   const items: string[] = [];
-  if (left.sampleRate !== right.sampleRate) items.push('サンプルレート');
+  const rates = left.sampleRate !== null && right.sampleRate !== null;
+  if (rates && left.sampleRate !== right.sampleRate) items.push('サンプルレート');
   if (left.channels !== right.channels) items.push('チャンネル数');
   if (items.length === 0) return null;
   return `左右で${items.join('と')}が異なります。波形の差分は参考値としてご利用ください。`;
@@ -46,6 +67,15 @@ export function bucketLine(comparison: AudioComparison): string {
   const { changedBuckets, bucketCount, meanDelta, maxDelta } = comparison.stats;
   return `差分バケット: ${changedBuckets} / ${bucketCount}（平均 ${percent(meanDelta)} · 最大 ${percent(maxDelta)}）`;
 }
+
+/** The spectral count, beside the buckets of the peak envelope. */
+export function spectralLine(comparison: AudioComparison): string | null {
+  const spectral = comparison.spectral;
+  if (!spectral) return null;
+  return `スペクトル差分 ${spectral.changedBuckets} / ${comparison.stats.bucketCount}`;
+}
+
+export const SPECTRAL_BAND_LABEL = 'スペクトル';
 
 export function waveformLegend(comparison: AudioComparison): string {
   return `Δmean ${percent(comparison.stats.meanDelta)} / max ${percent(comparison.stats.maxDelta)}`;

@@ -1,24 +1,70 @@
 // Two media elements played as one: started, paused and sought together, with an optional
-// drift correction that keeps the right element on the left one's time. A small store outside
-// the components, read with `useSyncExternalStore`.
+// drift correction that keeps the right element on the left one's time; and what each element
+// knows of its file (length, failure). A small store outside the components, read with
+// `useSyncExternalStore`.
+//
+// The elements' facts are read from the elements themselves when they are attached and then on
+// their events, through listeners of our own. An element starts loading as soon as it is made,
+// which can be a while before its tree is committed (a view loaded on first use is revealed
+// after a short hold); the page's event props ignore events of elements not yet committed, so
+// a length learnt in that gap was lost and the view read 0 for good.
 
 import { useEffect, useState, useSyncExternalStore } from 'react';
 
 /** While playing, the right element jumps to the left one's time when they drift apart by more. */
 export const MAX_DRIFT_SEC = 0.08;
 
+type Side = 'left' | 'right';
+
 export interface ClockState {
   readonly playing: boolean;
   /** Seconds: the later of the two elements' times. */
   readonly current: number;
+  /** Each element's length in seconds once it knows it, else 0. */
+  readonly durations: Readonly<Record<Side, number>>;
+  /** Whether each element failed to load its file. */
+  readonly failed: Readonly<Record<Side, boolean>>;
 }
 
-type Side = 'left' | 'right';
+const HAVE_METADATA = 1;
+
+/**
+ * The element's length once it has read its file's metadata: its duration, or the end of what
+ * it can seek while the duration is unbounded (a recording without an index). Nothing is asked
+ * before: the engine's player answers a seek range asked that early with a length of 0, which
+ * it then keeps as the element's duration.
+ */
+export function knownDuration(element: HTMLMediaElement): number {
+  if (element.readyState < HAVE_METADATA) return 0;
+  const duration = element.duration;
+  if (Number.isFinite(duration) && duration > 0) return duration;
+  if (duration !== Infinity) return 0;
+  const seekable = element.seekable;
+  if (seekable && seekable.length > 0) {
+    const end = seekable.end(seekable.length - 1);
+    if (Number.isFinite(end) && end > 0) return end;
+  }
+  return 0;
+}
+
+const FACT_EVENTS = [
+  'loadedmetadata',
+  'durationchange',
+  'loadeddata',
+  'canplay',
+  'error',
+  'emptied',
+];
 
 export class SyncedPair {
   private readonly elements: Record<Side, HTMLMediaElement | null> = { left: null, right: null };
   private readonly detach: Record<Side, (() => void) | null> = { left: null, right: null };
-  private state: ClockState = { playing: false, current: 0 };
+  private state: ClockState = {
+    playing: false,
+    current: 0,
+    durations: { left: 0, right: 0 },
+    failed: { left: false, right: false },
+  };
   private readonly listeners = new Set<() => void>();
   private frame = 0;
 
@@ -82,7 +128,10 @@ export class SyncedPair {
     this.detach[side]?.();
     this.detach[side] = null;
     this.elements[side] = element;
-    if (!element) return;
+    if (!element) {
+      this.readFacts(side, null);
+      return;
+    }
     const onTime = () => {
       const { left, right } = this.elements;
       if (
@@ -104,12 +153,29 @@ export class SyncedPair {
       }
       this.tick();
     };
+    const onFacts = () => this.readFacts(side, element);
     element.addEventListener('timeupdate', onTime);
     element.addEventListener('ended', onEnded);
+    for (const type of FACT_EVENTS) element.addEventListener(type, onFacts);
     this.detach[side] = () => {
       element.removeEventListener('timeupdate', onTime);
       element.removeEventListener('ended', onEnded);
+      for (const type of FACT_EVENTS) element.removeEventListener(type, onFacts);
     };
+    // What the element learnt before it was attached.
+    this.readFacts(side, element);
+  }
+
+  private readFacts(side: Side, element: HTMLMediaElement | null): void {
+    const duration = element ? knownDuration(element) : 0;
+    const failed = element ? element.error !== null : false;
+    const { durations, failed: failures } = this.state;
+    if (durations[side] === duration && failures[side] === failed) return;
+    this.set({
+      ...this.state,
+      durations: { ...durations, [side]: duration },
+      failed: { ...failures, [side]: failed },
+    });
   }
 
   private tick(): void {

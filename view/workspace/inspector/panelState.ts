@@ -19,6 +19,13 @@ export interface CommentsState {
   readonly stored: boolean;
 }
 
+/** A line the user asked to comment on from the diff's gutter; `seq` tells requests apart. */
+export interface CommentRequest {
+  readonly side: 'left' | 'right';
+  readonly lineNo: number;
+  readonly seq: number;
+}
+
 export interface TabPanelState {
   readonly review: ReviewMarks;
   getFilters(): OutlineFilters;
@@ -28,6 +35,11 @@ export interface TabPanelState {
   /** The pair on screen: its comments are read when the key changes. */
   useCommentsKey(key: string | null): void;
   changeComments(change: (comments: CommentCollection) => CommentCollection): void;
+  /** The last line asked for from the gutter, which the comments tab's form takes. */
+  getCommentRequest(): CommentRequest | null;
+  requestComment(side: 'left' | 'right', lineNo: number): void;
+  /** The form took the request: it is not taken again when the tab opens later. */
+  takeCommentRequest(seq: number): void;
 }
 
 const states = new WeakMap<ResultsStore, TabPanelState>();
@@ -48,6 +60,8 @@ export function panelStateFor(
   if (state) return state;
   let filters = NO_FILTERS;
   let comments: CommentsState = { key: null, comments: {}, stored: true };
+  let commentRequest: CommentRequest | null = null;
+  let requestSeq = 0;
   const listeners = new Set<() => void>();
   const tell = () => {
     for (const listener of [...listeners]) listener();
@@ -78,6 +92,17 @@ export function panelStateFor(
       const next = change(comments.comments);
       const stored = saveComments(storage, comments.key, next, Date.now());
       comments = { key: comments.key, comments: next, stored };
+      tell();
+    },
+    getCommentRequest: () => commentRequest,
+    requestComment(side, lineNo) {
+      requestSeq += 1;
+      commentRequest = { side, lineNo, seq: requestSeq };
+      tell();
+    },
+    takeCommentRequest(seq) {
+      if (commentRequest?.seq !== seq) return;
+      commentRequest = null;
       tell();
     },
     subscribeFilters(listener) {

@@ -1,7 +1,7 @@
 // The comments tab: comments on single lines of a text comparison, kept on
 // this device, with resolving, editing, deleting and a jump to the line.
 
-import { useEffect, useState, useSyncExternalStore } from 'react';
+import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { panelStateFor } from '../inspector/panelState';
 import { isViewTextPair } from '../kinds/pairFacts';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
@@ -50,6 +50,24 @@ export function CommentsTab({
   const [line, setLine] = useState('1');
   const [text, setText] = useState('');
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
+  const field = useRef<HTMLTextAreaElement>(null);
+  // A line asked for from the diff's gutter fills the form and takes the keyboard.
+  const request = useSyncExternalStore(
+    panel.subscribeFilters,
+    panel.getCommentRequest,
+    panel.getCommentRequest,
+  );
+  const [takenSeq, setTakenSeq] = useState(0);
+  if (request && request.seq !== takenSeq) {
+    setTakenSeq(request.seq);
+    setSide(request.side);
+    setLine(String(request.lineNo));
+  }
+  useEffect(() => {
+    if (takenSeq === 0) return;
+    panel.takeCommentRequest(takenSeq);
+    field.current?.focus();
+  }, [takenSeq, panel]);
 
   if (key === null) {
     return (
@@ -97,6 +115,7 @@ export function CommentsTab({
           onChange={(e) => setLine(e.target.value)}
         />
         <textarea
+          ref={field}
           aria-label="コメント"
           rows={2}
           value={text}

@@ -2,9 +2,14 @@
 // computes, its failure with a retry, or the diff view publishing to the
 // tab's store.
 
-import type { ReactNode } from 'react';
+import { MessageSquare, MessageSquarePlus } from 'lucide-react';
+import { useEffect, useMemo, useSyncExternalStore, type ReactNode } from 'react';
 import { WorkerFailureDisplay } from './WorkerFailureDisplay';
 import { DiffView } from '../../text/presentation/DiffView';
+import type { LineNumberHooks } from '../../text/presentation/DiffRows';
+import { windowLayoutStore } from '../inspector/layoutStore';
+import { panelStateFor } from '../inspector/panelState';
+import { commentsKeyOf } from './CommentsTab';
 import type { DiffViewOptions } from '../../text/presentation/viewOptions';
 import { hasInput, type ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { textDiffJob } from '../kinds/textDiffJob';
@@ -20,6 +25,7 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
   const { tabId, active, results } = usePanel();
   const diff = useKindJob(textDiffJob, workspace);
   const { density } = useAppearance();
+  const lineNumberHooks = useCommentGutter(workspace, results);
 
   const onOptionsChange = (options: DiffViewOptions) => {
     controller.tabs.updateTab(tabId, (w) => {
@@ -72,6 +78,7 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
           rowHeight: ROW_HEIGHT[density],
         }}
         onOptionsChange={onOptionsChange}
+        lineNumberHooks={lineNumberHooks}
       />
     );
   }
@@ -102,4 +109,45 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
       {body}
     </div>
   );
+}
+
+/**
+ * Comments from the diff's gutter: a bubble beside each line number on hover
+ * opens the comments tab with its form on that line; a line with comments
+ * shows a mark with their count, and the same click opens its thread there.
+ */
+function useCommentGutter(
+  workspace: ComparisonWorkspace,
+  results: ReturnType<typeof usePanel>['results'],
+): LineNumberHooks | undefined {
+  const panel = panelStateFor(results);
+  const key = commentsKeyOf(workspace);
+  useEffect(() => panel.useCommentsKey(key), [panel, key]);
+  const state = useSyncExternalStore(panel.subscribeFilters, panel.getComments, panel.getComments);
+  const comments = state.key === key ? state.comments : null;
+  return useMemo(() => {
+    if (key === null || comments === null) return undefined;
+    return {
+      onActivate: (side, line) => {
+        windowLayoutStore().showTab('comments');
+        panel.requestComment(side, line);
+      },
+      decorate: (side, line) => {
+        const count = comments[`${side}:${line}`]?.length ?? 0;
+        if (count === 0) {
+          return (
+            <span className="kv-comment-add" title="この行にコメント">
+              <MessageSquarePlus size={11} aria-hidden />
+            </span>
+          );
+        }
+        return (
+          <span className="kv-comment-mark" title={`コメント ${count} 件`}>
+            <MessageSquare size={11} aria-hidden />
+            <span className="visually-hidden">コメント {count} 件</span>
+          </span>
+        );
+      },
+    };
+  }, [key, comments, panel]);
 }
