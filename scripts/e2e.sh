@@ -7,6 +7,7 @@ if [ ! -x "$program" ]; then
   echo "e2e: $program is missing; run make native first" >&2
   exit 1
 fi
-# A private session bus keeps the tests off the user's desktop services.
-exec xvfb-run -a -s "-screen 0 1600x1000x24" \
-  dbus-run-session -- npx vitest run --config vitest.e2e.config.ts "$@"
+# shellcheck source=scripts/private-session.sh
+. scripts/private-session.sh
+# A private session bus and home keep the tests off the user's desktop services and files.
+private_session npx vitest run --config vitest.e2e.config.ts "$@"

@@ -8,12 +8,12 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libsoup-3.0-dev libbrotli-dev
   libsecret-1-dev libsodium-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest
-  xvfb xauth webkit2gtk-driver xdotool dbus dbus-x11
+  xvfb xauth webkit2gtk-driver xdotool dbus dbus-x11 sqlite3
   fonts-noto-cjk
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   python3-pil imagemagick zbar-tools minisign gnome-keyring desktop-file-utils appstream sox
   ffmpeg libjpeg-turbo-progs
-  libreoffice-calc-nogui
+  libreoffice-calc-nogui libreoffice-writer-nogui poppler-utils
   lintian debootstrap
 )
 

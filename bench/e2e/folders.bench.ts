@@ -1,11 +1,15 @@
-// Two folders of 5,000 files (about 200 MiB per side, 2 % of files changed)
-// read and compared in the real program window, beside `diff -rq` on the
-// same folders in the same run: both times and their ratio, the longest
-// main-thread stall while each side is taken in and while the comparison
-// (which reads the files) runs, and the web process's peak memory. Run under
-// a virtual display:
+// Two folder comparisons in the real program window, each beside `diff -rq`
+// on the same folders in the same run (warm cache: every tree is read once
+// before anything is timed). The folders are chosen in the host's folder
+// chooser; the time runs from "比較開始" to the counts on screen. Reported:
+// both times and their ratio, the longest frame gap while comparing, the web
+// process's growth, the native process's peak beside diff's, and the most row
+// elements on the page while the whole list is scrolled.
+//   small: 2 × 5,000 files of 40 KB, 2 % changed
+//   large: 2 × 300,000 files of 1–8 KB in 3,000 folders, 0.1 % changed
+// Run under a virtual display:
 //   xvfb-run -a dbus-run-session -- npx tsx bench/e2e/folders.bench.ts
-// FOLDER_BENCH_FILES and FOLDER_BENCH_KB make the folders smaller.
+// FOLDER_BENCH_SCALE (0 to 1) shrinks both, FOLDER_BENCH_ONLY=small|large runs one.
 import { spawnSync } from 'node:child_process';
 import {
   existsSync,
@@ -18,27 +22,51 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
+import { choosePath } from '../../tests/e2e/nativeDialogs';
 import { Driver, PROGRAM, type Session } from '../../tests/e2e/webdriver';
 
-const FILES = Number(process.env.FOLDER_BENCH_FILES ?? 5000);
-const KB = Number(process.env.FOLDER_BENCH_KB ?? 40);
+const SCALE = Number(process.env.FOLDER_BENCH_SCALE ?? 1);
+const ONLY = process.env.FOLDER_BENCH_ONLY;
 
-function makeFolders(): { root: string; left: string; right: string } {
+interface Plan {
+  readonly name: string;
+  readonly files: number;
+  readonly folders: number;
+  readonly bytes: (f: number) => number;
+  readonly changedEvery: number;
+}
+
+const PLANS: readonly Plan[] = [
+  { name: 'small', files: 5000, folders: 1, bytes: () => 40 * 1024, changedEvery: 50 },
+  {
+    name: 'large',
+    files: 300_000,
+    folders: 3000,
+    bytes: (f) => 1024 + ((f * 2654435761) % 7168),
+    changedEvery: 1000,
+  },
+];
+
+function makeFolders(plan: Plan, files: number, folders: number) {
   const root = mkdtempSync(join(tmpdir(), 'kelvorin-folder-bench-'));
   const left = join(root, 'left');
   const right = join(root, 'right');
-  mkdirSync(left);
-  mkdirSync(right);
-  const line = (f: number, i: number) =>
-    `file ${f} line ${i}: ${'lorem ipsum dolor sit amet '.repeat(2)}\n`;
-  const linesPerFile = Math.max(1, Math.round((KB * 1024) / line(0, 0).length));
-  for (let f = 0; f < FILES; f++) {
-    const lines = Array.from({ length: linesPerFile }, (_, i) => line(f, i));
-    const text = lines.join('');
-    const name = `f${String(f).padStart(5, '0')}.txt`;
-    writeFileSync(join(left, name), text);
-    if (f % 50 === 7) lines[Math.floor(linesPerFile / 2)] = `changed ${f}\n`;
-    writeFileSync(join(right, name), lines.join(''));
+  const base = 'lorem ipsum dolor sit amet, consectetur adipiscing elit\n'.repeat(200);
+  for (let d = 0; d < folders; d++) {
+    mkdirSync(join(left, `d${d}`), { recursive: true });
+    mkdirSync(join(right, `d${d}`), { recursive: true });
+  }
+  for (let f = 0; f < files; f++) {
+    const size = plan.bytes(f);
+    const head = `file ${f}\n`;
+    const text = head + base.slice(0, Math.max(0, size - head.length));
+    const path = join(`d${f % folders}`, `f${f}.txt`);
+    writeFileSync(join(left, path), text);
+    const changed = f % plan.changedEvery === 7;
+    writeFileSync(
+      join(right, path),
+      changed ? `changed ${f}\n${text.slice(head.length + 9)}` : text,
+    );
   }
   return { root, left, right };
 }
@@ -48,26 +76,36 @@ const onPath = (command: string) =>
     .split(delimiter)
     .some((dir) => dir !== '' && existsSync(join(dir, command)));
 
-function webProcessPeakKiB(): number {
-  let peak = 0;
+function statusOf(name: RegExp): { rss: number; hwm: number } {
+  let rss = 0;
+  let hwm = 0;
   for (const pid of readdirSync('/proc')) {
     if (!/^\d+$/u.test(pid)) continue;
     try {
       const status = readFileSync(`/proc/${pid}/status`, 'utf8');
-      if (!/^Name:\s*WebKitWebProces/mu.test(status)) continue;
-      const hwm = /^VmHWM:\s*(\d+)/mu.exec(status);
-      if (hwm) peak = Math.max(peak, Number(hwm[1]));
+      if (!name.test(status)) continue;
+      rss = Math.max(rss, Number(/^VmRSS:\s*(\d+)/mu.exec(status)?.[1] ?? 0));
+      hwm = Math.max(hwm, Number(/^VmHWM:\s*(\d+)/mu.exec(status)?.[1] ?? 0));
     } catch {
       // the process ended meanwhile
     }
   }
-  return peak;
+  return { rss, hwm };
 }
+const WEB = /^Name:\s*WebKitWebProces/mu;
+const NATIVE = /^Name:\s*kelvorin$/mu;
 
-const filesOf = (folder: string) =>
-  readdirSync(folder)
-    .map((name) => join(folder, name))
-    .join('\n');
+/** diff -rq's time and peak memory (KiB), measured by a small Python parent. */
+function runDiff(left: string, right: string): { ms: number; peakKiB: number; differ: number } {
+  const script = `import resource, subprocess, sys, time
+t = time.perf_counter()
+r = subprocess.run(['diff', '-rq', sys.argv[1], sys.argv[2]], stdout=subprocess.PIPE)
+ms = (time.perf_counter() - t) * 1000
+print(ms, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, r.stdout.count(b'\\nFiles ') + r.stdout.startswith(b'Files '))`;
+  const out = spawnSync('python3', ['-c', script, left, right], { encoding: 'utf8' });
+  const [ms, peak, differ] = out.stdout.trim().split(' ').map(Number);
+  return { ms: ms!, peakKiB: peak!, differ: differ! };
+}
 
 async function timeUntil(session: Session, script: string): Promise<number> {
   return session.executeAsync<number>(
@@ -75,13 +113,13 @@ async function timeUntil(session: Session, script: string): Promise<number> {
      const start = window.__kvStart ?? performance.now();
      const check = () => {
        if ((() => { ${script} })()) done(performance.now() - start);
-       else setTimeout(check, 5);
+       else requestAnimationFrame(check);
      };
      check();`,
   );
 }
 
-const STALL_MONITOR = `
+const FRAME_MONITOR = `
   window.__kvStall = { last: performance.now(), longest: 0, on: true };
   const tick = () => {
     const s = window.__kvStall;
@@ -92,22 +130,33 @@ const STALL_MONITOR = `
   };
   requestAnimationFrame(tick);`;
 
-async function main(): Promise<void> {
-  if (!existsSync(PROGRAM) || !onPath('WebKitWebDriver') || !process.env.DISPLAY) {
-    console.log('folders: skipped (program, WebKitWebDriver or display missing)');
-    return;
-  }
-  const { root, left, right } = makeFolders();
-  try {
-    const t0 = performance.now();
-    const peer = spawnSync('diff', ['-rq', left, right], { encoding: 'utf8' });
-    const peerMs = performance.now() - t0;
-    const peerDiffering = peer.stdout.split('\n').filter((l) => l.startsWith('Files ')).length;
+/**
+ * Scrolls the whole list, a screen at a time (or in 400 even steps for a list
+ * longer than that), letting each position draw; the most row elements seen at once.
+ */
+const SCROLL_ALL = `
+  const done = arguments[arguments.length - 1];
+  const list = document.querySelector('.folder-list');
+  let most = 0;
+  const step = () => {
+    most = Math.max(most, document.querySelectorAll('.folder-row').length);
+    if (list.scrollTop + list.clientHeight >= list.scrollHeight - 1) return done(most);
+    list.scrollTop += Math.max(list.clientHeight, list.scrollHeight / 400);
+    requestAnimationFrame(() => requestAnimationFrame(step));
+  };
+  step();`;
 
+async function measure(plan: Plan): Promise<void> {
+  const files = Math.max(10, Math.round(plan.files * SCALE));
+  const folders = Math.max(1, Math.round(plan.folders * SCALE));
+  const { root, left, right } = makeFolders(plan, files, folders);
+  try {
+    runDiff(left, right); // warms the cache for both
+    const peer = runDiff(left, right);
     const driver = await Driver.start();
     try {
       const session = await driver.open();
-      await driver.request('POST', `/session/${session.id}/timeouts`, { script: 600000 });
+      await driver.request('POST', `/session/${session.id}/timeouts`, { script: 1_800_000 });
       await session.waitFor(() =>
         session.execute<boolean>('return !!document.querySelector(".mode-links")'),
       );
@@ -117,48 +166,53 @@ async function main(): Promise<void> {
       await session.waitFor(() =>
         session.execute<boolean>('return !!document.querySelector(".folder-view")'),
       );
-      await session.execute(STALL_MONITOR);
-      const readSide = async (side: 'left' | 'right', folder: string, expected: string) => {
-        await session.execute('window.__kvStart = performance.now()');
-        await session.sendKeys(`.folder-picker input[data-side="${side}"]`, filesOf(folder));
-        return timeUntil(
-          session,
-          `return document.querySelector('.folder-picker input[data-side="${side}"]').closest('.folder-picker').textContent.includes('${expected}')`,
+      for (const [label, path] of [
+        ['左フォルダを選択', left],
+        ['右フォルダを選択', right],
+      ] as const) {
+        await session.execute(
+          'document.querySelector(`button[aria-label="${arguments[0]}"]`).click()',
+          [label],
         );
-      };
-      const readLeft = await readSide('left', left, `${FILES} ファイル`);
-      const readRight = await readSide('right', right, `${FILES} ファイル`);
-      const stall = await session.execute<number>(
-        'window.__kvStall.on = false; return window.__kvStall.longest',
+        await choosePath(label, path);
+      }
+      await session.waitFor(() =>
+        session.execute<boolean>(
+          `return [...document.querySelectorAll('button')].some((b) => b.textContent.includes('比較開始') && !b.disabled)`,
+        ),
       );
-      await session.execute('window.__kvStart = performance.now()');
+      const webBefore = statusOf(WEB);
+      const nativeBefore = statusOf(NATIVE);
+      await session.execute(FRAME_MONITOR);
       await session.execute(
-        `[...document.querySelectorAll('button')].find((b) => b.textContent.includes('比較開始')).click()`,
+        `window.__kvStart = performance.now();
+         [...document.querySelectorAll('button')].find((b) => b.textContent.includes('比較開始')).click()`,
       );
-      await session.execute(STALL_MONITOR);
-      const compare = await timeUntil(session, `return !!document.querySelector('.folder-counts')`);
-      const compareStall = await session.execute<number>(
+      const ms = await timeUntil(session, `return !!document.querySelector('.folder-counts')`);
+      const gap = await session.execute<number>(
         'window.__kvStall.on = false; return window.__kvStall.longest',
       );
       const counts = await session.execute<string>(
         'return document.querySelector(".folder-counts").textContent',
       );
-      const peak = webProcessPeakKiB();
-      const ours = readLeft + readRight + compare;
-      const s = (x: number) => `${(x / 1000).toFixed(2)} s`;
-      console.log(`folders: ${FILES} files of ${KB} KB per side, 2 % changed`);
-      console.log(`  diff -rq: ${s(peerMs)} (${peerDiffering} differing)`);
+      const nativeAfter = statusOf(NATIVE);
+      const mostRows = await session.executeAsync<number>(SCROLL_ALL);
+      const webAfter = statusOf(WEB);
+      const s = (x: number) => `${(x / 1000).toFixed(3)} s`;
+      const mib = (k: number) => `${Math.round(k / 1024)} MiB`;
+      console.log(`folders (${plan.name}): ${files} files per side in ${folders} folders`);
       console.log(
-        `  window: take in left ${s(readLeft)}, right ${s(readRight)}, read and compare ${s(compare)}; ${counts}`,
+        `  diff -rq: ${s(peer.ms)} (${peer.differ} differing), peak ${mib(peer.peakKiB)}`,
       );
-      console.log(`  ratio against diff -rq: ${(ours / peerMs).toFixed(2)} (goal at most 3)`);
+      console.log(`  window, 比較開始 to counts: ${s(ms)}; ${counts}`);
+      console.log(`  ratio against diff -rq: ${(ms / peer.ms).toFixed(2)} (goal at most 1)`);
+      console.log(`  longest frame gap while comparing: ${Math.round(gap)} ms (goal under 100 ms)`);
       console.log(
-        `  longest main-thread stall while taking the sides in: ${Math.round(stall)} ms (goal under 100 ms)`,
+        `  web process: ${mib(webBefore.rss)} before, ${mib(webAfter.rss)} after scrolling the whole list (growth goal at most 150 MiB); at most ${mostRows} row elements`,
       );
       console.log(
-        `  longest main-thread stall while comparing: ${Math.round(compareStall)} ms (goal under 100 ms)`,
+        `  native process: peak ${mib(nativeAfter.hwm)} (${mib(nativeBefore.rss)} before the comparison) beside diff -rq's ${mib(peer.peakKiB)}`,
       );
-      console.log(`  web process peak memory: ${Math.round(peak / 1024)} MiB`);
       await driver.request('DELETE', `/session/${session.id}`).catch(() => undefined);
     } finally {
       await driver.stop();
@@ -166,6 +220,19 @@ async function main(): Promise<void> {
   } finally {
     rmSync(root, { recursive: true, force: true });
   }
+}
+
+async function main(): Promise<void> {
+  if (
+    !existsSync(PROGRAM) ||
+    !onPath('WebKitWebDriver') ||
+    !onPath('xdotool') ||
+    !process.env.DISPLAY
+  ) {
+    console.log('folders: skipped (program, WebKitWebDriver, xdotool or display missing)');
+    return;
+  }
+  for (const plan of PLANS) if (!ONLY || ONLY === plan.name) await measure(plan);
 }
 
 await main();

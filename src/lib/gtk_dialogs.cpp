@@ -73,6 +73,23 @@ void GtkFileDialogs::request_folder(const std::string& title,
   });
 }
 
+void GtkFileDialogs::request_save_path(const std::string& title, const std::string& suggested_name,
+                                       std::function<void(engine::PickedFile)> done) {
+  auto* state = new PickState{std::move(done), post_};
+  run_on_main([this, title, suggested_name, state] {
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        title.c_str(), parent_, GTK_FILE_CHOOSER_ACTION_SAVE, "保存", "キャンセル");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_local_only(chooser, FALSE);
+    if (!suggested_name.empty()) gtk_file_chooser_set_current_name(chooser, suggested_name.c_str());
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    // The answer is written by a worker: a large file must not stall the window.
+    g_signal_connect(dialog, "response", G_CALLBACK(on_pick_response), state);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  });
+}
+
 std::optional<std::string> run_save_dialog(GtkWindow* parent, const std::string& title,
                                            const std::string& suggested_name) {
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(

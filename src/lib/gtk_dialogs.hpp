@@ -26,6 +26,8 @@ class GtkFileDialogs final : public engine::FileDialogs {
                     std::function<void(engine::PickedFile)> done) override;
   void request_folder(const std::string& title,
                       std::function<void(engine::PickedFile)> done) override;
+  void request_save_path(const std::string& title, const std::string& suggested_name,
+                         std::function<void(engine::PickedFile)> done) override;
 
  private:
   GtkWindow* parent_;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 
+#include "folder_session.hpp"
 #include "source_registry.hpp"
 
 namespace kelvorin::host {
@@ -40,15 +41,6 @@ bool is_text_name(const std::string& name) {
       "png", "jpg", "jpeg", "gif",  "webp", "bmp",  "xlsx", "xls", "mp3", "wav", "ogg", "flac",
       "m4a", "aac", "opus", "weba", "mp4",  "webm", "mov",  "mkv", "m4v", "ogv", "pdf", "docx"};
   return kOther.count(extension_of(name)) == 0;
-}
-
-// The folder reader's skip list: files it never reads as text.
-bool is_binary_name(const std::string& name) {
-  static const std::set<std::string> kBinary = {
-      "7z",  "avi", "bmp",  "bz2", "class", "dll", "dmg", "doc",  "exe",  "flac", "gif",   "gz",
-      "ico", "jar", "jpeg", "jpg", "m4a",   "m4v", "mkv", "mov",  "mp3",  "mp4",  "ogg",   "ogv",
-      "otf", "png", "rar",  "so",  "tar",   "ttf", "wav", "webm", "webp", "woff", "woff2", "zip"};
-  return kBinary.count(extension_of(name)) != 0;
 }
 
 Json modified_of(const struct stat& st) {
@@ -173,76 +165,6 @@ engine::Result<Json> LaunchBoard::file_side(Request& r, const std::string& path,
   return side;
 }
 
-Json LaunchBoard::folder_side(Request& r, const std::string& root) {
-  const std::string root_name = base_name(root).empty() ? "フォルダ" : base_name(root);
-  Json files = Json::array();
-  Json skips = Json::array();
-  std::uint64_t accepted = 0, total = 0, listed = 0;
-  bool truncated = false;
-  // Depth first in name order.
-  std::vector<std::pair<std::string, std::string>> stack{{root, root_name}};
-  while (!stack.empty() && !truncated) {
-    auto [dir_path, shown] = stack.back();
-    stack.pop_back();
-    DIR* dir = ::opendir(dir_path.c_str());
-    if (dir == nullptr) continue;
-    std::vector<std::string> names;
-    while (dirent* e = ::readdir(dir)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-        names.emplace_back(e->d_name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    std::vector<std::pair<std::string, std::string>> folders;
-    for (const auto& name : names) {
-      const std::string full = dir_path + "/" + name;
-      const std::string relative = shown + "/" + name;
-      struct stat st {};
-      if (::lstat(full.c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode)) {
-        folders.emplace_back(full, relative);
-        continue;
-      }
-      // A link to a file counts as that file (git's folder comparison links
-      // to the working tree); a link to a folder is not walked, so no loop.
-      if (S_ISLNK(st.st_mode) && ::stat(full.c_str(), &st) != 0) continue;
-      if (!S_ISREG(st.st_mode)) continue;
-      if (++listed > limits_.folder_listed) {
-        truncated = true;
-        break;
-      }
-      const auto size = static_cast<std::uint64_t>(st.st_size);
-      const char* reason = nullptr;
-      if (accepted >= limits_.folder_files)
-        reason = "too-many-files";
-      else if (is_binary_name(name))
-        reason = "binary";
-      else if (size > limits_.folder_file_bytes)
-        reason = "file-too-large";
-      else if (total + size > limits_.folder_total_bytes)
-        reason = "folder-too-large";
-      if (reason != nullptr) {
-        skips.push_back(Json{{"path", relative}, {"reason", reason}});
-        continue;
-      }
-      ++accepted;
-      total += size;
-      files.push_back(Json{{"index", r.files.size()},
-                           {"path", relative},
-                           {"size", size},
-                           {"modifiedMs", modified_of(st)}});
-      r.files.push_back(full);
-      r.caps.push_back(limits_.folder_file_bytes);
-    }
-    // Reversed onto the stack so the first name is walked first.
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) stack.push_back(*it);
-  }
-  return Json{{"name", root_name},
-              {"files", std::move(files)},
-              {"skips", std::move(skips)},
-              {"truncated", truncated}};
-}
-
 engine::Result<std::string> LaunchBoard::submit(const LaunchOptions& options) {
   Request r;
   r.options = options;
@@ -267,9 +189,17 @@ engine::Result<std::string> LaunchBoard::submit(const LaunchOptions& options) {
     record["right"] = std::move(*remote);
     record["outputName"] = base_name(options.output);
   } else if (options.action == LaunchAction::kCompare && options.kind == PathKind::kFolder) {
+    // The engine reads both folders by path; the page learns only their identifiers.
     record["mode"] = "folders";
-    record["left"] = folder_side(r, options.paths[0]);
-    record["right"] = folder_side(r, options.paths[1]);
+    auto left = engine::register_chosen_folder(state_, options.paths[0], options.label_left);
+    if (!left) return error(left.error());
+    auto right = engine::register_chosen_folder(state_, options.paths[1], options.label_right);
+    if (!right) return error(right.error());
+    record["left"] = std::move(*left);
+    record["right"] = std::move(*right);
+    // git's folder comparison links the working tree's files into its
+    // folders, so a comparison from the command line reads through links.
+    record["followLinks"] = true;
   } else if (options.action == LaunchAction::kOpenOne) {
     record["mode"] = "single";
     auto left = file_side(r, options.paths[0], options.label_left, true);

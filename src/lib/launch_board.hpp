@@ -22,15 +22,10 @@
 
 namespace kelvorin::host {
 
-// Limits of what goes to the page, the same as the intake's and the folder reader's.
+// Limits of what goes to the page, the same as the intake's.
 struct LaunchLimits {
   std::uint64_t page_text_bytes = 20ull << 20;  // larger texts go to the native engine
   std::uint64_t page_file_bytes = 200ull << 20;
-  std::uint64_t folder_files = 5000;
-  std::uint64_t folder_file_bytes = 20ull << 20;
-  std::uint64_t folder_total_bytes = 500ull << 20;
-  // A walk stops listing skipped files past this many, so a huge tree cannot flood the page.
-  std::uint64_t folder_listed = 20000;
 };
 
 class LaunchBoard {
@@ -72,7 +67,6 @@ class LaunchBoard {
   engine::Result<engine::Json> file_side(Request& r, const std::string& path,
                                          const std::optional<std::string>& label,
                                          bool allow_native);
-  engine::Json folder_side(Request& r, const std::string& path);
   void finish(const std::string& id, int status, const std::string& message = {});
 
   engine::NativeEngineState& state_;

@@ -11,6 +11,8 @@ void register_session_commands(CommandTable& table);
 void register_git_commands(CommandTable& table);
 void register_search_commands(CommandTable& table);
 void register_repository_dialog_commands(CommandTable& table);
+void register_folder_commands(CommandTable& table);
+void register_save_commands(CommandTable& table);
 
 void register_all_commands(CommandTable& table) {
   register_release_commands(table);
@@ -20,6 +22,8 @@ void register_all_commands(CommandTable& table) {
   register_git_commands(table);
   register_search_commands(table);
   register_repository_dialog_commands(table);
+  register_folder_commands(table);
+  register_save_commands(table);
 }
 
 }  // namespace kelvorin::engine

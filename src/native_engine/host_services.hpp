@@ -48,6 +48,17 @@ class FileDialogs {
     done(pick_folder(title));
   }
   virtual PickedFile pick_folder(const std::string&) { return std::optional<std::string>(); }
+
+  // The same for a place to save a new file, titled `title` and proposing
+  // `suggested_name`; the chooser itself asks before an existing file is
+  // replaced. Hosts without a save chooser answer as if cancelled.
+  virtual void request_save_path(const std::string& title, const std::string& suggested_name,
+                                 std::function<void(PickedFile)> done) {
+    done(pick_save_path(title, suggested_name));
+  }
+  virtual PickedFile pick_save_path(const std::string&, const std::string&) {
+    return std::optional<std::string>();
+  }
 };
 
 class EventSink {

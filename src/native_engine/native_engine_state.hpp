@@ -35,6 +35,7 @@ struct SourceEntry {
 inline constexpr std::size_t kMaxSources = 64;
 
 struct JobEntry;  // defined with the job runner
+struct FolderSession;
 
 struct EngineData {
   std::map<std::string, SourceEntry> sources;
@@ -42,6 +43,10 @@ struct EngineData {
   std::uint64_t jobs_started = 0;  // orders jobs by age for pruning
   // Sessions are immutable once stored and shared with readers.
   SessionStore sessions;
+  // Folders the user chose, by identifier, and folder comparison sessions.
+  std::map<std::string, std::pair<std::string, std::string>> folders;  // path, shown name
+  std::map<std::string, std::shared_ptr<FolderSession>> folder_sessions;
+  std::uint64_t folder_sessions_started = 0;
 };
 
 class NativeEngineState;

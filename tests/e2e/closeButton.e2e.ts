@@ -3,20 +3,33 @@
 // needs a run without automation (WebDriver closes the window its own way),
 // on the same data home; the result is read back under WebDriver.
 import { describe, expect, it } from 'vitest';
-import { clickAt, pressCloseButton, waitForWindow, windowGone } from './desktop';
+import {
+  clickAt,
+  pressCloseButton,
+  type Rect,
+  waitForLook,
+  waitForLookGone,
+  waitForWindow,
+  windowGone,
+} from './desktop';
 import { runProgramForFile, startWithoutAutomation } from './webdriver';
 
 const app = runProgramForFile();
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 describe('the close button', () => {
   it('keeps a comparison loaded a moment before the window is closed', async () => {
-    const target = await app.session.execute<{ x: number; y: number }>(
-      `const button = [...document.querySelectorAll('button')]
+    // Where the button is and the right input (which the results replace),
+    // and how the intake looks, under automation.
+    const { button, right } = await app.session.execute<{ button: Rect; right: Rect }>(
+      `const rect = (e) => {
+         const r = e.getBoundingClientRect();
+         return { x: r.left, y: r.top, width: r.width, height: r.height };
+       };
+       const button = [...document.querySelectorAll('button')]
          .find((b) => b.textContent.includes('サンプルで試す'));
-       const r = button.getBoundingClientRect();
-       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
+       return { button: rect(button), right: rect(document.querySelector('.input-slot[data-side="right"]')) };`,
     );
+    const intake = await app.session.screenshot();
     expect(
       await app.session.execute<string | null>(
         `return localStorage.getItem('kelvorin.session.v1')`,
@@ -29,12 +42,13 @@ describe('the close button', () => {
     const exited = new Promise<number | null>((r) => program.once('exit', r));
     try {
       const id = await waitForWindow('kelvorin');
-      await sleep(2500);
-      await clickAt(id, target.x, target.y);
-      // Well inside the autosave's half-second pause: only the close can write it.
-      await sleep(50);
+      await waitForLook(id, intake, button);
+      await clickAt(id, button.x + button.width / 2, button.y + button.height / 2);
+      // The sample shows in the inputs; the close comes well inside the autosave’s
+      // half-second pause, so only the close can write it.
+      await waitForLookGone(id, intake, right);
       await pressCloseButton(id, app.home);
-      await windowGone('kelvorin', 2000);
+      await windowGone('kelvorin');
       expect(await exited).toBe(0);
     } finally {
       program.kill('SIGTERM');

@@ -197,23 +197,76 @@ describe('git', () => {
     );
     // README's labels name the merged file, not git's temporary copies.
     expect(await tabLabels()).toContain('story.txt (ローカル) ↔ story.txt (リモート)');
-    const saveDisabled = () =>
-      session.execute<boolean>(
-        `return [...document.querySelectorAll('button')].find((b) => b.textContent === '保存して終了')?.disabled ?? null;`,
+    // The three versions stand whole beside each other above the result.
+    expect(
+      await session.execute<string[]>(
+        `return [...document.querySelectorAll('.kv-merge-versions .kv-merge-pane-header')].map((e) => e.textContent);`,
+      ),
+    ).toEqual([
+      expect.stringMatching(/^共通祖先: story_BASE_\d+\.txt$/u),
+      '左: story.txt (ローカル)',
+      '右: story.txt (リモート)',
+    ]);
+    const pressSave = () =>
+      session.execute(
+        `[...document.querySelectorAll('button')].find((b) => b.textContent === '保存して終了').click();`,
       );
-    // The conflict is open: nothing to save yet.
-    expect(await saveDisabled()).toBe(true);
+    const question = () =>
+      session.execute<string>(
+        `const d = document.querySelector('.confirm-dialog'); return d?.open ? d.textContent : '';`,
+      );
+    // The conflict is open: saving asks first, and declining writes nothing.
+    await pressSave();
+    await session.waitFor(async () =>
+      (await question()).includes(
+        '未解決のコンフリクトが 1 件あります。マーカーを含めたまま保存しますか？',
+      ),
+    );
+    await session.execute(`document.querySelector('.confirm-dialog .ghost-button').click();`);
+    await session.waitFor(async () => (await question()) === '');
+    expect(readFileSync(join(repo, 'story.txt'), 'utf8')).toContain('<<<<<<<');
     await session.execute(
       `[...document.querySelectorAll('[aria-label="コンフリクト 1 の採用元"] button')]
          .find((b) => b.textContent.trim() === '右').click();`,
     );
-    await session.waitFor(async () => (await saveDisabled()) === false);
-    await session.execute(
-      `[...document.querySelectorAll('button')].find((b) => b.textContent === '保存して終了').click();`,
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return document.querySelector('.kv-merge-toolbar')?.textContent.includes('未解決 0 / 1') ?? false;`,
+      ),
     );
+    await pressSave();
     expect(await toolDone).toBe(0);
     expect(readFileSync(join(repo, 'story.txt'), 'utf8')).toBe('start\nTHEIRS\nend\n');
     expect(git(repo, 'status', '--porcelain')).not.toContain('UU');
+  });
+
+  it("writes --output with the files' CR LF breaks and the missing final break as they were", async () => {
+    for (const [name, text] of [
+      ['crlf-local.txt', 'a\r\nL\r\nc\r\nd\r\ne'],
+      ['crlf-base.txt', 'a\r\nb\r\nc\r\nd\r\ne'],
+      ['crlf-remote.txt', 'a\r\nb\r\nc\r\nd\r\nE'],
+    ] as const) {
+      writeFileSync(join(work, name), text);
+    }
+    const merge = launch([
+      '--merge',
+      'crlf-local.txt',
+      'crlf-base.txt',
+      'crlf-remote.txt',
+      '--output',
+      'crlf-out.txt',
+    ]);
+    await waitForTab('crlf-local.txt ↔ crlf-remote.txt');
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return !!document.querySelector('[role="tabpanel"]:not([hidden]) .kv-merge--three-way');`,
+      ),
+    );
+    await session.execute(
+      `[...document.querySelectorAll('[role="tabpanel"]:not([hidden]) button')].find((b) => b.textContent === '保存して終了').click();`,
+    );
+    expect((await merge.done).status).toBe(0);
+    expect(readFileSync(join(work, 'crlf-out.txt'), 'latin1')).toBe('a\r\nL\r\nc\r\nd\r\nE');
   });
 
   it('leaves the output alone and exits 1 when the merge closes unsaved', async () => {

@@ -1,6 +1,4 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { Keys, runProgramForFile } from './webdriver';
 import { compareTexts, freshIntake, setDiffOption, textOf, waitForText } from './workspacePage';
 
@@ -97,8 +95,7 @@ describe('reading a diff in the real window', () => {
     );
     await app.session.waitFor(activeOnScreen);
     expect(await textOf(app.session, '.kv-diff-counter')).toBe('2 / 2 差分');
-    writeFileSync(join(app.home, 'unified.png'), await app.session.screenshot());
-    writeFileSync('/tmp/kelvorin-unified.png', await app.session.screenshot());
+    await app.screenshot('unified.png');
     await setDiffOption(app.session, '統合表示', false);
     await app.session.waitFor(activeOnScreen);
     expect(await textOf(app.session, '.kv-diff-counter')).toBe('2 / 2 差分');

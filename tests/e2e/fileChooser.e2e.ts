@@ -6,11 +6,18 @@
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { chooseFile, clickAt, waitForWindow, windowGone, windowSize } from './desktop';
-import { runProgramForFile, startWithoutAutomation } from './webdriver';
+import {
+  chooseFile,
+  clickAt,
+  type Rect,
+  waitForLook,
+  waitForWindow,
+  windowGone,
+  windowSize,
+} from './desktop';
+import { runProgramForFile, startWithoutAutomation, waitForStoredItem } from './webdriver';
 
 const app = runProgramForFile();
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 /** The host's chooser for the page's file inputs (or the engine's own, titled in the desktop's language). */
 const CHOOSER_TITLE =
   '(比較するファイルを選択|Select Files?|Open Files?|ファイルを選択|ファイルの選択)';
@@ -19,14 +26,17 @@ describe('the file chooser of an input slot', () => {
   it('opens the real chooser, and the chosen file is read into the slot', async () => {
     // xdotool types only ASCII reliably into the chooser's location field.
     const file = join(app.home, 'chosen-file.txt');
-    writeFileSync(file, '実際のダイアログで選んだ行\n二行目\n');
-    // Where the button is, measured in the page of the window under automation.
-    const target = await app.session.execute<{ x: number; y: number; w: number; h: number }>(
+    const text = '実際のダイアログで選んだ行\n二行目\n';
+    writeFileSync(file, text);
+    // Where the button is, measured in the page of the window under automation,
+    // and how the page looks once it is ready for the click.
+    const target = await app.session.execute<Rect & { w: number; h: number }>(
       `const button = [...document.querySelectorAll('.input-slot[data-side="left"] button')]
          .find((b) => b.textContent.includes('ファイルを選択'));
        const r = button.getBoundingClientRect();
-       return { x: r.left + r.width / 2, y: r.top + r.height / 2, w: innerWidth, h: innerHeight };`,
+       return { x: r.left, y: r.top, width: r.width, height: r.height, w: innerWidth, h: innerHeight };`,
     );
+    const ready = await app.session.screenshot();
     await app.session.close();
     await windowGone('kelvorin');
 
@@ -36,11 +46,15 @@ describe('the file chooser of an input slot', () => {
       const size = await windowSize(id);
       // The page fills the window: same size as under automation, so the same point.
       expect(size).toEqual({ width: target.w, height: target.h });
-      await sleep(2500);
-      await clickAt(id, target.x, target.y);
+      await waitForLook(id, ready, target);
+      await clickAt(id, target.x + target.width / 2, target.y + target.height / 2);
       await chooseFile(CHOOSER_TITLE, file);
-      // The slot reads the file and the autosave writes it; the engine then writes its storage out.
-      await sleep(4000);
+      // The slot reads the file and the autosave keeps it; the store on disk shows when.
+      await waitForStoredItem(
+        app.home,
+        'kelvorin.session.v1',
+        (saved) => (JSON.parse(saved) as { leftContent?: string }).leftContent === text,
+      );
     } finally {
       program.kill('SIGTERM');
       await new Promise((r) => program.once('exit', r));

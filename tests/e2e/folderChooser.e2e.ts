@@ -1,23 +1,18 @@
 // Both folders of a folder comparison picked in the host's real GTK folder
-// chooser. Under automation the engine answers every chooser itself and never
-// shows one, so the test first goes the whole way under WebDriver, with the
-// folders' files handed to the inputs, to learn where each control is; then it
-// runs the program without automation on a fresh data home and clicks the same
-// points with xdotool: both folders chosen in the real chooser, the comparison
-// started, a pair opened as a file comparison, back to the list and a second
-// pair opened. What the program saved is read back under WebDriver.
-import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+// chooser (the native engine's own, which WebDriver's automation leaves to the
+// host), the comparison started, a pair opened as a file comparison, back to
+// the list with its filter and scroll kept, and a second pair opened; the
+// autosave keeps the opened pair.
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { chooseFolder, clickAt, waitForWindow, windowGone, windowSize } from './desktop';
-import { Driver, runProgramForFile, startWithoutAutomation, type Session } from './webdriver';
-import { clickButton, waitForText } from './workspacePage';
+import { choosePath } from './nativeDialogs';
+import { runProgramForFile, type Session } from './webdriver';
+import { clickButton, textOf, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-const CHOOSER_TITLE = '比較するフォルダを選択';
 
-/** Three files a side: two that differ, one the same. ASCII paths, as xdotool types them. */
+/** Three files a side: two that differ, one the same. */
 const FILES: Record<string, { left: string; right: string }> = {
   'notes.txt': { left: '会議の記録\n左の結論\n', right: '会議の記録\n右の結論\n' },
   'plan.txt': { left: '計画\n一月に着手\n', right: '計画\n二月に着手\n予算を追加\n' },
@@ -36,21 +31,6 @@ function folders(root: string): { left: string; right: string } {
   return { left, right };
 }
 
-type Point = { x: number; y: number };
-
-/** The centre of the first element matching `css` whose text contains `text`, or of the one with that aria label. */
-const centreOf = (session: Session, css: string, text: string) =>
-  session.execute<Point>(
-    `const e = [...document.querySelectorAll(arguments[0])]
-       .find((x) => x.textContent.includes(arguments[1]) || x.getAttribute('aria-label') === arguments[1]);
-     if (!e) throw new Error('nothing to click for ' + arguments[0] + ' ' + arguments[1]);
-     const r = e.getBoundingClientRect();
-     return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
-    [css, text],
-  );
-
-const rowOf = (session: Session, name: string) => centreOf(session, '.folder-row', name);
-
 /** Clicks a row of the list, as a person would, and waits for its preview. */
 async function selectRow(session: Session, name: string): Promise<void> {
   await session.clickXPath(
@@ -59,126 +39,67 @@ async function selectRow(session: Session, name: string): Promise<void> {
   await waitForText(session, '.folder-preview-pane .folder-pane-title', name);
 }
 
-const filesOf = (folder: string) =>
-  readdirSync(folder)
-    .map((name) => join(folder, name))
-    .join('\n');
+async function openSelected(session: Session, newText: string): Promise<void> {
+  await clickButton(session, 'ファイル比較で開く');
+  await session.waitFor(() =>
+    session.execute<boolean>(
+      `return [...document.querySelectorAll('.kv-diff-row--modified')]
+         .some((row) => row.textContent.includes(arguments[0]))`,
+      [newText],
+    ),
+  );
+  await waitForText(session, '.back-control', 'フォルダ一覧へ');
+}
 
 describe('the folder chooser of the folder mode', () => {
   it('picks both folders in the real chooser, opens a pair, comes back and opens another', async () => {
     const { session } = app;
     const { left, right } = folders(join(app.home, 'picked'));
-
-    // Under automation: every step a person takes, and where its control is.
     await session.waitFor(() =>
       session.execute<boolean>('return !!document.querySelector(".mode-links")'),
     );
-    const size = await session.execute<{ width: number; height: number }>(
-      'return { width: innerWidth, height: innerHeight }',
-    );
-    const folderMode = await centreOf(session, 'button', 'フォルダを比較');
     await clickButton(session, 'フォルダを比較');
     await session.waitFor(() =>
       session.execute<boolean>('return !!document.querySelector(".folder-view")'),
     );
-    const leftPicker = await centreOf(session, 'button', '左フォルダを選択');
-    await session.sendKeys('.folder-picker input[data-side="left"]', filesOf(left));
-    await waitForText(session, '.folder-pickers', '3 ファイル');
-    const rightPicker = await centreOf(session, 'button', '右フォルダを選択');
-    await session.sendKeys('.folder-picker input[data-side="right"]', filesOf(right));
-    await session.waitFor(() =>
-      session.execute<boolean>(
-        'return document.querySelector(".folder-pickers").textContent.split("3 ファイル").length === 3',
-      ),
-    );
-    const start = await centreOf(session, 'button', '比較開始');
+    for (const [side, path] of [
+      ['左フォルダを選択', left],
+      ['右フォルダを選択', right],
+    ] as const) {
+      await session.execute(
+        'document.querySelector(`button[aria-label="${arguments[0]}"]`).click()',
+        [side],
+      );
+      await choosePath(side, path);
+    }
+    await waitForText(session, '.folder-pickers', 'left-side');
+    await waitForText(session, '.folder-pickers', 'right-side');
     await clickButton(session, '比較開始');
     await waitForText(session, '.folder-counts', '2 差分');
-    const notesRow = await rowOf(session, 'notes.txt');
-    const planRow = await rowOf(session, 'plan.txt');
+
+    // The list filtered to the differences, then a pair opened and back.
+    await clickButton(session, '差分 2');
     await selectRow(session, 'notes.txt');
-    const openNotes = await centreOf(session, 'button', 'ファイル比較で開く');
-    await clickButton(session, 'ファイル比較で開く');
-    await session.waitFor(() =>
-      session.execute<boolean>('return !!document.querySelector(".kv-diff-row--modified")'),
-    );
-    await waitForText(session, '.back-control', 'フォルダ一覧へ');
-    const back = await centreOf(session, '.back-control', 'フォルダ一覧へ');
+    await openSelected(session, '右の結論');
     await clickButton(session, 'フォルダ一覧へ');
+    await waitForText(session, '.folder-preview-pane .folder-pane-title', 'notes.txt');
+    expect(
+      await session.execute<string | null>(
+        'return document.querySelector(".folder-filters [aria-pressed=true]")?.textContent ?? null',
+      ),
+    ).toBe('差分 2');
+    expect(await textOf(session, '.folder-listed')).toBe('2 件を表示');
+
+    await selectRow(session, 'plan.txt');
+    await openSelected(session, '二月に着手');
+    await app.screenshot('folder-list.png');
+    // The tab took the pair and the autosave keeps it.
     await session.waitFor(() =>
       session.execute<boolean>(
-        `return !document.querySelector('.kv-diff-counter') &&
-           !!document.querySelector('.folder-counts')?.textContent.includes('2 差分')`,
+        `const s = JSON.parse(localStorage.getItem('kelvorin.session.v1') ?? 'null');
+         return !!s && s.leftContent === arguments[0] && s.rightContent === arguments[1];`,
+        [FILES['plan.txt']!.left, FILES['plan.txt']!.right],
       ),
     );
-    // The list comes back as it was, so its rows are where they were measured.
-    expect(await rowOf(session, 'plan.txt')).toEqual(planRow);
-    await selectRow(session, 'plan.txt');
-    const openPlan = await centreOf(session, 'button', 'ファイル比較で開く');
-    await app.screenshot('folder-list.png');
-    await session.close();
-    await windowGone('kelvorin');
-
-    // Without automation, on a data home of its own: what the program saves
-    // there comes from this run alone.
-    const reader = await Driver.start();
-    try {
-      const program = startWithoutAutomation(reader.home);
-      try {
-        const id = await waitForWindow('kelvorin');
-        // The page fills the window: same size as under automation, so the same points.
-        expect(await windowSize(id)).toEqual(size);
-        await sleep(2500);
-        await clickAt(id, folderMode.x, folderMode.y);
-        await sleep(1000);
-        await clickAt(id, leftPicker.x, leftPicker.y);
-        await chooseFolder(CHOOSER_TITLE, left);
-        await sleep(1500);
-        await clickAt(id, rightPicker.x, rightPicker.y);
-        await chooseFolder(CHOOSER_TITLE, right);
-        await sleep(1500);
-        await clickAt(id, start.x, start.y);
-        await sleep(2000);
-        await clickAt(id, notesRow.x, notesRow.y);
-        await sleep(500);
-        await clickAt(id, openNotes.x, openNotes.y);
-        await sleep(1500);
-        await clickAt(id, back.x, back.y);
-        await sleep(1000);
-        await clickAt(id, planRow.x, planRow.y);
-        await sleep(500);
-        await clickAt(id, openPlan.x, openPlan.y);
-        // The tab takes the pair and the autosave writes it; the engine then writes its storage out.
-        await sleep(4000);
-      } finally {
-        if (program.exitCode === null && program.signalCode === null) {
-          const exited = new Promise((r) => program.once('exit', r));
-          program.kill('SIGTERM');
-          await exited;
-        }
-      }
-
-      const check = await reader.open();
-      try {
-        await check.waitFor(() =>
-          check.execute<boolean>('return !!localStorage.getItem("kelvorin.session.v1")'),
-        );
-        const saved = await check.execute<Record<string, string>>(
-          `const s = JSON.parse(localStorage.getItem('kelvorin.session.v1'));
-           return { leftFilename: s.leftFilename, leftContent: s.leftContent,
-                    rightFilename: s.rightFilename, rightContent: s.rightContent };`,
-        );
-        expect(saved).toEqual({
-          leftFilename: 'plan.txt',
-          leftContent: FILES['plan.txt']!.left,
-          rightFilename: 'plan.txt',
-          rightContent: FILES['plan.txt']!.right,
-        });
-      } finally {
-        await check.close();
-      }
-    } finally {
-      await reader.stop();
-    }
   });
 });

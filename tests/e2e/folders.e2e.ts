@@ -1,20 +1,19 @@
-import { mkdirSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+// Two folders in the program window, chosen in the host's real GTK folder
+// chooser and compared by the native engine: the rows with every kind of
+// entry accounted for, a file edited outside the program marked as changed,
+// the pair opened with the text it has now, back to the list, and 再比較.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { runProgramForFile } from './webdriver';
+import { choosePath } from './nativeDialogs';
+import { runProgramForFile, type Session } from './webdriver';
 import { clickButton, textOf, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
 
-/** Every file of a folder, as a multi-file input takes them from WebDriver. */
-const filesOf = (folder: string) =>
-  readdirSync(folder)
-    .map((name) => join(folder, name))
-    .join('\n');
-
-function folders(): { left: string; right: string } {
-  const root = mkdtempSync(join(tmpdir(), 'kelvorin-folders-'));
+function folders(home: string): { left: string; right: string } {
+  const root = mkdtempSync(join(home, 'folders-'));
   const write = (path: string, text: string) => {
     mkdirSync(join(path, '..'), { recursive: true });
     writeFileSync(path, text);
@@ -27,14 +26,33 @@ function folders(): { left: string; right: string } {
   write(join(right, 'main.c'), 'int main() {\n  return 1;\n}\n');
   write(join(left, 'gone.txt'), 'old\n');
   write(join(right, 'new.txt'), 'new\n');
-  write(join(right, 'logo.png'), 'not really an image');
+  write(join(left, 'sub/deep.txt'), 'deep\n');
+  write(join(right, 'sub/deep.txt'), 'deep\n');
+  mkdirSync(join(left, 'empty'));
+  mkdirSync(join(right, 'empty'));
+  symlinkSync('main.c', join(left, 'link'));
+  symlinkSync('main.c', join(right, 'link'));
+  execFileSync('mkfifo', [join(left, 'pipe')]);
   return { left, right };
 }
 
+const rowNames = (session: Session) =>
+  session.execute<string[]>(
+    'return [...document.querySelectorAll(".folder-row-name")].map((e) => e.textContent)',
+  );
+
+async function chooseSide(session: Session, side: 'left' | 'right', path: string) {
+  const label = side === 'left' ? '左フォルダを選択' : '右フォルダを選択';
+  await session.execute('document.querySelector(`button[aria-label="${arguments[0]}"]`).click()', [
+    label,
+  ]);
+  await choosePath(label, path);
+}
+
 describe('two folders in the program window', () => {
-  it('reads both folders, lists the pairs, opens one and comes back', async () => {
+  it('compares two chosen folders, marks a file edited outside, opens it as it is now', async () => {
     const { session } = app;
-    const { left, right } = folders();
+    const { left, right } = folders(app.home);
     await session.waitFor(() =>
       session.execute<boolean>('return !!document.querySelector(".mode-links")'),
     );
@@ -43,49 +61,59 @@ describe('two folders in the program window', () => {
       session.execute<boolean>('return !!document.querySelector(".folder-view")'),
     );
 
-    // Under automation the web engine answers file inputs itself with the
-    // paths WebDriver gives it, one by one, and never asks the host, so the
-    // folder chooser cannot be reached from here; the files of each folder
-    // are handed over instead.
-    await session.sendKeys('.folder-picker input[data-side="left"]', filesOf(left));
-    await waitForText(session, '.folder-pickers', '3 ファイル');
-    await session.sendKeys('.folder-picker input[data-side="right"]', filesOf(right));
-    // The right folder's image is left out, so both sides read three files.
-    await session.waitFor(
-      async () => (await textOf(session, '.folder-pickers'))!.split('3 ファイル').length === 3,
-    );
+    await chooseSide(session, 'left', left);
+    await waitForText(session, '.folder-pickers', 'before');
+    await chooseSide(session, 'right', right);
+    await waitForText(session, '.folder-pickers', 'after');
 
     await clickButton(session, '比較開始');
-    await waitForText(session, '.folder-counts', '対象 4 / 除外 1');
+    // The FIFO is left out with its reason; everything else is a row.
+    await waitForText(session, '.folder-counts', '対象 7 / 除外 1');
     expect(await textOf(session, '.folder-counts')).toContain('1 差分');
-    expect(
-      await session.execute<string[]>(
-        'return [...document.querySelectorAll(".folder-row-name")].map((e) => e.textContent)',
-      ),
-    ).toEqual(['main.c', 'gone.txt', 'new.txt', 'same.txt']);
+    expect(await textOf(session, '.folder-counts')).toContain('4 同一');
+    expect(await rowNames(session)).toEqual([
+      'main.c',
+      'gone.txt',
+      'new.txt',
+      'empty/',
+      'link',
+      'same.txt',
+      'sub/deep.txt',
+    ]);
+    await clickButton(session, '読み込めなかったファイル (1)');
+    await waitForText(session, '.folder-skip-list', '特殊ファイル');
+    expect(await textOf(session, '.folder-skip-list')).toContain('pipe');
     await app.screenshot('folders.png');
 
+    // Edited outside the program: the watcher marks the row.
+    writeFileSync(join(right, 'main.c'), 'int main() {\n  return 2;\n}\n');
+    await waitForText(session, '.folder-changed', '変更を検出しました — 再比較');
+    await waitForText(session, '.folder-row--changed', 'main.c');
+    await app.screenshot('folders-changed.png');
+
+    // The pair opens with the file as it is now.
+    await waitForText(session, '.folder-preview-pane .folder-pane-title', 'main.c');
     await clickButton(session, 'ファイル比較で開く');
     await session.waitFor(() =>
-      session.execute<boolean>('return !!document.querySelector(".kv-diff-row--modified")'),
+      session.execute<boolean>(
+        `return [...document.querySelectorAll('.kv-diff-row--modified')]
+           .some((row) => row.textContent.includes('return 2'))`,
+      ),
     );
     await waitForText(session, '.back-control', 'フォルダ一覧へ');
     await clickButton(session, 'フォルダ一覧へ');
     await waitForText(session, '.folder-preview-pane', 'main.c');
-    expect(await textOf(session, '.folder-counts')).toContain('対象 4');
 
-    // A file edited outside the program after the pick: the web engine no
-    // longer hands out its old snapshot, and 再比較 says so and what to do.
-    writeFileSync(join(right, 'main.c'), 'int main() {\n  return 2;\n}\n');
-    await clickButton(session, '再比較');
-    await waitForText(session, '[data-notices]', '読み込めなかったファイルがあります');
-    expect(await textOf(session, '[data-notices]')).toContain('左右のフォルダを選び直して');
-    await waitForText(session, '.folder-counts', '除外 2');
-    await clickButton(session, '読み込めなかったファイル (2)');
-    await waitForText(session, '.folder-skip-list', '読み込み不可');
-    expect(await textOf(session, '.folder-skip-list')).toContain('main.c');
-    // The left file is still there, now on its own.
-    expect(await textOf(session, '.folder-counts')).toContain('2 左のみ');
-    await app.screenshot('folders-recompare.png');
+    // 再比較 reads both trees again and clears the marks.
+    await clickButton(session, '変更を検出しました — 再比較');
+    await session.waitFor(async () => {
+      const changed = await session.execute<boolean>(
+        'return !!document.querySelector(".folder-changed")',
+      );
+      const counts = await textOf(session, '.folder-counts');
+      return !changed && !!counts && counts.includes('対象 7');
+    });
+    expect(await textOf(session, '.folder-counts')).toContain('1 差分');
+    await waitForText(session, '.folder-preview-pane', 'return 2');
   });
 });

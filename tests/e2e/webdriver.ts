@@ -1,9 +1,9 @@
 // A small W3C WebDriver client for driving the real program through
 // WebKitWebDriver under a virtual display.
-import { spawn, type ChildProcess } from 'node:child_process';
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { afterAll, beforeAll } from 'vitest';
 import { createServer } from 'node:net';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
@@ -57,22 +57,17 @@ export class Driver {
     throw new Error('WebKitWebDriver did not start');
   }
 
-  /** Ends WebKitWebDriver and removes the run's data home (kept with KELVORIN_E2E_KEEP=1). */
+  /**
+   * Ends WebKitWebDriver and removes the run's data home (kept with
+   * KELVORIN_E2E_KEEP=1) once no process of the run is left to write there:
+   * the program's web and network processes outlive the driver for a moment
+   * and still write their caches (the shader cache among them).
+   */
   async stop(): Promise<void> {
-    const exited = new Promise<void>((resolve) => {
-      if (this.process.exitCode !== null || this.process.signalCode !== null) resolve();
-      else this.process.once('exit', () => resolve());
-    });
     this.process.kill();
-    await Promise.race([exited, sleep(5000)]);
+    await processesGone(this.home);
     if (process.env.KELVORIN_E2E_KEEP === '1') return;
-    // The program's web process may still be finishing writes to its caches;
-    // a leftover temporary folder is not a test failure.
-    try {
-      rmSync(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-    } catch (e) {
-      console.warn(`could not remove ${this.home}: ${String(e)}`);
-    }
+    rmSync(this.home, { recursive: true, force: true });
   }
 
   async request(method: string, path: string, body?: unknown): Promise<unknown> {
@@ -228,8 +223,15 @@ export class Session {
     });
   }
 
-  /** PNG bytes of the window. */
+  /**
+   * PNG bytes of the window, once what the page now holds is painted: the
+   * engine hands out its last painted frame, which can be a state behind.
+   */
   async screenshot(): Promise<Buffer> {
+    await this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       requestAnimationFrame(() => requestAnimationFrame(() => done(null)));`,
+    );
     const b64 = (await this.driver.request('GET', this.path('/screenshot'))) as string;
     return Buffer.from(b64, 'base64');
   }
@@ -259,6 +261,39 @@ export class Session {
  */
 export function startWithoutAutomation(home: string): ChildProcess {
   return spawn(PROGRAM, [], { stdio: 'ignore', env: dataHomeEnv(home) });
+}
+
+/** Process ids whose environment holds `entry` (a NAME=value line), this one's children included. */
+function processesWith(entry: string): number[] {
+  const found: number[] = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name) || Number(name) === process.pid) continue;
+    try {
+      if (readFileSync(`/proc/${name}/environ`, 'latin1').split('\0').includes(entry)) {
+        found.push(Number(name));
+      }
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
+
+/**
+ * Waits until every process started on the data home `home` has ended: each
+ * carries the home in its environment (see dataHomeEnv), whoever started it.
+ */
+export async function processesGone(home: string, timeoutMs = 30000): Promise<void> {
+  const entry = `XDG_DATA_HOME=${join(home, 'data')}`;
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const left = processesWith(entry);
+    if (left.length === 0) return;
+    if (Date.now() > until) {
+      throw new Error(`processes ${left.join(', ')} still run on the data home ${home}`);
+    }
+    await sleep(50);
+  }
 }
 
 /** The environment that gives the program its data, cache and settings under `home`. */
@@ -321,4 +356,54 @@ export function runProgramForFile(): ProgramRun {
   beforeAll(() => run.start());
   afterAll(() => run.stop());
   return run;
+}
+
+/**
+ * What the page keeps under `key` in its local storage, read from the store
+ * on disk under the data home `home` (null while there is none): the page's
+ * state, seen from a run without automation.
+ */
+export function storedItem(home: string, key: string): string | null {
+  if (!/^[\w.-]+$/.test(key)) throw new Error(`not a storage key: ${key}`);
+  const data = join(home, 'data');
+  const stores = existsSync(data)
+    ? readdirSync(data).flatMap((app) => {
+        const dir = join(data, app, 'localstorage');
+        return existsSync(dir)
+          ? readdirSync(dir)
+              .filter((name) => name.endsWith('.localstorage'))
+              .map((name) => join(dir, name))
+          : [];
+      })
+    : [];
+  for (const store of stores) {
+    try {
+      const hex = execFileSync(
+        'sqlite3',
+        ['-readonly', store, `SELECT hex(value) FROM ItemTable WHERE key = '${key}'`],
+        { encoding: 'utf8' },
+      ).trim();
+      // The store keeps values as UTF-16.
+      if (hex) return Buffer.from(hex, 'hex').toString('utf16le');
+    } catch {
+      // the store is being created or written; the next look reads it
+    }
+  }
+  return null;
+}
+
+/** Waits until the page has kept a value under `key` for which `check` holds; returns it. */
+export async function waitForStoredItem(
+  home: string,
+  key: string,
+  check: (value: string) => boolean,
+  timeoutMs = 30000,
+): Promise<string> {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const value = storedItem(home, key);
+    if (value !== null && check(value)) return value;
+    if (Date.now() > until) throw new Error(`nothing fitting was stored under ${key}`);
+    await sleep(100);
+  }
 }

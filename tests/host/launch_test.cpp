@@ -319,40 +319,32 @@ TEST(LaunchBoard, HandsLargeTextsToTheNativeEngine) {
   EXPECT_EQ(b.board.take()["left"]["source"], "page");
 }
 
-TEST(LaunchBoard, ListsFoldersWithinTheFolderReadersLimits) {
+TEST(LaunchBoard, HandsFoldersToTheEngineByPathWithTheirLabels) {
   Folder f;
   f.write("left/a.txt", "1\n");
-  f.write("left/sub/b.txt", "22\n");
-  f.write("left/c.png", "png");
-  f.write("left/d.txt", "44\n");
-  f.write("left/e.txt", std::string(40, 'e'));
-  f.write("left/f.txt", "123456\n");
   f.write("right/a.txt", "1\n");
-  fs::create_directory_symlink(f.path() + "/left", f.path() + "/left/loop");
-  fs::create_symlink(f.path() + "/right/a.txt", f.path() + "/left/linked.txt");
-  LaunchLimits limits;
-  limits.folder_files = 3;
-  limits.folder_file_bytes = 32;
-  limits.folder_total_bytes = 8;
-  Board b(limits);
-  const auto id = b.submit({"left", "right"}, f.path());
+  Board b;
+  // A trailing slash keeps the folder's own name.
+  b.submit({"left/", "right"}, f.path());
   Json request = b.board.take();
   ASSERT_EQ(request["mode"], "folders");
-  Json left = request["left"];
-  EXPECT_EQ(left["name"], "left");
-  std::vector<std::string> paths;
-  for (const auto& file : left["files"]) paths.push_back(file["path"]);
-  // The link to a file counts; the link back to the folder is not walked.
-  EXPECT_EQ(paths, (std::vector<std::string>{"left/a.txt", "left/d.txt", "left/linked.txt"}));
-  std::map<std::string, std::string> skips;
-  for (const auto& s : left["skips"]) skips[s["path"]] = s["reason"];
-  EXPECT_EQ(skips, (std::map<std::string, std::string>{{"left/c.png", "binary"},
-                                                       {"left/e.txt", "file-too-large"},
-                                                       {"left/f.txt", "folder-too-large"},
-                                                       {"left/sub/b.txt", "too-many-files"}}));
-  auto linked = b.board.read_file(id, left["files"][2]["index"].get<std::uint64_t>());
-  ASSERT_TRUE(linked.ok());
-  EXPECT_EQ(decode64((*linked)["data"]), "1\n");
+  EXPECT_EQ(request["left"]["name"], "left");
+  EXPECT_EQ(request["right"]["name"], "right");
+  EXPECT_EQ(request["followLinks"], true);
+  // The page holds identifiers; the engine holds the paths.
+  {
+    auto guard = b.state.lock();
+    ASSERT_TRUE(guard.ok());
+    const auto& folders = (*guard)->folders;
+    ASSERT_EQ(folders.count(request["left"]["folderId"].get<std::string>()), 1u);
+    EXPECT_EQ(folders.at(request["left"]["folderId"].get<std::string>()).first,
+              f.path() + "/left/");
+  }
+  b.submit({"--label-left", "元の版", "--label-right", "新しい版", "left", "right"}, f.path());
+  request = b.board.take();
+  EXPECT_EQ(request["left"]["name"], "元の版");
+  EXPECT_EQ(request["right"]["name"], "新しい版");
+  EXPECT_FALSE(request.contains("files"));
 }
 
 TEST(LaunchBoard, ReplacesTheOutputAtomicallyAndKeepsItsPermissions) {

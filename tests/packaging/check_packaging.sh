@@ -24,7 +24,10 @@ appstreamcli validate --no-net --pedantic "$share/metainfo/$component.metainfo.x
   || fail "the AppStream metadata does not validate"
 appstreamcli validate-tree --no-net --pedantic "$work/dest" > "$work/tree.txt" 2>&1 \
   || { cat "$work/tree.txt" >&2; fail "the installed AppStream tree does not validate"; }
-grep -q '^Exec=kelvorin %F$' "$share/applications/$id.desktop" || fail "Exec line"
+# Addresses, not paths: the desktop hands files as file:// and share links as kelvorin://.
+grep -q '^Exec=kelvorin %U$' "$share/applications/$id.desktop" || fail "Exec line"
+grep -q '^MimeType=.*x-scheme-handler/kelvorin;' "$share/applications/$id.desktop" \
+  || fail "the kelvorin:// scheme is not registered"
 grep -q '^Comment\[ja\]=' "$share/applications/$id.desktop" || fail "no Japanese comment"
 for size in 16x16 24x24 32x32 48x48 64x64 128x128 256x256; do
   [ -f "$share/icons/hicolor/$size/apps/$id.png" ] || fail "no $size icon"

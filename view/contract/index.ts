@@ -36,3 +36,4 @@ export * from './workerHost';
 export * from './workerKinds';
 export * from './workerProtocol';
 export * from './tabJobOwner';
+export * from './saveFile';

@@ -6,6 +6,12 @@
 import { z } from 'zod';
 import { jobPhaseSchema, type StepDirection } from '../contract/enums';
 import { boundedString, nonNegativeIntegerSchema } from '../contract/primitives';
+import {
+  FOLDER_STATUS_EVENT,
+  folderCommandResults,
+  folderSessionStatusSchema,
+  type FolderCommandArgs,
+} from './folderSchemas';
 
 const idSchema = boundedString(1, 512);
 const lineNumberSchema = z.int().min(1).nullable();
@@ -191,7 +197,7 @@ export type DiffTarget =
   | { kind: 'range'; from: string; to: string };
 
 /** The arguments of each command; optional keys may be left out or be null. */
-export interface NativeCommandArgs {
+export interface NativeCommandArgs extends FolderCommandArgs {
   native_pick_source: { side: 'left' | 'right' };
   native_release_source: { sourceId: string };
   native_start_comparison: {
@@ -229,6 +235,8 @@ export interface NativeCommandArgs {
   native_cancel_search: { searchId: string };
   native_release_search: { searchId: string };
   git_pick_repository: Record<string, never>;
+  // Asks where to save and writes the text's UTF-8 bytes there.
+  native_save_text: { suggestedName: string; text: string };
   git_open_repository: { path: string };
   git_log: { path: string; limit?: number | null };
   git_diff: { path: string; target: DiffTarget };
@@ -283,6 +291,7 @@ export const nativeCommandResults = {
   native_cancel_search: z.null(),
   native_release_search: z.null(),
   git_pick_repository: z.string().min(1).nullable(),
+  native_save_text: z.object({ path: z.string().min(1) }).nullable(),
   git_open_repository: repositoryInfoSchema,
   git_log: z.array(logEntrySchema),
   git_diff: z.string(),
@@ -308,6 +317,7 @@ export const nativeCommandResults = {
   native_update_install: z.null(),
   native_update_release: z.null(),
   native_relaunch: z.null(),
+  ...folderCommandResults,
 } as const satisfies { [K in NativeCommandName]: z.ZodType };
 
 export type NativeCommandResult<K extends NativeCommandName> = z.infer<
@@ -317,6 +327,7 @@ export type NativeCommandResult<K extends NativeCommandName> = z.infer<
 /** The events the native core sends, with their payloads. */
 export const nativeEvents = {
   'native-engine://job-status': jobStatusSchema,
+  [FOLDER_STATUS_EVENT]: folderSessionStatusSchema,
   'appearance://color-scheme': z.object({ scheme: z.enum(['light', 'dark', 'none']) }),
   'updates://progress': z.object({
     received: nonNegativeIntegerSchema,

@@ -241,3 +241,47 @@ describe('diffTextWithProfile', () => {
     }
   });
 });
+
+describe('mapped changes and the rows they give', () => {
+  const dateRule: NormalizationRule = {
+    kind: 'date',
+    id: 'd',
+    name: 'date',
+    enabled: true,
+    inputFormats: ['YYYY/MM/DD'],
+    outputFormat: 'DD.MM.YYYY',
+    locale: null,
+  };
+
+  // The projected dates differ in several places; each maps back to the whole
+  // input date, so the mapped changes overlap and must become one.
+  it.each(['smart', 'word', 'character'] as const)(
+    'merges the changes inside one rewritten date into one at %s precision',
+    (precision) => {
+      const result = diffTextWithProfile(
+        '2024/02/29',
+        '2023/01/02',
+        profile(precision, withRule(dateRule)),
+        fixed,
+      );
+      expect(result.profileEvidence?.changeCount).toBe(1);
+      expect(result.lines.map((row) => [row.type, row.inlineRanges])).toEqual([
+        ['modified', { left: [[0, 10]], right: [[0, 10]] }],
+      ]);
+    },
+  );
+
+  it.each<['smart' | 'word' | 'character', string, string, string[]]>([
+    ['word', 'P\nQ\nR', 'Q\nR\n', ['removed', 'equal', 'equal']],
+    ['character', 'P\nQ\nR', 'Q\nR\n', ['removed', 'equal', 'equal']],
+    ['word', 'あ\n\nい\n', 'あ\nい\n\n', ['equal', 'removed', 'equal', 'added']],
+    ['character', 'あ\n\nい\n', 'あ\nい\n\n', ['equal', 'removed', 'equal', 'added']],
+    ['smart', 'あ\n\nい\n', 'あ\nい\n\n', ['equal', 'removed', 'equal', 'added']],
+  ])(
+    'at %s precision, %j against %j gives rows of the change list only',
+    (precision, l, r, types) => {
+      const result = diffTextWithProfile(l, r, profile(precision), fixed);
+      expect(result.lines.map((row) => row.type)).toEqual(types);
+    },
+  );
+});

@@ -8,7 +8,7 @@ import type { DiffRow, TextDiffResult } from './textDiffTypes';
 
 // The rows of a profile run must tell the same story as its changes. These
 // checks hold for any pair: a line touched by a change never sits in an equal
-// row, an equal row carries no highlight, a line alone in an equal row is one
+// row, a modified row has a line some change touches, an equal row carries no highlight, a line alone in an equal row is one
 // the profile ignores wholly, and every line of both sides appears once, in
 // order.
 
@@ -77,6 +77,10 @@ function invariantProblems(
             ? l !== null && r !== null
             : l !== null || r !== null;
     if (!shapeOk) problems.push(`${where}: sides do not fit the type`);
+    const touched = (l !== null && leftTouched.has(l)) || (r !== null && rightTouched.has(r));
+    if (row.type === 'modified' && !touched) {
+      problems.push(`${where}: a row is modified where no change says so`);
+    }
     if (row.type !== 'equal') return;
     if ((l !== null && leftTouched.has(l)) || (r !== null && rightTouched.has(r))) {
       problems.push(`${where}: a changed line is shown as equal`);

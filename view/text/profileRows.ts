@@ -56,19 +56,21 @@ function keyStarts(lines: readonly TextLine[], projection: TextProjection): Int3
 }
 
 function markLines(marked: MarkedLine[], changes: readonly Change[], side: 'left' | 'right') {
+  const firstEndingAfter = (offset: number) => {
+    let lo = 0;
+    let hi = marked.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if ((marked[mid] as MarkedLine).line.end > offset) hi = mid;
+      else lo = mid + 1;
+    }
+    return lo;
+  };
   for (const change of changes) {
     for (const location of change.locations[side]) {
       if (location.kind !== 'textRange') continue;
       const { startOffset: start, endOffset: end } = location;
-      // First line that ends after the range starts.
-      let lo = 0;
-      let hi = marked.length;
-      while (lo < hi) {
-        const mid = (lo + hi) >> 1;
-        if ((marked[mid] as MarkedLine).line.end > start) hi = mid;
-        else lo = mid + 1;
-      }
-      for (let i = lo; i < marked.length; i++) {
+      for (let i = firstEndingAfter(start); i < marked.length; i++) {
         const entry = marked[i] as MarkedLine;
         if (entry.line.start >= end) break;
         entry.changed = true;
@@ -298,13 +300,10 @@ const whollyIgnored = (entry: MarkedLine) => entry.keyEnd === entry.keyStart;
 function rowType(left: Side, l: number | null, right: Side, r: number | null): DiffRowType {
   const a = l === null ? null : (left.marked[l] as MarkedLine);
   const b = r === null ? null : (right.marked[r] as MarkedLine);
-  if (a !== null && b !== null) {
-    const same =
-      !a.changed &&
-      !b.changed &&
-      left.projected.slice(a.keyStart, a.keyEnd) === right.projected.slice(b.keyStart, b.keyEnd);
-    return same ? 'equal' : 'modified';
-  }
+  // A row is modified only where a change says so: lines that differ in
+  // what the profile ignores, or in a break the strategy counted as equal,
+  // are equal rows.
+  if (a !== null && b !== null) return a.changed || b.changed ? 'modified' : 'equal';
   const only = (a ?? b) as MarkedLine;
   if (!only.changed && whollyIgnored(only)) return 'equal';
   return a !== null ? 'removed' : 'added';

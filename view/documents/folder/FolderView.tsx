@@ -1,49 +1,28 @@
-// The folder mode of a tab: both folder selectors, start and cancel, the
-// progress, the failure with its retry, the counts, the filterable file list
-// with the files left out, and the preview of the chosen pair with the way
-// into an ordinary file comparison.
+// The folder mode of a tab: both folder selectors (the host's chooser), start,
+// cancel and "再比較", the progress with its counts, the failure, the counts,
+// the list of rows read page by page from the engine's session, the entries
+// left out, the change marks of the watched trees, and the preview of the
+// chosen pair with the way into an ordinary file comparison.
 
-import { FileMinus, FilePlus, FileDiff, FileCheck, FolderOpen } from 'lucide-react';
-import { useEffect, useMemo, useRef, useState } from 'react';
-import { describeWorkerFailure, type RetryView } from '../../contract/failureDisplay';
-import type { JobError } from '../../contract/job';
-import type { WorkerProgress } from '../../contract/workerProtocol';
-import { folderFileText } from './folderCompare';
+import { FolderOpen } from 'lucide-react';
+import { useEffect, useMemo, useState } from 'react';
+import type { FolderSessionStatus, NativeFolderRow } from '../../native/folderSchemas';
+import { FILTERS, folderOutline, PREVIEW_TRUNCATED_NOTE, sidePreview } from './folderPresentation';
+import { STATUS_LABELS } from './folderTypes';
 import {
-  FILTERS,
-  filterCount,
-  folderOutline,
-  listedEntries,
-  PREVIEW_TRUNCATED_NOTE,
-  sidePreview,
-  skipLegend,
-  unreadableAdvice,
-  UNREADABLE_TITLE,
-} from './folderPresentation';
-import {
-  READ_FAILED_TITLE,
+  isRunning,
+  type FolderEngine,
   type FolderSideName,
-  type FolderTabs,
   type FolderTabState,
-} from './folderTabs';
-import {
-  SKIP_LABELS,
-  STATUS_LABELS,
-  type FolderCompareEntry,
-  type FolderComparison,
-  type FolderEntryStatus,
-  type FolderSkip,
-} from './folderTypes';
-import { SIDE_READ_FAILED, useKeyedSide, usePairTexts, type SideText } from './usePairTexts';
-import type { PickedFile } from './readFolderSide';
+  type NativeFolderTabs,
+} from './nativeFolderTabs';
+import { FolderList } from './FolderList';
+import { FolderSkips } from './FolderSkips';
+import { OPEN_READ_BYTES, readSide, useNativePair, type PairSide } from './useNativePair';
+import { useFolderRows } from './useFolderRows';
 import './folder.css';
 
-const STATUS_ICONS: Record<FolderEntryStatus, typeof FileDiff> = {
-  different: FileDiff,
-  same: FileCheck,
-  'left-only': FileMinus,
-  'right-only': FilePlus,
-};
+export const CHANGED_NOTICE = '変更を検出しました — 再比較';
 
 function FolderPicker({
   side,
@@ -54,81 +33,61 @@ function FolderPicker({
   side: FolderSideName;
   state: FolderTabState;
   disabled: boolean;
-  onPick: (files: PickedFile[]) => void;
+  onPick: () => void;
 }) {
-  const input = useRef<HTMLInputElement>(null);
-  useEffect(() => {
-    // The engine hands over every file below the chosen folder for such an input.
-    input.current?.setAttribute('webkitdirectory', '');
-  }, []);
-  const loaded = state[side];
+  const chosen = state[side];
   const label = side === 'left' ? '左フォルダ' : '右フォルダ';
+  const listed = state.session?.listed[side];
   return (
     <div className="folder-picker">
       <button
         type="button"
         className="folder-picker-button"
         disabled={disabled}
-        onClick={() => input.current?.click()}
+        onClick={onPick}
         aria-label={`${label}を選択`}
+        title={chosen?.path}
       >
         <FolderOpen size={16} aria-hidden="true" />
         <span className="folder-picker-label">{label}</span>
         <span className="folder-picker-name">
-          {state.reading[side] ? '読み込み中…' : (loaded?.name ?? 'クリックして選択')}
+          {state.picking[side] ? '選択中…' : (chosen?.name ?? 'クリックして選択')}
         </span>
-        {loaded && !state.reading[side] && (
-          <span className="folder-picker-count">{loaded.entries.length} ファイル</span>
+        {chosen && listed !== undefined && listed > 0 && (
+          <span className="folder-picker-count">{listed} 項目</span>
         )}
       </button>
-      <input
-        ref={input}
-        type="file"
-        accept="inode/directory"
-        multiple
-        hidden
-        data-side={side}
-        onChange={(event) => {
-          const files = [...(event.target.files ?? [])].map((file) => ({
-            file,
-            relativePath: file.webkitRelativePath,
-            name: file.name,
-          }));
-          event.target.value = '';
-          if (files.length > 0) onPick(files);
-        }}
-      />
     </div>
   );
 }
 
 function PreviewColumn({
   title,
-  entry,
+  row,
   side,
   content,
 }: {
   title: string;
-  entry: FolderCompareEntry;
+  row: NativeFolderRow;
   side: FolderSideName;
-  content: SideText;
+  content: PairSide;
 }) {
-  const start = entry.previewStart?.[side] ?? 1;
-  if (content.kind === 'loading' || content.kind === 'failed') {
-    return (
-      <div className="folder-preview-column">
-        <h4 className="folder-preview-heading">{title}</h4>
-        <p className="folder-preview-absent">
-          {content.kind === 'loading' ? '読み込み中…' : SIDE_READ_FAILED}
-        </p>
-      </div>
-    );
-  }
-  const preview = sidePreview(content.kind === 'text' ? content.text : undefined, side, start);
-  return (
-    <div className="folder-preview-column">
-      <h4 className="folder-preview-heading">{title}</h4>
-      {preview.kind === 'absent' ? (
+  const start = row.previewStart?.[side] ?? 1;
+  let body: React.ReactNode;
+  if (content.kind === 'loading') body = <p className="folder-preview-absent">読み込み中…</p>;
+  else if (content.kind === 'failed')
+    body = <p className="folder-preview-absent">{content.message}</p>;
+  else if (content.kind === 'binary')
+    body = <p className="folder-preview-absent">バイナリファイルのため内容は表示しません。</p>;
+  else if (content.kind === 'link')
+    body = <p className="folder-preview-absent">{`リンク → ${content.target}`}</p>;
+  else if (content.kind === 'folder') body = <p className="folder-preview-absent">フォルダ</p>;
+  else if (content.kind === 'special')
+    body = <p className="folder-preview-absent">特殊ファイルのため内容は読みません。</p>;
+  else {
+    const preview = sidePreview(content.kind === 'text' ? content.text : undefined, side, start);
+    body =
+      preview.kind === 'absent' ? (
         <p className="folder-preview-absent">{preview.message}</p>
       ) : (
         <>
@@ -136,21 +95,18 @@ function PreviewColumn({
           <pre className="folder-preview-text">
             {preview.text === '' ? '(空ファイル)' : preview.text}
           </pre>
-          {preview.truncated && <p className="folder-preview-note">{PREVIEW_TRUNCATED_NOTE}</p>}
+          {(preview.truncated || (content.kind === 'text' && content.truncated)) && (
+            <p className="folder-preview-note">{PREVIEW_TRUNCATED_NOTE}</p>
+          )}
         </>
-      )}
+      );
+  }
+  return (
+    <div className="folder-preview-column">
+      <h4 className="folder-preview-heading">{title}</h4>
+      {body}
     </div>
   );
-}
-
-/** The comparison job of the tab, as the view reads it. */
-export interface FolderJob {
-  readonly phase: 'idle' | 'computing' | 'done' | 'failed';
-  readonly result: FolderComparison | null;
-  readonly progress: WorkerProgress | null;
-  readonly error: JobError | null;
-  readonly retry: RetryView;
-  requestRetry(): void;
 }
 
 export interface FolderNotices {
@@ -167,11 +123,9 @@ export interface FolderResultsPublisher {
 export interface FolderViewProps {
   readonly tabId: string;
   readonly active: boolean;
-  readonly store: FolderTabs;
+  readonly store: NativeFolderTabs;
   readonly state: FolderTabState;
-  readonly job: FolderJob;
-  /** Stops the running comparison and forgets its result. */
-  readonly forgetJob: (reason: 'user' | 'superseded') => void;
+  readonly engine: FolderEngine;
   readonly notices: FolderNotices;
   readonly results: FolderResultsPublisher;
   /** Opens the pair as an ordinary file comparison of the tab. */
@@ -179,124 +133,166 @@ export interface FolderViewProps {
     left: { content: string; filename: string },
     right: { content: string; filename: string },
   ) => void;
+  /** A document's text as the file intake reads it (PDF, Word, workbooks). */
+  readonly documentText: (bytes: Uint8Array, name: string) => Promise<string>;
 }
+
+const OUTLINE_LIMIT = 2000;
+
+function countOf(status: FolderSessionStatus | null, filter: FolderTabState['filter']): number {
+  if (status === null) return 0;
+  const c = status.counts;
+  switch (filter) {
+    case 'all':
+      return c.total;
+    case 'different':
+      return c.different;
+    case 'same':
+      return c.same;
+    case 'left-only':
+      return c.leftOnly;
+    case 'right-only':
+      return c.rightOnly;
+    case 'changed':
+      return status.changedRows;
+  }
+}
+
+const base64Bytes = (data: string) => Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
 
 export function FolderView({
   tabId,
   active,
   store,
   state,
-  job,
-  forgetJob,
+  engine,
   notices,
   results,
   openPair,
+  documentText,
 }: FolderViewProps) {
   const set = (change: (s: FolderTabState) => FolderTabState) => store.update(tabId, change);
-  const computing = job.phase === 'computing';
-  const result = job.phase === 'done' ? job.result : null;
-  const entries = useMemo(() => result?.entries ?? [], [result]);
-  const hasResult = job.phase === 'done';
+  const session = state.session;
+  const computing = isRunning(session);
+  const hasResult = session?.phase === 'completed';
+  const bothChosen = state.left !== null && state.right !== null;
+  const rows = useFolderRows(engine, session, state.filter, state.search);
 
-  const cancel = () => {
-    forgetJob('user');
-    set((s) => ({ ...s, run: 0 }));
+  const pick = async (side: FolderSideName) => {
+    const failure = await store.pick(tabId, side);
+    if (failure !== null) notices.error('フォルダを読み込めませんでした', { description: failure });
   };
-  const pick = async (side: FolderSideName, files: PickedFile[]) => {
-    cancel();
-    const outcome = await store.readSide(tabId, side, files);
-    if (outcome.kind === 'failed') {
-      notices.error(READ_FAILED_TITLE, { description: outcome.message });
-    } else if (outcome.kind === 'read' && outcome.side.skips.length > 0) {
-      notices.warning(`${outcome.side.skips.length} 件のファイルを読み込めませんでした`, {
-        description: 'サイズ上限・ファイル数上限・バイナリ・破損ファイルのいずれかに該当します',
+
+  // A failure is announced once.
+  const failedMessage = session?.phase === 'failed' ? session.error : state.startError;
+  useEffect(() => {
+    if (failedMessage) notices.error('フォルダ比較に失敗しました', { description: failedMessage });
+  }, [failedMessage, notices]);
+
+  // The selection follows the listing: kept when still listed, else the first row.
+  const listingKey = `${session?.sessionId}:${session?.generation}:${state.filter}:${state.search}:${session?.changedRows}`;
+  const findKey = `${listingKey}:${state.selected}`;
+  const [found, setFound] = useState<{ key: string; index: number } | null>(null);
+  useEffect(() => {
+    if (!hasResult || session === null || rows.total === null || rows.total === 0) return;
+    const selectFirst = () => {
+      const first = rows.rowAt(0);
+      if (first) store.update(tabId, (s) => ({ ...s, selected: first.path }));
+    };
+    if (state.selected === null) return selectFirst();
+    let current = true;
+    const key = findKey;
+    void engine
+      .invoke('native_find_folder_row', {
+        sessionId: session.sessionId,
+        filter: state.filter,
+        search: state.search,
+        path: state.selected,
+      })
+      .then((at) => {
+        if (!current) return;
+        if (at === null) return selectFirst();
+        setFound({ key, index: at });
+        rows.want(at, at + 1);
+      })
+      .catch(() => {
+        if (current) selectFirst();
       });
-    }
-  };
-  const start = () => {
-    forgetJob('superseded');
-    set((s) => ({ ...s, run: s.run + 1, filter: 'all', selected: null }));
-  };
+    return () => {
+      current = false;
+    };
+    // Re-run when the listing or the chosen path changes, not on every page that arrives.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [findKey, rows.total, hasResult]);
+  const selectedIndex = found !== null && found.key === findKey ? found.index : null;
+  const selectedRow =
+    selectedIndex !== null && rows.rowAt(selectedIndex)?.path === state.selected
+      ? (rows.rowAt(selectedIndex) ?? null)
+      : null;
+  const pair = useNativePair(engine, hasResult ? session : null, selectedRow);
 
-  // A failure is also announced once, and so are files the comparison could not read.
-  const announced = useRef<unknown>(null);
-  useEffect(() => {
-    if (job.error !== null && job.error !== announced.current) {
-      announced.current = job.error;
-      notices.error('フォルダ比較に失敗しました', { description: job.error.message });
-    }
-  }, [job.error, notices]);
-  const announcedResult = useRef<unknown>(null);
-  useEffect(() => {
-    if (result === null || result === announcedResult.current) return;
-    announcedResult.current = result;
-    const count = result.unreadable.left.length + result.unreadable.right.length;
-    if (count > 0) notices.warning(UNREADABLE_TITLE, { description: unreadableAdvice(count) });
-  }, [result, notices]);
-
-  const listed = useMemo(
-    () => listedEntries(entries, state.filter, state.search),
-    [entries, state.filter, state.search],
-  );
-  const selectedEntry = listed.find((e) => e.name === state.selected) ?? null;
-  useEffect(() => {
-    if (state.selected !== null && listed.some((e) => e.name === state.selected)) return;
-    const first = listed[0]?.name ?? null;
-    if (first !== state.selected) store.update(tabId, (s) => ({ ...s, selected: first }));
-  }, [listed, state.selected, store, tabId]);
-
-  const leftSkips = state.left?.skips;
-  const rightSkips = state.right?.skips;
-  const unreadable = result?.unreadable;
-  const skips = useMemo(
-    () => ({
-      left: withUnreadable(leftSkips, unreadable?.left),
-      right: withUnreadable(rightSkips, unreadable?.right),
-    }),
-    [leftSkips, rightSkips, unreadable],
-  );
-  const skipCount = skips.left.length + skips.right.length;
-  const counts = {
-    different: filterCount(entries, 'different'),
-    same: filterCount(entries, 'same'),
-    left: filterCount(entries, 'left-only'),
-    right: filterCount(entries, 'right-only'),
-  };
-
-  // The side panels' summary and outline, while the mode is on screen.
+  // The side panels' summary and, for lists small enough to hold, the outline.
   const [publisher] = useState(() => ({}));
-  const outline = useMemo(
-    () => (hasResult ? folderOutline(entries, skips) : []),
-    [hasResult, entries, skips],
-  );
+  const counts = session?.counts;
   useEffect(() => {
-    if (!active || !hasResult || entries.length === 0) return;
+    if (!active || !hasResult || !counts || counts.total === 0) return;
     results.publish('summary', publisher, {
-      added: counts.right,
-      removed: counts.left,
+      added: counts.rightOnly,
+      removed: counts.leftOnly,
       modified: counts.different,
       unit: 'ファイル',
     });
     return () => results.release('summary', publisher);
-  }, [
-    active,
-    hasResult,
-    entries.length,
-    counts.right,
-    counts.left,
-    counts.different,
-    results,
-    publisher,
-  ]);
+  }, [active, hasResult, counts, results, publisher]);
+  const outlineKey =
+    hasResult && session !== null && session.counts.total <= OUTLINE_LIMIT
+      ? `${session.sessionId}:${session.generation}`
+      : null;
+  const [outlineState, setOutlineState] = useState<{
+    key: string;
+    rows: readonly NativeFolderRow[];
+  } | null>(null);
   useEffect(() => {
-    if (!active || !hasResult || outline.length === 0) return;
+    if (outlineKey === null || session === null) return;
+    let current = true;
+    void engine
+      .invoke('native_get_folder_page', {
+        sessionId: session.sessionId,
+        filter: 'all',
+        start: 0,
+        limit: OUTLINE_LIMIT,
+      })
+      .then((page) => {
+        if (current) setOutlineState({ key: outlineKey, rows: page.rows });
+      })
+      .catch(() => undefined);
+    return () => {
+      current = false;
+    };
+    // The key names the session and its run.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [engine, outlineKey]);
+  const outlineRows = useMemo(
+    () => (outlineState !== null && outlineState.key === outlineKey ? outlineState.rows : []),
+    [outlineState, outlineKey],
+  );
+  const outline = useMemo(
+    () =>
+      folderOutline(
+        outlineRows.map((r) => ({ name: r.path, status: r.status })),
+        { left: [], right: [] },
+      ),
+    [outlineRows],
+  );
+  useEffect(() => {
+    if (!active || !hasResult || outline.length === 0 || session === null) return;
     results.publish(
       'outline',
       publisher,
       {
         unit: 'ファイル',
         nodes: outline,
-        revision: revisionOf(entries, skips),
+        revision: session.generation * 65536 + session.changedRows,
         activeId: state.selected === null ? null : `file:${state.selected}`,
         note: null,
       },
@@ -308,42 +304,57 @@ export function FolderView({
       },
     );
     return () => results.release('outline', publisher);
-  }, [
-    active,
-    hasResult,
-    outline,
-    entries,
-    skips,
-    state.selected,
-    results,
-    publisher,
-    store,
-    tabId,
-  ]);
+  }, [active, hasResult, outline, session, state.selected, results, publisher, store, tabId]);
 
-  const bothLoaded = state.left !== null && state.right !== null;
-  // The rows name their files; the files are the sides' own, read when shown.
-  const leftFiles = useKeyedSide(state.left);
-  const rightFiles = useKeyedSide(state.right);
-  const pairTexts = usePairTexts(selectedEntry, leftFiles, rightFiles);
-  const openSelected = async (entry: FolderCompareEntry) => {
-    const l = leftFiles.get(entry.name);
-    const r = rightFiles.get(entry.name);
+  const openSelected = async (row: NativeFolderRow) => {
+    if (session === null) return;
+    const read = async (side: FolderSideName) => {
+      if ((side === 'left' ? row.leftSize : row.rightSize) === null) return '';
+      if (row.content === 'document') {
+        const entry = await engine.invoke('native_read_folder_entry', {
+          sessionId: session.sessionId,
+          generation: session.generation,
+          rowId: row.id,
+          side,
+          asBytes: true,
+          maxBytes: OPEN_READ_BYTES,
+        });
+        if (!entry.present || !('data' in entry)) return '';
+        if (entry.truncated) throw new Error('ファイルが大きすぎるため開けません（上限 20 MiB）');
+        return documentText(base64Bytes(entry.data), row.path);
+      }
+      const text = await readSide(engine, session, row, side, OPEN_READ_BYTES);
+      if (text.kind === 'failed') throw new Error(text.message);
+      if (text.kind !== 'text') return '';
+      if (text.truncated) throw new Error('ファイルが大きすぎるため開けません（上限 20 MiB）');
+      return text.text;
+    };
     try {
-      const [left, right] = await Promise.all([
-        l ? folderFileText(l.source) : '',
-        r ? folderFileText(r.source) : '',
-      ]);
-      openPair({ content: left, filename: entry.name }, { content: right, filename: entry.name });
-    } catch {
+      const [left, right] = await Promise.all([read('left'), read('right')]);
+      openPair({ content: left, filename: row.path }, { content: right, filename: row.path });
+    } catch (error) {
       notices.error('ファイル比較で開けませんでした', {
-        description: `${SIDE_READ_FAILED}フォルダを選び直してから比較してください。`,
+        description: error instanceof Error ? error.message : String(error),
       });
     }
   };
-  const progress = job.progress;
-  const failure =
-    job.phase === 'failed' && job.error ? describeWorkerFailure(job.error, job.retry) : null;
+
+  const progressText = () => {
+    if (session === null) return '準備中';
+    if (session.phase === 'walking') {
+      return `フォルダを読み込み中 左 ${session.listed.left} / 右 ${session.listed.right} 項目`;
+    }
+    return `${session.compared} / ${session.toCompare || '?'} ファイル`;
+  };
+  const progressPercent =
+    session?.phase === 'comparing' && session.toCompare > 0
+      ? Math.min(100, Math.round((session.compared / session.toCompare) * 100))
+      : 10;
+  const canOpen =
+    selectedRow !== null &&
+    (selectedRow.status === 'different' || selectedRow.status === 'same') &&
+    selectedRow.kind === 'file' &&
+    (selectedRow.content === 'text' || selectedRow.content === 'document');
 
   return (
     <div className="folder-view">
@@ -351,89 +362,90 @@ export function FolderView({
         <FolderPicker
           side="left"
           state={state}
-          disabled={state.reading.left}
-          onPick={(f) => void pick('left', f)}
+          disabled={state.picking.left || computing}
+          onPick={() => void pick('left')}
         />
         <div className="folder-actions">
           <button
             type="button"
             className="primary-button"
-            disabled={!bothLoaded || computing}
-            onClick={start}
+            disabled={!bothChosen || computing}
+            onClick={() => void store.start(tabId)}
           >
             {computing ? '比較中...' : hasResult ? '再比較' : '比較開始'}
           </button>
           {computing && (
-            <button type="button" aria-label="比較をキャンセル" onClick={cancel}>
+            <button type="button" aria-label="比較をキャンセル" onClick={() => store.cancel(tabId)}>
               キャンセル
             </button>
           )}
+          <label className="folder-follow-links">
+            <input
+              type="checkbox"
+              checked={state.followLinks}
+              disabled={computing}
+              onChange={(event) => store.setFollowLinks(tabId, event.target.checked)}
+            />
+            リンク先をたどる
+          </label>
         </div>
         <FolderPicker
           side="right"
           state={state}
-          disabled={state.reading.right}
-          onPick={(f) => void pick('right', f)}
+          disabled={state.picking.right || computing}
+          onPick={() => void pick('right')}
         />
       </div>
 
       {computing && (
         <div className="folder-progress" role="status" aria-live="polite">
-          <span>
-            比較中…{' '}
-            {progress === null
-              ? '準備中'
-              : `${progress.completedUnits ?? 0} / ${progress.totalUnits ? progress.totalUnits : '?'}`}
-          </span>
+          <span>比較中… {progressText()}</span>
           <div className="folder-progress-bar">
-            <div
-              className="folder-progress-fill"
-              style={{
-                width: `${
-                  progress?.totalUnits
-                    ? Math.min(
-                        100,
-                        Math.round(((progress.completedUnits ?? 0) / progress.totalUnits) * 100),
-                      )
-                    : 10
-                }%`,
-              }}
-            />
+            <div className="folder-progress-fill" style={{ width: `${progressPercent}%` }} />
           </div>
         </div>
       )}
 
-      {failure && job.error && (
+      {failedMessage && (
         <section className="worker-failure" role="alert">
           <h2 className="worker-failure__title">フォルダ比較に失敗しました</h2>
           <button
             type="button"
             className="worker-failure__retry"
             aria-label="フォルダ比較を再試行"
-            disabled={!failure.retryEnabled || !bothLoaded}
-            onClick={job.requestRetry}
+            disabled={!bothChosen}
+            onClick={() => void store.start(tabId)}
           >
-            {failure.retryEnabled ? '再試行' : '再試行不可'}
+            再試行
           </button>
-          <p className="worker-failure__message">{job.error.message}</p>
-          <p className="worker-failure__meta">
-            {failure.stageLine} · <code>{failure.code}</code>
-          </p>
-          <p className="worker-failure__attempt">{failure.attemptLine}</p>
+          <p className="worker-failure__message">{failedMessage}</p>
         </section>
       )}
 
-      {hasResult && (
-        <p className="folder-counts">
-          {`対象 ${entries.length} / 除外 ${skipCount} · ${counts.different} 差分 · ${counts.same} 同一 · ${counts.left} 左のみ · ${counts.right} 右のみ`}
-        </p>
+      {hasResult && session && (
+        <>
+          <p className="folder-counts">
+            {`対象 ${session.counts.total} / 除外 ${session.counts.skipped} · ${session.counts.different} 差分 · ${session.counts.same} 同一 · ${session.counts.leftOnly} 左のみ · ${session.counts.rightOnly} 右のみ`}
+          </p>
+          {session.notice && <p className="folder-notice">{session.notice}</p>}
+          {session.watchNotice && <p className="folder-notice">{session.watchNotice}</p>}
+          {session.changed > 0 && (
+            <p className="folder-changed" role="status">
+              <button type="button" onClick={() => void store.start(tabId, true)}>
+                {CHANGED_NOTICE}
+              </button>
+              <span>{`${session.changed} 件の変更`}</span>
+            </p>
+          )}
+        </>
       )}
 
       <div className="folder-body">
         <section className="folder-list-pane" aria-label="ファイル一覧">
           <p className="folder-kicker">左ペイン</p>
           <h3 className="folder-pane-title">
-            ファイル一覧 <span className="folder-listed">{listed.length} 件を表示</span>
+            ファイル一覧{' '}
+            <span className="folder-listed">{hasResult ? (rows.total ?? 0) : 0} 件を表示</span>
           </h3>
           <input
             type="search"
@@ -444,73 +456,72 @@ export function FolderView({
             onChange={(event) => set((s) => ({ ...s, search: event.target.value }))}
           />
           <div className="folder-filters" role="group" aria-label="フォルダ比較フィルタ">
-            {FILTERS.map((f) => (
+            {[
+              ...FILTERS,
+              ...(session && session.changedRows > 0
+                ? [{ id: 'changed' as const, label: '変更あり' }]
+                : []),
+            ].map((f) => (
               <button
                 key={f.id}
                 type="button"
                 aria-pressed={state.filter === f.id}
                 onClick={() => set((s) => ({ ...s, filter: f.id }))}
               >
-                {f.label} {filterCount(entries, f.id)}
+                {f.label} {hasResult ? countOf(session, f.id) : 0}
               </button>
             ))}
           </div>
           <FolderList
-            entries={listed}
+            key={`${session?.sessionId}:${state.filter}`}
+            rows={rows}
             hasResult={hasResult}
-            selected={state.selected}
-            onSelect={(name) => set((s) => ({ ...s, selected: name }))}
+            selectedIndex={selectedRow ? selectedIndex : null}
+            onSelect={(index, row) => {
+              setFound({ key: `${listingKey}:${row.path}`, index });
+              set((s) => ({ ...s, selected: row.path }));
+            }}
             initialTop={state.listTop}
             onScrolled={(listTop) => set((s) => (s.listTop === listTop ? s : { ...s, listTop }))}
           />
-          {skipCount > 0 && (
-            <div className="folder-skips">
-              <button
-                type="button"
-                aria-expanded={state.skipsOpen}
-                onClick={() => set((s) => ({ ...s, skipsOpen: !s.skipsOpen }))}
-              >
-                読み込めなかったファイル ({skipCount})
-              </button>
-              {state.skipsOpen && (
-                <>
-                  <p className="folder-skip-legend">
-                    {skipLegend([...skips.left, ...skips.right])
-                      .map((r) => SKIP_LABELS[r])
-                      .join(' · ')}
-                  </p>
-                  <ul className="folder-skip-list">
-                    {(['left', 'right'] as const).flatMap((side) =>
-                      skips[side].map((skip) => (
-                        <li key={`${side}:${skip.path}`}>
-                          <span className="folder-skip-side">{side === 'left' ? '左' : '右'}</span>
-                          <span className="folder-skip-reason">{SKIP_LABELS[skip.reason]}</span>
-                          <span className="folder-skip-path">{skip.path}</span>
-                        </li>
-                      )),
-                    )}
-                  </ul>
-                </>
-              )}
-            </div>
+          {hasResult && session && session.counts.skipped > 0 && (
+            <FolderSkips
+              engine={engine}
+              session={session}
+              open={state.skipsOpen}
+              onToggle={() => set((s) => ({ ...s, skipsOpen: !s.skipsOpen }))}
+            />
           )}
         </section>
 
         <section className="folder-preview-pane" aria-label="プレビュー">
-          {selectedEntry ? (
+          {selectedRow ? (
             <>
               <p className="folder-kicker">右ペイン</p>
-              <h3 className="folder-pane-title">{selectedEntry.name}</h3>
+              <h3 className="folder-pane-title">{selectedRow.path}</h3>
               <p className="folder-preview-status">
-                {STATUS_LABELS[selectedEntry.status]}
-                {selectedEntry.stats &&
-                  ` · ${selectedEntry.stats.modified} 変更 · ${selectedEntry.stats.added} 追加 · ${selectedEntry.stats.removed} 削除`}
+                {STATUS_LABELS[selectedRow.status]}
+                {selectedRow.stats &&
+                  ` · ${selectedRow.stats.modified} 変更 · ${selectedRow.stats.added} 追加 · ${selectedRow.stats.removed} 削除`}
+                {selectedRow.changed && ' · 変更を検出しました'}
               </p>
-              {(selectedEntry.status === 'different' || selectedEntry.status === 'same') && (
+              {(selectedRow.note || selectedRow.leftEncoding || selectedRow.rightEncoding) && (
+                <p className="folder-preview-note">
+                  {[
+                    selectedRow.note,
+                    selectedRow.leftEncoding || selectedRow.rightEncoding
+                      ? `左: ${selectedRow.leftEncoding ?? '—'} / 右: ${selectedRow.rightEncoding ?? '—'}`
+                      : null,
+                  ]
+                    .filter(Boolean)
+                    .join(' · ')}
+                </p>
+              )}
+              {canOpen && (
                 <button
                   type="button"
                   className="primary-button"
-                  onClick={() => void openSelected(selectedEntry)}
+                  onClick={() => void openSelected(selectedRow)}
                 >
                   ファイル比較で開く
                 </button>
@@ -518,15 +529,15 @@ export function FolderView({
               <div className="folder-preview-columns">
                 <PreviewColumn
                   title={`左フォルダ ${state.left?.name ?? '左'}`}
-                  entry={selectedEntry}
+                  row={selectedRow}
                   side="left"
-                  content={pairTexts.left}
+                  content={pair.left}
                 />
                 <PreviewColumn
                   title={`右フォルダ ${state.right?.name ?? '右'}`}
-                  entry={selectedEntry}
+                  row={selectedRow}
                   side="right"
-                  content={pairTexts.right}
+                  content={pair.right}
                 />
               </div>
             </>
@@ -538,132 +549,6 @@ export function FolderView({
             </p>
           )}
         </section>
-      </div>
-    </div>
-  );
-}
-
-/** A side's files left out: those of its reading, then those the comparison could not read. */
-function withUnreadable(
-  read: readonly FolderSkip[] | undefined,
-  unreadable: readonly FolderSkip[] | undefined,
-): readonly FolderSkip[] {
-  if (!unreadable || unreadable.length === 0) return read ?? [];
-  return [...(read ?? []), ...unreadable];
-}
-
-/** A number that changes with the entries and skips: FNV-1a over their serialisation. */
-function revisionOf(entries: readonly FolderCompareEntry[], skips: unknown): number {
-  const text = JSON.stringify([entries.map((e) => [e.name, e.status]), skips]);
-  let hash = 0x811c9dc5;
-  for (let i = 0; i < text.length; i++) hash = Math.imul(hash ^ text.charCodeAt(i), 0x01000193);
-  return hash >>> 0;
-}
-
-const ROW_PX = 30;
-
-/** The listed files, drawn a window at a time, stepped with the arrow keys. */
-function FolderList({
-  entries,
-  hasResult,
-  selected,
-  onSelect,
-  initialTop,
-  onScrolled,
-}: {
-  entries: readonly FolderCompareEntry[];
-  hasResult: boolean;
-  selected: string | null;
-  onSelect: (name: string) => void;
-  initialTop: number;
-  onScrolled: (top: number) => void;
-}) {
-  const scroller = useRef<HTMLDivElement>(null);
-  const [top, setTop] = useState(initialTop);
-  const [startTop] = useState(initialTop);
-  const latestScrolled = useRef(onScrolled);
-  useEffect(() => {
-    latestScrolled.current = onScrolled;
-  });
-  const [height, setHeight] = useState(600);
-  useEffect(() => {
-    const element = scroller.current;
-    if (!element) return;
-    element.scrollTop = startTop;
-    const measure = () => {
-      setTop(element.scrollTop);
-      setHeight(element.clientHeight || 600);
-    };
-    measure();
-    element.addEventListener('scroll', measure, { passive: true });
-    return () => {
-      element.removeEventListener('scroll', measure);
-      latestScrolled.current(element.scrollTop);
-    };
-  }, [startTop]);
-  const index = entries.findIndex((e) => e.name === selected);
-  useEffect(() => {
-    const element = scroller.current;
-    if (!element || index < 0) return;
-    const y = index * ROW_PX;
-    if (y < element.scrollTop) element.scrollTop = y;
-    else if (y + ROW_PX > element.scrollTop + element.clientHeight) {
-      element.scrollTop = y + ROW_PX - element.clientHeight;
-    }
-  }, [index]);
-
-  if (entries.length === 0) {
-    return (
-      <p className="folder-empty">
-        {hasResult
-          ? 'このフィルタに一致するファイルはありません。'
-          : '左右のフォルダを選択して比較を実行すると、ここにファイル一覧が表示されます。'}
-      </p>
-    );
-  }
-  const first = Math.max(0, Math.floor(top / ROW_PX) - 5);
-  const last = Math.min(entries.length, Math.ceil((top + height) / ROW_PX) + 5);
-  return (
-    <div
-      className="folder-list"
-      ref={scroller}
-      role="listbox"
-      aria-label="比較したファイル"
-      tabIndex={0}
-      aria-activedescendant={index >= 0 ? `folder-row-${index}` : undefined}
-      onKeyDown={(event) => {
-        if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
-        event.preventDefault();
-        const next = Math.min(
-          entries.length - 1,
-          Math.max(0, index + (event.key === 'ArrowDown' ? 1 : -1)),
-        );
-        const entry = entries[next];
-        if (entry) onSelect(entry.name);
-      }}
-    >
-      <div style={{ height: entries.length * ROW_PX, position: 'relative' }}>
-        {entries.slice(first, last).map((entry, i) => {
-          const Icon = STATUS_ICONS[entry.status];
-          const at = first + i;
-          return (
-            <div
-              key={entry.name}
-              id={`folder-row-${at}`}
-              role="option"
-              aria-selected={entry.name === selected}
-              className={`folder-row folder-row--${entry.status}`}
-              style={{ top: at * ROW_PX }}
-              onClick={() => onSelect(entry.name)}
-            >
-              <Icon size={14} aria-hidden="true" />
-              <span className="folder-row-name" title={entry.name}>
-                {entry.name}
-              </span>
-              <span className="folder-row-status">{STATUS_LABELS[entry.status]}</span>
-            </div>
-          );
-        })}
       </div>
     </div>
   );

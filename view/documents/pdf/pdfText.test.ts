@@ -1,5 +1,9 @@
-import { readFileSync } from 'node:fs';
-import { describe, expect, it } from 'vitest';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { afterAll, describe, expect, it } from 'vitest';
 import { ComparisonWorkerCancelledError } from '../../contract';
 import { pagesPdf } from './generatedPdfs';
 import type { PdfLibrary } from './pdfLibrary';
@@ -65,8 +69,8 @@ describe('extractPdfText', () => {
       onProgress: (fraction, message) => progress.push([fraction, message]),
     });
     expect(text).toBe(
-      '━━━ Page 1 ━━━\n営業時間のお知らせ  Opening hours: 10:00 to 18:00\n\n' +
-        '━━━ Page 2 ━━━\nSecond page text  定休日：毎週月曜日',
+      '━━━ Page 1 ━━━\n営業時間のお知らせ\nOpening hours: 10:00 to 18:00\n\n' +
+        '━━━ Page 2 ━━━\nSecond page text\n定休日：毎週月曜日',
     );
     expect(progress).toEqual([
       [0, 'PDF を開いています…'],
@@ -218,13 +222,93 @@ describe('extractPdfText on a long document', () => {
 });
 
 describe('joinPageText', () => {
+  /** An upright item of a 10-point font at (x, y), 5 points wide a character. */
+  const at = (str: string, x: number, y: number, hasEOL = false, size = 10) => ({
+    str,
+    hasEOL,
+    transform: [size, 0, 0, size, x, y],
+    width: str.length * size * 0.5,
+    height: size,
+  });
+
   it.each([
-    [['a', 'b'], 'a b'],
-    [['a', '', 'b'], 'a  b'],
-    [['  lead', 'x  \n', 'y\t \n', 'z  '], 'lead x\n y\n z'],
-    [[undefined, 'only'], 'only'],
-    [[' ', '\n'], ''],
-  ])('joins %j as %j', (strings, expected) => {
-    expect(joinPageText(strings.map((str) => (str === undefined ? {} : { str })))).toBe(expected);
+    ['items side by side join directly', [at('Hel', 0, 700), at('lo', 15, 700)], 'Hello'],
+    ['a gap between items is a space', [at('two', 0, 700), at('words', 20, 700)], 'two words'],
+    [
+      'a marked line end breaks the line',
+      [at('end', 0, 700, true), at('next', 15, 700)],
+      'end\nnext',
+    ],
+    ['a new baseline breaks the line', [at('one', 0, 700), at('two', 0, 688)], 'one\ntwo'],
+    [
+      'a superscript stays on its line',
+      [at('40 m', 0, 700), at('2', 20, 704, false, 6), at(' each', 23, 700)],
+      '40 m2 each',
+    ],
+    [
+      'the line end as an empty item of its own',
+      [at('first', 0, 700), at('', 25, 700, true), at('second', 0, 686)],
+      'first\nsecond',
+    ],
+    [
+      'blank and white-space lines are left out, line ends trimmed',
+      [at('  a  ', 0, 700, true), at('', 0, 686, true), at(' \t', 0, 672, true), at('b', 0, 658)],
+      'a\nb',
+    ],
+    ['items without a place are separate words', [{ str: 'a' }, {}, { str: 'b' }], 'a b'],
+    ['nothing at all', [{ str: ' ' }, { str: '' }], ''],
+  ])('%s', (_, items, expected) => {
+    expect(joinPageText(items)).toBe(expected);
+  });
+});
+
+describe('PDF text lines against pdftotext', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'pdf-lines-'));
+  afterAll(() => rmSync(dir, { recursive: true, force: true }));
+  const path = (name: string) => fileURLToPath(new URL(`./fixtures/${name}`, import.meta.url));
+
+  /** The pages' lines as the page lays them out, by poppler: spaces collapsed, blank lines out. */
+  const pdftotextPages = (name: string) =>
+    execFileSync('pdftotext', ['-layout', '-enc', 'UTF-8', path(name), '-'], { encoding: 'utf8' })
+      .split('\f')
+      .slice(0, -1)
+      .map((page) =>
+        page
+          .split('\n')
+          .map((line) => line.replace(/\s+/gu, ' ').trim())
+          .filter((line) => line !== ''),
+      );
+  const ourPages = (text: string) =>
+    text
+      .split(/\n*━━━ Page \d+ ━━━\n/u)
+      .slice(1)
+      .map((page) => page.split('\n'));
+
+  it.each(['lines.pdf', 'linesChanged.pdf', 'twoPages.pdf', 'threePages.pdf'])(
+    'reads %s in the lines pdftotext finds',
+    async (name) => {
+      const text = await extractPdfText(fixture(name), { loadLibrary: legacy });
+      expect(ourPages(text).map((p) => p.map((l) => l.replace(/\s+/gu, ' ')))).toEqual(
+        pdftotextPages(name),
+      );
+    },
+  );
+
+  it('marks the line of a changed word, not its page, as GNU diff finds it', async () => {
+    const left = await extractPdfText(fixture('lines.pdf'), { loadLibrary: legacy });
+    const right = await extractPdfText(fixture('linesChanged.pdf'), { loadLibrary: legacy });
+    writeFileSync(join(dir, 'left.txt'), `${left}\n`);
+    writeFileSync(join(dir, 'right.txt'), `${right}\n`);
+    const result = spawnSync('diff', [join(dir, 'left.txt'), join(dir, 'right.txt')], {
+      encoding: 'utf8',
+    });
+    expect(result.status).toBe(1);
+    // A cell of the table on page 1 and a word on page 2: their two lines, and no page.
+    expect(result.stdout.split('\n').filter((l) => /^[<>] /u.test(l))).toEqual([
+      '< 東京 1,200 112%',
+      '> 東京 1,250 112%',
+      '< Second page, second line with a word to change.',
+      '> Second page, second line with a word we changed.',
+    ]);
   });
 });

@@ -1,5 +1,6 @@
 // A PDF's text: one block per page, each opened by a header line, so that
-// page boundaries are visible in the diff. A page without text makes the whole
+// page boundaries are visible in the diff, and within a page one line per
+// line of the page, so that a changed word marks its line. A page without text makes the whole
 // document uninspected rather than compared in part.
 
 import { ComparisonWorkerCancelledError, isCancellationReason } from '../../contract';
@@ -33,15 +34,96 @@ export interface PdfTextOptions {
   readonly readers?: number;
 }
 
-type TextItemLike = object & { readonly str?: unknown };
+/** A text item as the library gives it; only the string is certain to be there. */
+type TextItemLike = object & {
+  readonly str?: unknown;
+  readonly hasEOL?: unknown;
+  readonly transform?: unknown;
+  readonly width?: unknown;
+  readonly height?: unknown;
+};
 
-/** A page's text from its items in the library's order. */
+interface Placed {
+  readonly text: string;
+  readonly endsLine: boolean;
+  /** Baseline position, start and end along the line, and font size; null when unknown. */
+  readonly at: {
+    readonly x: number;
+    readonly y: number;
+    readonly end: number;
+    readonly size: number;
+  } | null;
+}
+
+function placed(item: TextItemLike): Placed {
+  const text = 'str' in item && typeof item.str === 'string' ? item.str : '';
+  const endsLine = 'hasEOL' in item && item.hasEOL === true;
+  const t = 'transform' in item ? item.transform : undefined;
+  if (!Array.isArray(t) || t.length < 6 || !t.every((n) => typeof n === 'number')) {
+    return { text, endsLine, at: null };
+  }
+  const [a, b, c, d, x, y] = t as number[];
+  const width = 'width' in item && typeof item.width === 'number' ? item.width : 0;
+  const height = 'height' in item && typeof item.height === 'number' ? item.height : 0;
+  // Along the line for upright text; the line of rotated text has no one baseline here.
+  if (Math.abs(b!) > 1e-6 || Math.abs(c!) > 1e-6) return { text, endsLine, at: null };
+  const size = Math.max(Math.abs(d!), Math.abs(a!), height);
+  return { text, endsLine, at: { x: x!, y: y!, end: x! + width, size } };
+}
+
+/**
+ * Two items sit on one line when their heights overlap by at least half the
+ * smaller font, so that a superscript or subscript stays on its line while
+ * the next line, however tight the leading, does not.
+ */
+function onOneLine(a: NonNullable<Placed['at']>, b: NonNullable<Placed['at']>): boolean {
+  const overlap = Math.min(a.y + a.size, b.y + b.size) - Math.max(a.y, b.y);
+  return overlap >= 0.5 * Math.min(a.size, b.size);
+}
+
+/** A gap wider than this share of the font separates words, as text extraction tools count it. */
+const WORD_GAP = 0.1;
+
+/**
+ * A page's text from its items in the library's order, as lines as the page
+ * shows them: a line ends where the text layer marks a line end or where the
+ * next item starts on another baseline (below or above the last one's height). Items on one line join directly, with
+ * one space where the page leaves a gap between them; each line loses the
+ * white space at its ends, and empty lines are left out.
+ */
 export function joinPageText(items: readonly TextItemLike[]): string {
-  return items
-    .map((item) => ('str' in item && typeof item.str === 'string' ? item.str : ''))
-    .join(' ')
-    .replace(/\s+\n/g, '\n')
-    .trim();
+  const lines: string[] = [];
+  let line = '';
+  let last: Placed['at'] = null;
+  const endLine = () => {
+    const text = line.replace(/\s+\n/g, '\n').trim();
+    if (text !== '') lines.push(text);
+    line = '';
+    last = null;
+  };
+  for (const item of items) {
+    const { text, endsLine, at } = placed(item);
+    if (text !== '') {
+      if (line !== '') {
+        const size = last !== null && at !== null ? Math.min(last.size, at.size) : 0;
+        if (last !== null && at !== null && !onOneLine(last, at)) {
+          endLine();
+        } else if (
+          // Items without a place on the page are taken as separate words.
+          (last === null || at === null || at.x - last.end > WORD_GAP * size) &&
+          !/\s$/u.test(line) &&
+          !/^\s/u.test(text)
+        ) {
+          line += ' ';
+        }
+      }
+      line += text;
+      if (at !== null) last = at;
+    }
+    if (endsLine) endLine();
+  }
+  endLine();
+  return lines.join('\n');
 }
 
 interface TextStreamPage {

@@ -2,7 +2,14 @@
 // cells, widths and heights from the workbooks, merged heads spanning their
 // ranges. Only the cells in view are in the document.
 
-import { useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import {
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type CSSProperties,
+  type ReactNode,
+} from 'react';
 import { cellName, columnName } from './cellNames';
 import {
   columnOffsets,
@@ -48,6 +55,22 @@ function cellText(cell: CellDiff): ReactNode {
     default:
       return cell.right;
   }
+}
+
+/**
+ * Where a cell sits. Its own size is also handed to the style sheet, which
+ * lets a changed cell grow past it on hover or selection so that both values
+ * can be read, and never shrink below it.
+ */
+function cellBox(top: number, left: number, height: number, width: number): CSSProperties {
+  return {
+    top,
+    left,
+    height,
+    width,
+    ['--cell-width' as string]: `${width}px`,
+    ['--cell-height' as string]: `${height}px`,
+  };
 }
 
 /** The row label of a grid row: its number, or with aligned rows both sides' numbers. */
@@ -128,6 +151,8 @@ export function SheetGrid({ sheet, selected, onSelect, reveal }: SheetGridProps)
     const cell = sheet.rows[r]?.[c];
     if (cell === undefined) return;
     const isSelected = selected?.row === r && selected.column === c;
+    const height = (rows[r + rs] ?? 0) - (rows[r] ?? 0);
+    const width = (columns[c + cs] ?? 0) - (columns[c] ?? 0);
     const name = cellName(sourceRowNumber(sheet, r), c);
     cells.push(
       <div
@@ -136,13 +161,8 @@ export function SheetGrid({ sheet, selected, onSelect, reveal }: SheetGridProps)
         aria-rowindex={r + 2}
         aria-colindex={c + 2}
         aria-selected={isSelected}
-        className={`sheet-cell sheet-cell--${cell.status}${isSelected ? ' sheet-cell--selected' : ''}`}
-        style={{
-          top: rows[r],
-          left: columns[c],
-          height: (rows[r + rs] ?? 0) - (rows[r] ?? 0),
-          width: (columns[c + cs] ?? 0) - (columns[c] ?? 0),
-        }}
+        className={`sheet-cell sheet-cell--${cell.status}${cell.status === 'same' ? '' : ' sheet-cell--changed'}${isSelected ? ' sheet-cell--selected' : ''}`}
+        style={cellBox(rows[r] ?? 0, columns[c] ?? 0, height, width)}
         title={cellTooltip(cell)}
         onClick={() => onSelect({ row: r, column: c })}
       >

@@ -91,6 +91,25 @@ describe('the spreadsheet comparison view', () => {
     expect(screen.getByText('2 / 2')).toBeTruthy();
   });
 
+  it('compares two one-sheet books of other names, says so and gives both values whole', () => {
+    const long = 'ずっと長い新しい値'.repeat(8);
+    view(
+      done(
+        diffWorkbooks([{ name: 'book1', rows: [['100']] }], [{ name: 'book2', rows: [[long]] }]),
+      ),
+    );
+    expect(screen.getByRole('note').textContent).toBe('シート名が異なります（book1 / book2）');
+    expect(screen.getAllByRole('tab')[0]!.getAttribute('title')).toBe('book1 / book2: 1 セル差分');
+    fireEvent.click(screen.getByRole('button', { name: 'book1 A1 を選択' }));
+    const detail = screen.getByLabelText('選択したセル');
+    expect(within(detail).getByText('変更前: 100')).toBeTruthy();
+    expect(within(detail).getByText(`変更後: ${long}`)).toBeTruthy();
+    // The chosen changed cell is the one the style sheet lets grow over its neighbours.
+    const cell = screen.getByRole('gridcell', { selected: true });
+    expect(cell.className).toContain('sheet-cell--changed');
+    expect(cell.style.getPropertyValue('--cell-width')).toBe(cell.style.width);
+  });
+
   it('draws a bounded number of cells for a sheet of 500,000', () => {
     const rows = Array.from({ length: 10000 }, (_, r) =>
       Array.from({ length: 50 }, (_, c) => `${r}:${c}`),

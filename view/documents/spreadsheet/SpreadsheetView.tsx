@@ -22,6 +22,7 @@ import {
   EMPTY_SHEET,
   MERGES_DIFFER_BANNER,
   sheetBadge,
+  sheetNamesDifferBanner,
   sheetTooltip,
   TOO_LARGE_TITLE,
   tooLargeDetail,
@@ -305,6 +306,11 @@ function WorkbookComparison({
             </span>
           )}
         </div>
+      )}
+      {sheet && sheet.rightName !== undefined && (
+        <p className="spreadsheet-banner" role="note">
+          {sheetNamesDifferBanner(sheet)}
+        </p>
       )}
       {sheet === undefined ? (
         <p className="spreadsheet-empty">{EMPTY_SHEET}</p>

@@ -8,6 +8,7 @@ import {
   type WorkerJobOptions,
   type WorkerLike,
 } from '../../contract';
+import { readFailureMessage } from './workbookReadErrors';
 
 export const MAX_WORKBOOK_BYTES = 5 * 1024 * 1024;
 export const XLSX_PARSE_TIMEOUT_MS = 8000;
@@ -35,7 +36,13 @@ function readResult(value: unknown): string {
 /** The workbook document of a workbook file; rejects with the message the user reads. */
 export async function readWorkbook(file: Blob, options: ReadWorkbookOptions = {}): Promise<string> {
   if (file.size > MAX_WORKBOOK_BYTES) throw new Error(WORKBOOK_TOO_LARGE_MESSAGE);
-  const buffer = await file.arrayBuffer();
+  let buffer: ArrayBuffer;
+  try {
+    buffer = await file.arrayBuffer();
+  } catch (error) {
+    // A file gone or unreadable since it was chosen.
+    throw new Error(readFailureMessage(error), { cause: error });
+  }
   const { signal } = options;
   signal?.throwIfAborted();
   const handle = (options.dispatch ?? dispatchWorkerJob)({

@@ -7,7 +7,13 @@ import { unpackWorkbookDiff, WorkbookUnpackError } from './workbookDiffPacking';
 import { readWorkbookDocument } from './workbookDocument';
 import { workbookDiffJob } from './workbookDiffJob';
 import { workbookOutline } from './workbookOutline';
-import { cellTooltip, sheetBadge, sheetTooltip, workbookSummary } from './workbookTexts';
+import {
+  cellTooltip,
+  sheetBadge,
+  sheetNamesDifferBanner,
+  sheetTooltip,
+  workbookSummary,
+} from './workbookTexts';
 
 const sheet = (name: string, rows: string[][], extra: Partial<SheetData> = {}): SheetData => ({
   name,
@@ -39,6 +45,48 @@ describe('comparing two workbooks', () => {
     expect(diff.sheets[0]!.mismatched).toBe(1);
     expect(sheetBadge(diff.sheets[0]!)).toBe('左のみ');
     expect(sheetTooltip(diff.sheets[2]!)).toBe('New: 右ファイルにのみ存在');
+  });
+
+  it.each([
+    // One sheet on each side: paired whatever the names, and said so.
+    [['book1'], ['book2'], [['book1', 'book2', 'different']]],
+    [['S'], ['S'], [['S', undefined, 'different']]],
+    // More than one on either side: by name.
+    [
+      ['A', 'S'],
+      ['S'],
+      [
+        ['A', undefined, 'left-only'],
+        ['S', undefined, 'different'],
+      ],
+    ],
+    [
+      ['book1'],
+      ['book2', 'X'],
+      [
+        ['book1', undefined, 'left-only'],
+        ['book2', undefined, 'right-only'],
+        ['X', undefined, 'right-only'],
+      ],
+    ],
+  ])('pairs sheets %j with %j as %j', (leftNames, rightNames, expected) => {
+    const diff = diffWorkbooks(
+      leftNames.map((name) => sheet(name, [['1', name]])),
+      rightNames.map((name) => sheet(name, [['2', name]])),
+    );
+    expect(diff.sheets.map((s) => [s.name, s.rightName, s.status])).toEqual(expected);
+  });
+
+  it('says which names two paired sheets have and compares their cells', () => {
+    const diff = diffWorkbooks([sheet('book1', [['100', 'x']])], [sheet('book2', [['1000', 'x']])]);
+    const paired = diff.sheets[0]!;
+    expect(sheetNamesDifferBanner(paired)).toBe('シート名が異なります（book1 / book2）');
+    expect(statuses(paired.rows)).toEqual([['modified', 'same']]);
+    expect(sheetTooltip(paired)).toBe('book1 / book2: 1 セル差分');
+    expect(workbookOutline(diff)[0]!.label).toBe('book1 / book2');
+    expect(
+      sheetNamesDifferBanner(diffWorkbooks([sheet('S', [])], [sheet('S', [])]).sheets[0]!),
+    ).toBeNull();
   });
 
   it('tells merges-only differences apart', () => {
@@ -191,6 +239,25 @@ describe('the excel-diff job and its result at the boundary', () => {
     );
     expect(() =>
       readWorkbookDiffResult({ sheets: [{}], totalMismatched: 0, totalCells: 0 }),
+    ).toThrow('excel diff result is malformed');
+  });
+
+  it('puts two differently named sheets back together on the page', async () => {
+    const named = (name: string, rows: string[][]) =>
+      JSON.stringify({ v: 2, sheets: [{ name, rows }] });
+    const payload = workbookDiffJob.readPayload({
+      leftContent: named('book1', [['a', 'same']]),
+      rightContent: named('book2', [['b', 'same']]),
+    });
+    const result = await workbookDiffJob.run(payload, context as never);
+    expect(readWorkbookDiffResult(result)).toBe(result);
+    const left = readWorkbookDocument(named('book1', [['a', 'same']]))!;
+    const right = readWorkbookDocument(named('book2', [['b', 'same']]))!;
+    const unpacked = unpackWorkbookDiff(result!, left, right);
+    expect(unpacked).toEqual(diffWorkbooks(left.sheets, right.sheets));
+    expect(unpacked.sheets[0]!.rows[0]![0]).toEqual({ left: 'a', right: 'b', status: 'modified' });
+    expect(() =>
+      readWorkbookDiffResult({ ...result!, sheets: [{ ...result!.sheets[0]!, rightName: 3 }] }),
     ).toThrow('excel diff result is malformed');
   });
 });

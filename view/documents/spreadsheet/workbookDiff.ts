@@ -1,7 +1,9 @@
 // Comparing two workbook documents sheet by sheet and cell by cell.
 //
 // Sheets pair by exact name (the left's order, then the right's new names; a
-// name twice in one workbook pairs once, with its last occurrence). Cells
+// name twice in one workbook pairs once, with its last occurrence), except
+// that two workbooks of one sheet each pair those sheets whatever their names:
+// a book saved under another sheet name is still the same table. Cells
 // pair by position: row n with row n, column by column, texts compared
 // exactly. Merged ranges compare as a set per sheet; only ranges that are
 // the same on both sides are drawn merged.
@@ -127,7 +129,10 @@ function bothSides(left: SheetData, right: SheetData, alignRows: boolean): Sheet
   const sources = pairRows(left, right, alignRows);
   const numRows = sources.length;
   const numCols = Math.max(widthOf(left), widthOf(right));
-  if (numRows * numCols > MAX_COMPARED_CELLS) return tooLarge(left.name, numRows, numCols);
+  if (numRows * numCols > MAX_COMPARED_CELLS) {
+    const refused = tooLarge(left.name, numRows, numCols);
+    return right.name === left.name ? refused : { ...refused, rightName: right.name };
+  }
 
   let mismatched = 0;
   const rows = sources.map(({ left: l, right: r }) => {
@@ -185,6 +190,7 @@ function bothSides(left: SheetData, right: SheetData, alignRows: boolean): Sheet
   );
   return {
     name: left.name,
+    ...(right.name !== left.name ? { rightName: right.name } : {}),
     status: mismatched === 0 && !mergesDiffer ? 'same' : 'different',
     rows,
     numRows,
@@ -200,6 +206,9 @@ function bothSides(left: SheetData, right: SheetData, alignRows: boolean): Sheet
 
 /** Sheet names in pairing order, each with its last occurrence on either side. */
 function pairSheets(left: readonly SheetData[], right: readonly SheetData[]) {
+  if (left.length === 1 && right.length === 1) {
+    return [{ name: left[0]!.name, left: left[0], right: right[0] }];
+  }
   const lastLeft = new Map(left.map((s) => [s.name, s]));
   const lastRight = new Map(right.map((s) => [s.name, s]));
   const names = [...new Set([...left.map((s) => s.name), ...right.map((s) => s.name)])];

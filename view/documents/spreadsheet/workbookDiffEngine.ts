@@ -21,6 +21,7 @@ function checkSheet(value: unknown): boolean {
   if (typeof value !== 'object' || value === null) return false;
   const s = value as Record<string, unknown> & Partial<PackedSheetDiff>;
   if (typeof s.name !== 'string' || !SHEET_STATUSES.has(s.status as string)) return false;
+  if (s.rightName !== undefined && typeof s.rightName !== 'string') return false;
   if (!isCount(s.numRows) || !isCount(s.numCols) || !isCount(s.mismatched)) return false;
   if (typeof s.mergesDiffer !== 'boolean' || !(s.statuses instanceof Uint8Array)) return false;
   const merges = s.merges as Record<string, unknown> | undefined;

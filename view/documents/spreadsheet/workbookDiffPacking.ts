@@ -61,7 +61,8 @@ export function unpackWorkbookDiff(
   const sheets = packed.sheets.map(({ statuses, ...sheet }): SheetDiff => {
     if (sheet.status === 'too-large') return { ...sheet, rows: [] };
     const l = sheet.status === 'right-only' ? undefined : leftSheets.get(sheet.name);
-    const r = sheet.status === 'left-only' ? undefined : rightSheets.get(sheet.name);
+    const r =
+      sheet.status === 'left-only' ? undefined : rightSheets.get(sheet.rightName ?? sheet.name);
     const oneSided = sheet.status === 'left-only' || sheet.status === 'right-only';
     if ((sheet.status !== 'right-only' && !l) || (sheet.status !== 'left-only' && !r)) {
       throw new WorkbookUnpackError(`sheet ${sheet.name} is missing from the documents`);

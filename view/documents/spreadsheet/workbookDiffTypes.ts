@@ -24,7 +24,10 @@ export interface RowSources {
 }
 
 export interface SheetDiff {
+  /** The sheet's name; the left's when two differently named sheets are paired. */
   readonly name: string;
+  /** The right sheet's name, present when it differs from the left's. */
+  readonly rightName?: string;
   readonly status: SheetStatus;
   readonly rows: readonly (readonly CellDiff[])[];
   readonly numRows: number;

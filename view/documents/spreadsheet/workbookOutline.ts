@@ -80,7 +80,8 @@ export function workbookOutline(diff: WorkbookDiff): readonly WorkbookOutlineIte
     return {
       id: sheetItemId(sheet.name),
       kind: 'sheet',
-      label: sheet.name,
+      // Two sheets of other names compared as one are listed under both.
+      label: sheet.rightName === undefined ? sheet.name : `${sheet.name} / ${sheet.rightName}`,
       status: sheetStatus(sheet),
       availability: sheet.status === 'too-large' ? 'unchecked' : 'compared',
       detail: sheetDetail(sheet),

@@ -37,7 +37,8 @@ export function sheetTooltip(sheet: SheetDiff): string {
         return `${n(sheet.numRows)}×${n(sheet.numCols)} は大きすぎるため未比較`;
     }
   })();
-  return `${sheet.name}: ${state}`;
+  const name = sheet.rightName === undefined ? sheet.name : `${sheet.name} / ${sheet.rightName}`;
+  return `${name}: ${state}`;
 }
 
 /** The tab's badge, or null for a sheet without differences. */
@@ -73,5 +74,11 @@ export const TOO_LARGE_TITLE = 'シートが大きすぎて比較できません
 export const tooLargeDetail = (sheet: SheetDiff) =>
   `${n(sheet.numRows)} 行 × ${n(sheet.numCols)} 列。ブラウザのメモリを保護するため、500,000 セルを超えるシートは比較していません。`;
 export const EMPTY_SHEET = '（空のシート）';
+/** Said over the grid of two differently named sheets compared as one. */
+export const sheetNamesDifferBanner = (sheet: SheetDiff) =>
+  sheet.rightName === undefined
+    ? null
+    : `シート名が異なります（${sheet.name} / ${sheet.rightName}）`;
+
 export const MERGES_DIFFER_BANNER =
   '左右で結合セルの構成が異なります。結合は解除して個別セルで表示しています。';

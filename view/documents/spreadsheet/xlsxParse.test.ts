@@ -3,6 +3,8 @@ import { join } from 'node:path';
 import { utils, write, type WorkSheet } from '@e965/xlsx';
 import { describe, expect, it } from 'vitest';
 import { readWorkbookDocument } from './workbookDocument';
+import { zipSync, strToU8 } from 'fflate';
+import { PASSWORD_MESSAGE, READ_FAILED_MESSAGE, readFailureMessage } from './workbookReadErrors';
 import { MAX_SHEET_CELLS, parseWorkbook, SIGNATURE_MESSAGE } from './xlsxParse';
 
 const fixture = (name: string) =>
@@ -12,6 +14,26 @@ function bookOf(sheets: Record<string, WorkSheet>, bookType: 'xlsx' | 'biff8' = 
   const book = utils.book_new();
   for (const [name, sheet] of Object.entries(sheets)) utils.book_append_sheet(book, sheet, name);
   return new Uint8Array(write(book, { type: 'array', bookType }) as ArrayBuffer);
+}
+
+const zipOf = (files: Record<string, string>) =>
+  zipSync(Object.fromEntries(Object.entries(files).map(([k, v]) => [k, strToU8(v)])));
+
+/** The rows of a CSV text as LibreOffice writes it (quoted fields with doubled quotes). */
+function csvRows(text: string): string[][] {
+  const rows: string[][] = [];
+  for (const line of text.split('\n')) {
+    if (line === '') continue;
+    const fields: string[] = [];
+    const field = /("(?:[^"]|"")*"|[^,]*)(,|$)/gu;
+    for (let m = field.exec(line); m !== null; m = field.exec(line)) {
+      const raw = m[1]!;
+      fields.push(raw.startsWith('"') ? raw.slice(1, -1).replace(/""/gu, '"') : raw);
+      if (m[2] === '') break;
+    }
+    rows.push(fields);
+  }
+  return rows;
 }
 
 const sheetsOf = (bytes: Uint8Array) => readWorkbookDocument(parseWorkbook(bytes))!.sheets;
@@ -29,14 +51,47 @@ describe('reading a workbook made by LibreOffice', () => {
       ['', '', '結合', ''],
     ]);
     expect(sheet!.merges).toEqual([{ r: 4, c: 2, rs: 1, cs: 2 }]);
-    // One inch is 96 pixels in the workbook's own terms (give or take its rounding).
-    expect(sheet!.cols!.slice(0, 4).every((w) => w !== null && Math.abs(w - 136) <= 2)).toBe(true);
+    // The files record one inch as 11.34 characters (11.33984375 in .xls): 7 pixels each.
+    expect(sheet!.cols!.slice(0, 4)).toEqual([79, 79, 79, 79]);
   });
 
-  it('converts row heights recorded in points to pixels', () => {
-    const [sheet] = sheetsOf(fixture('book.xlsx'));
-    // 0.3 inch = 21.6 points = 28.8 pixels.
+  it.each(['book.xlsx', 'book.xls'])('converts the row heights %s records in points', (name) => {
+    const [sheet] = sheetsOf(fixture(name));
+    // 0.3 inch = 21.6 points = 28.8 pixels; rows of the default 12.8 points are 17.
     expect(sheet!.rowHeights![0]).toBe(29);
+    expect(sheet!.rowHeights![2]).toBe(17);
+  });
+
+  it.each(['layout.xlsx', 'layout.xls'])(
+    'shows in %s every cell as LibreOffice shows it',
+    (name) => {
+      const [sheet] = sheetsOf(fixture(name));
+      // LibreOffice's own CSV of the same file; an error value reads as empty.
+      const shown = csvRows(new TextDecoder().decode(fixture(`${name}.csv`))).map((row) =>
+        row.map((text) => (/^#[A-Z0-9/]+[!?]?$/u.test(text) ? '' : text)),
+      );
+      expect(sheet!.rows).toEqual(shown);
+      // The cells the file could get wrong: a text formula, Japanese weekday and era names.
+      expect(sheet!.rows[0]![1]).toBe('合計値');
+      expect(sheet!.rows[1]![0]).toBe('2024/03/05(火)');
+      expect(sheet!.rows[2]![0]).toBe('平成1年1月8日');
+    },
+  );
+
+  it.each([
+    // Characters × 7: 8.5, 17.01, (no entry), 11.34, 2.27 characters.
+    ['layout.xlsx', [60, 119, null, 79, 16]],
+    // The binary file records the column without a width of its own at the default 10.08.
+    ['layout.xls', [60, 119, 71, 79, 16]],
+  ])('takes the widths %s records in characters', (name, expected) => {
+    const [sheet] = sheetsOf(fixture(name));
+    expect(sheet!.cols!.slice(0, 5)).toEqual(expected);
+  });
+
+  it.each(['layout.xlsx', 'layout.xls'])('reads every row height %s records', (name) => {
+    const [sheet] = sheetsOf(fixture(name));
+    // 0.4 inch, the default 15.65 points of the row with larger text, 0.25 inch.
+    expect(sheet!.rowHeights).toEqual([38, 21, 24]);
   });
 
   it('gives the identical document for the same file read twice', () => {
@@ -71,12 +126,50 @@ describe('reading a workbook', () => {
 
   it('keeps the sheets in workbook order and turns widths in characters into pixels', () => {
     const first = utils.aoa_to_sheet([['1']]);
-    first['!cols'] = [{ wpx: 90 }];
+    first['!cols'] = [{ width: 12.5 }, undefined as never, { width: 3 }];
     const text = parseWorkbook(bookOf({ B: first, A: utils.aoa_to_sheet([]) }));
     const sheets = readWorkbookDocument(text)!.sheets;
     expect(sheets.map((s) => s.name)).toEqual(['B', 'A']);
-    expect(sheets[0]!.cols).toEqual([90]);
+    // The file says 12.5 and 3 characters; the column between has no entry.
+    expect(sheets[0]!.cols).toEqual([88, null, 21]);
     expect(sheets[1]!.rows).toEqual([]);
+  });
+
+  it.each([
+    ['a ZIP file that is no workbook', zipOf({ 'a.txt': 'x' })],
+    ['a truncated workbook', fixture('book.xlsx').slice(0, 1200)],
+    ['a compound file cut short', fixture('book.xls').slice(0, 600)],
+    [
+      'the signature and nothing more',
+      Uint8Array.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]),
+    ],
+  ])('says in Japanese why %s cannot be read', (_, bytes) => {
+    let message = '';
+    try {
+      parseWorkbook(bytes);
+    } catch (error) {
+      message = (error as Error).message;
+    }
+    expect(message.startsWith(READ_FAILED_MESSAGE)).toBe(true);
+  });
+
+  it('keeps numbers that differ apart and writes no dollar sign for a locale bracket', () => {
+    const sheet = utils.aoa_to_sheet([
+      [
+        { t: 'n', v: 123456789012 },
+        { t: 'n', v: 123456789013 },
+      ],
+      [
+        { t: 'n', v: 1234.5, z: '[$-411]#,##0.00' },
+        { t: 'n', v: 1234.5, z: '[$¥-411]#,##0' },
+      ],
+    ]);
+    const [read] = sheetsOf(bookOf({ S: sheet }));
+    // The library's General would write both as 1.23457E+11; LibreOffice shows them whole.
+    expect(read!.rows).toEqual([
+      ['123456789012', '123456789013'],
+      ['1,234.50', '¥1,235'],
+    ]);
   });
 
   it('reads exactly 500,000 cells and refuses a sheet one row over', () => {
@@ -97,6 +190,15 @@ describe('reading a workbook', () => {
   it('refuses a plain-text file by its signature, whatever its name', () => {
     expect(() => parseWorkbook(new TextEncoder().encode('a,b\n1,2\n'))).toThrow(SIGNATURE_MESSAGE);
     expect(() => parseWorkbook(new Uint8Array())).toThrow(SIGNATURE_MESSAGE);
+  });
+});
+
+describe('the reader failures', () => {
+  it('brings the library message in brackets and names a password', () => {
+    expect(readFailureMessage(new Error('Unsupported ZIP file'))).toBe(
+      `${READ_FAILED_MESSAGE}（Unsupported ZIP file）`,
+    );
+    expect(readFailureMessage(new Error('File is password-protected'))).toBe(PASSWORD_MESSAGE);
   });
 });
 

@@ -3,8 +3,13 @@
 // taken from them: the displayed text of every cell from A1 to the end of
 // the used range, widths and heights in pixels, and the merged ranges.
 
-import { read, utils, type CellObject, type WorkSheet } from '@e965/xlsx';
+import { read, SSF, utils, type CellObject, type WorkBook, type WorkSheet } from '@e965/xlsx';
+import { readBiffRowHeights, type BiffSheetRows } from './biffRowHeights';
 import { formatCount } from './cellNames';
+import { generalNumber } from './generalNumber';
+import { formatJapaneseDate } from './japaneseDateFormat';
+import { readFailureMessage } from './workbookReadErrors';
+import { evaluateTextFormula, type FormulaValue } from './textFormula';
 import { writeWorkbookDocument, type MergeRange, type SheetData } from './workbookDocument';
 
 export const MAX_SHEET_CELLS = 500000;
@@ -31,9 +36,46 @@ export function tooManyCellsMessage(sheetName: string): string {
   return `シート「${sheetName}」は ${formatCount(MAX_SHEET_CELLS)} セルを超えるため解析できません。`;
 }
 
+interface ReadContext {
+  readonly date1904: boolean;
+  /** A binary (.xls) workbook. */
+  readonly binary: boolean;
+  /** The ROW heights of a binary workbook's sheet; the library's figures stand otherwise. */
+  readonly biffRows: BiffSheetRows | undefined;
+}
+
+/** A locale bracket without a currency symbol: it changes names, not the characters shown. */
+const LOCALE_ONLY = /\[\$-[0-9A-Za-z-]+\]/gu;
+
+/**
+ * The text of a number where the library's own would differ from what
+ * LibreOffice shows: General written out in full, Japanese names for formats
+ * marked for the Japanese locale, and no dollar sign for a locale bracket
+ * (the library reads `[$-411]#,##0` as a currency format). Null where the
+ * library's text stands.
+ */
+function numberText(value: number, format: unknown, date1904: boolean): string | null {
+  if (format === undefined || format === 'General') return generalNumber(value);
+  if (typeof format !== 'string' || !format.includes('[$')) return null;
+  const japanese = formatJapaneseDate(format, value, date1904);
+  if (japanese !== null) return japanese;
+  const plain = format.replace(LOCALE_ONLY, '');
+  if (plain === format) return null;
+  if (plain === 'General') return generalNumber(value);
+  try {
+    return SSF.format(plain, value, { date1904 });
+  } catch {
+    return null;
+  }
+}
+
 /** The text a spreadsheet application shows for the cell; errors and blanks are empty. */
-function displayedText(cell: CellObject | undefined): string {
+function displayedText(cell: CellObject | undefined, context: ReadContext): string {
   if (cell === undefined || cell.t === 'z' || cell.t === 'e' || cell.v === undefined) return '';
+  if (cell.t === 'n') {
+    const text = numberText(cell.v as number, cell.z, context.date1904);
+    if (text !== null) return text;
+  }
   if (typeof cell.w === 'string') return cell.w;
   if (cell.t === 'b') return cell.v ? 'TRUE' : 'FALSE';
   return utils.format_cell(cell);
@@ -42,20 +84,38 @@ function displayedText(cell: CellObject | undefined): string {
 function widths(sheet: WorkSheet): (number | null)[] | undefined {
   const cols = sheet['!cols'];
   if (cols === undefined) return undefined;
+  // Workbook files record widths in characters; the library's pixel figure is
+  // its own guess from a character width it infers, so characters are taken
+  // when the file gives them, and pixels only where the file records pixels.
   return Array.from(cols, (col) => {
+    if (typeof col?.width === 'number' && Number.isFinite(col.width)) {
+      return Math.round(col.width * 7);
+    }
+    if (typeof col?.wch === 'number' && Number.isFinite(col.wch)) return Math.round(col.wch * 7);
     if (col?.wpx !== undefined) return col.wpx;
-    if (col?.wch !== undefined) return Math.round(col.wch * 7);
     return null;
   });
 }
 
-function heights(sheet: WorkSheet): (number | null)[] | undefined {
+const pointsToPixels = (points: number) => Math.round((points * 96) / 72);
+
+function heights(sheet: WorkSheet, biffRows: BiffSheetRows | undefined) {
+  if (biffRows !== undefined) {
+    if (biffRows.heights.size === 0) return undefined;
+    // A loop, not a spread: a sheet may have more rows than a call takes arguments.
+    let last = 0;
+    for (const row of biffRows.heights.keys()) last = Math.max(last, row);
+    return Array.from({ length: last + 1 }, (_, r) => {
+      const points = biffRows.heights.get(r);
+      return points === undefined ? null : pointsToPixels(points);
+    });
+  }
   const rows = sheet['!rows'];
   if (rows === undefined) return undefined;
   // Workbooks record heights in points; the library's pixel figure is derived
   // from them at its own ratio, so points are converted here when present.
   return Array.from(rows, (row) => {
-    if (row?.hpt !== undefined) return Math.round((row.hpt * 96) / 72);
+    if (row?.hpt !== undefined) return pointsToPixels(row.hpt);
     if (row?.hpx !== undefined) return row.hpx;
     return null;
   });
@@ -67,7 +127,41 @@ function merges(sheet: WorkSheet): MergeRange[] | undefined {
   return ranges.map((m) => ({ r: m.s.r, c: m.s.c, rs: m.e.r - m.s.r + 1, cs: m.e.c - m.s.c + 1 }));
 }
 
-function readSheet(name: string, sheet: WorkSheet): SheetData {
+type DenseCells = (CellObject | undefined)[][];
+
+/**
+ * A binary workbook's text formulas whose result the file left out (see
+ * textFormula.ts), worked out from their formulas; each cell is looked at once.
+ */
+function textFormulaResults(dense: DenseCells) {
+  const results = new Map<CellObject, FormulaValue | null>();
+  const valueOf = (cell: CellObject | undefined, depth: number): FormulaValue | null => {
+    if (cell === undefined || cell.v === undefined || cell.t === 'e' || cell.t === 'z') {
+      return cell === undefined || cell.t === 'z' ? { kind: 'text', text: '' } : null;
+    }
+    if (cell.t === 'n' && cell.v === 0 && typeof cell.f === 'string') {
+      const known = results.get(cell);
+      if (known !== undefined) return known;
+      if (depth > 16) return null;
+      results.set(cell, null);
+      const text = evaluateTextFormula(cell.f, (r, c) => valueOf(dense[r]?.[c], depth + 1));
+      const value: FormulaValue =
+        text === null ? { kind: 'number', value: 0 } : { kind: 'text', text };
+      results.set(cell, value);
+      return value;
+    }
+    if (cell.t === 'n') return { kind: 'number', value: cell.v as number };
+    if (cell.t === 'b') return { kind: 'boolean', value: cell.v as boolean };
+    return { kind: 'text', text: String(cell.v) };
+  };
+  return (cell: CellObject | undefined): string | null => {
+    if (cell?.t !== 'n' || cell.v !== 0 || typeof cell.f !== 'string') return null;
+    const value = valueOf(cell, 0);
+    return value?.kind === 'text' ? value.text : null;
+  };
+}
+
+function readSheet(name: string, sheet: WorkSheet, context: ReadContext): SheetData {
   const ref = sheet['!ref'];
   const rows: string[][] = [];
   if (ref !== undefined) {
@@ -78,12 +172,14 @@ function readSheet(name: string, sheet: WorkSheet): SheetData {
     if (rowCount * colCount > MAX_SHEET_CELLS) {
       throw new WorkbookReadError(tooManyCellsMessage(name));
     }
-    const dense = (sheet as { '!data'?: (CellObject | undefined)[][] })['!data'];
+    const dense = (sheet as { '!data'?: DenseCells })['!data'];
+    const textFormula = context.binary && dense ? textFormulaResults(dense) : null;
     for (let r = 0; r < rowCount; r++) {
       const source = dense?.[r];
       const row = new Array<string>(colCount);
       for (let c = 0; c < colCount; c++) {
-        row[c] = displayedText(dense ? source?.[c] : sheet[utils.encode_cell({ r, c })]);
+        const cell = dense ? source?.[c] : sheet[utils.encode_cell({ r, c })];
+        row[c] = textFormula?.(cell) ?? displayedText(cell, context);
       }
       rows.push(row);
     }
@@ -91,17 +187,15 @@ function readSheet(name: string, sheet: WorkSheet): SheetData {
   const out: { -readonly [K in keyof SheetData]: SheetData[K] } = { name, rows };
   const cols = widths(sheet);
   if (cols !== undefined) out.cols = cols;
-  const rowHeights = heights(sheet);
+  const rowHeights = heights(sheet, context.biffRows);
   if (rowHeights !== undefined) out.rowHeights = rowHeights;
   const merged = merges(sheet);
   if (merged !== undefined) out.merges = merged;
   return out;
 }
 
-/** The workbook document of a workbook file's bytes. */
-export function parseWorkbook(bytes: Uint8Array): string {
-  if (!hasWorkbookSignature(bytes)) throw new WorkbookReadError(SIGNATURE_MESSAGE);
-  const workbook = read(bytes, {
+function readWithLibrary(bytes: Uint8Array, binary: boolean): WorkBook {
+  const options = {
     type: 'array',
     dense: true,
     cellStyles: true,
@@ -109,8 +203,49 @@ export function parseWorkbook(bytes: Uint8Array): string {
     cellFormula: false,
     cellHTML: false,
     cellDates: false,
-  });
-  return writeWorkbookDocument(
-    workbook.SheetNames.map((name) => readSheet(name, workbook.Sheets[name] as WorkSheet)),
+  } as const;
+  if (!binary) return read(bytes, options);
+  // Formulas are read from binary files only, for the text results their writer left out.
+  try {
+    return read(bytes, { ...options, cellFormula: true });
+  } catch {
+    return read(bytes, options);
+  }
+}
+
+/** The ROW heights of a binary workbook's sheets in the library's order, matched by name. */
+function biffRowsBySheet(bytes: Uint8Array, names: readonly string[]) {
+  let sheets: BiffSheetRows[];
+  try {
+    sheets = readBiffRowHeights(bytes);
+  } catch {
+    sheets = [];
+  }
+  return names.map(
+    (name, i): BiffSheetRows | undefined =>
+      sheets.find((s) => s.name === name) ?? (sheets[i]?.name === null ? sheets[i] : undefined),
   );
+}
+
+/** The workbook document of a workbook file's bytes. */
+export function parseWorkbook(bytes: Uint8Array): string {
+  if (!hasWorkbookSignature(bytes)) throw new WorkbookReadError(SIGNATURE_MESSAGE);
+  const binary = startsWith(bytes, COMPOUND_FILE);
+  try {
+    const workbook = readWithLibrary(bytes, binary);
+    const date1904 = workbook.Workbook?.WBProps?.date1904 === true;
+    const biffRows = binary ? biffRowsBySheet(bytes, workbook.SheetNames) : null;
+    return writeWorkbookDocument(
+      workbook.SheetNames.map((name, i) =>
+        readSheet(name, workbook.Sheets[name] as WorkSheet, {
+          date1904,
+          binary,
+          biffRows: biffRows?.[i],
+        }),
+      ),
+    );
+  } catch (error) {
+    if (error instanceof WorkbookReadError) throw error;
+    throw new WorkbookReadError(readFailureMessage(error));
+  }
 }

@@ -91,8 +91,22 @@ export function internGuidedPair(
   right: string[],
   shareEqual = false,
 ): InternedPair {
+  const [leftIds, rightIds] = internGuided(left, [right], shareEqual);
+  return { left: leftIds as Int32Array, right: rightIds as Int32Array };
+}
+
+/**
+ * The same for several lists guided by one: the first list's keys enter the
+ * table once, and each other list is looked up against it (a three-way
+ * merge aligns the base with each side).
+ */
+export function internGuided(
+  left: HashedKeys,
+  others: readonly string[][],
+  shareEqual = false,
+): Int32Array[] {
   const leftKeys = left.keys;
-  // Sized for the left side: the right mostly repeats it, and the table grows.
+  // Sized for the left side: the others mostly repeat it, and the table grows.
   const table = new KeyTable(leftKeys.length);
   const leftIds = new Int32Array(leftKeys.length);
   // The last left index of each id (left ids are below the left length), to
@@ -103,21 +117,25 @@ export function internGuidedPair(
     leftIds[i] = id;
     lastLeftIndex[id] = i;
   }
-  const rightIds = new Int32Array(right.length);
-  let drift = 0;
-  for (let j = 0; j < right.length; j++) {
-    const key = right[j] as string;
-    const guess = j + drift;
-    if (guess < leftKeys.length && leftKeys[guess] === key) {
-      rightIds[j] = leftIds[guess] as number;
-      if (shareEqual) right[j] = leftKeys[guess] as string;
-      continue;
+  const out = [leftIds];
+  for (const right of others) {
+    const rightIds = new Int32Array(right.length);
+    let drift = 0;
+    for (let j = 0; j < right.length; j++) {
+      const key = right[j] as string;
+      const guess = j + drift;
+      if (guess < leftKeys.length && leftKeys[guess] === key) {
+        rightIds[j] = leftIds[guess] as number;
+        if (shareEqual) right[j] = leftKeys[guess] as string;
+        continue;
+      }
+      const id = table.idOf(key, left.hash(key));
+      rightIds[j] = id;
+      if (id < leftKeys.length && (lastLeftIndex[id] as number) >= 0) {
+        drift = (lastLeftIndex[id] as number) - j;
+      }
     }
-    const id = table.idOf(key, left.hash(key));
-    rightIds[j] = id;
-    if (id < leftKeys.length && (lastLeftIndex[id] as number) >= 0) {
-      drift = (lastLeftIndex[id] as number) - j;
-    }
+    out.push(rightIds);
   }
-  return { left: leftIds, right: rightIds };
+  return out;
 }

@@ -17,12 +17,14 @@ export const MERGE_LINE_HEIGHT = 20;
 export const MERGE_OVERSCAN = 30;
 export const MERGE_UNMEASURED_LINES = 180;
 
-export type LineTone = 'plain' | 'selected' | 'changed';
+export type LineTone = 'plain' | 'selected' | 'changed' | 'conflict';
 
 export interface PaneLine {
   readonly text: string;
   readonly lineNo: number | null;
   readonly tone: LineTone;
+  /** A line that leads somewhere (an open conflict's card) instead of opening the editor. */
+  readonly onClick?: () => void;
 }
 
 export interface PaneHandle {
@@ -120,6 +122,15 @@ export function MergeLinePane(props: MergeLinePaneProps) {
                 key={win.start + i}
                 className={`kv-merge-line kv-merge-line--${line.tone}`}
                 data-line-index={win.start + i}
+                {...(line.onClick
+                  ? {
+                      title: 'クリックでこのコンフリクトの一覧へ移動',
+                      onClick: (event: React.MouseEvent) => {
+                        event.stopPropagation();
+                        line.onClick!();
+                      },
+                    }
+                  : {})}
               >
                 <span className="kv-merge-line-no">{line.lineNo ?? ''}</span>
                 <span className="kv-merge-line-text">

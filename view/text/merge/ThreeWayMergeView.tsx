@@ -7,14 +7,24 @@ import { ChevronDown, ChevronUp } from 'lucide-react';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { SyntaxLanguage } from '../presentation/languages';
 import { CodeLine } from './CodeLine';
+import { MergeLinePane, type PaneLine } from './MergeLinePane';
 import { MergeOutputMenu } from './MergeOutputMenu';
-import { copyMerged, downloadMerged, THREE_WAY_COPY, type MergeNotices } from './mergeOutput';
-import { ResultPane } from './ResultPane';
+import type { SaveText } from '../../contract';
+import {
+  agreeToOpenConflicts,
+  copyMerged,
+  saveMerged,
+  THREE_WAY_COPY,
+  type MergeNotices,
+} from './mergeOutput';
+import { editedKeepingBreaks, markerBlockCount, ResultPane } from './ResultPane';
 import {
   autoResolvedCount,
   CONFLICT_CHOICE_LABELS,
-  mergedText,
+  lineContent,
+  mergedOutput,
   type ConflictChoice,
+  type ConflictSpan,
   type MergeHunk,
   type MergeResult,
 } from './threeWayMerge';
@@ -34,13 +44,18 @@ export function baseRangeLabel(hunk: Pick<MergeHunk, 'baseStart' | 'baseEnd'>): 
 export const conflictStateLabel = (choice: ConflictChoice | undefined) =>
   choice === undefined ? '未解決' : `${CONFLICT_CHOICE_LABELS[choice]}を採用`;
 
-export const openConflictsReason = (open: number) => `未解決のコンフリクトが ${open} 件あります`;
-
 interface ThreeWayState {
   readonly result: MergeResult;
   readonly choices: ReadonlyMap<number, ConflictChoice>;
   readonly text: string;
+  /** Where the open conflicts stand in `text`; none once it is edited by hand. */
+  readonly spans: readonly ConflictSpan[];
   readonly dirty: boolean;
+}
+
+function built(result: MergeResult, choices: ReadonlyMap<number, ConflictChoice>) {
+  const output = mergedOutput(result, choices);
+  return { text: output.text, spans: output.conflicts, dirty: false };
 }
 
 export interface ThreeWayMergeViewProps {
@@ -49,6 +64,7 @@ export interface ThreeWayMergeViewProps {
   readonly leftName: string;
   readonly rightName: string;
   readonly notices: MergeNotices;
+  readonly save: SaveText;
   /** Offered when a command line waits for this merge: writes the result and ends it. */
   readonly saveAndExit?: (text: string) => Promise<void>;
 }
@@ -56,21 +72,20 @@ export interface ThreeWayMergeViewProps {
 export const SAVE_FAILED = 'マージ結果を保存できませんでした';
 
 export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
-  const { result, baseName, leftName, rightName, notices, saveAndExit } = props;
+  const { result, baseName, leftName, rightName, notices, save, saveAndExit } = props;
   const [saving, setSaving] = useState(false);
   const [state, setState] = useState<ThreeWayState>(() => ({
     result,
     choices: new Map(),
-    text: mergedText(result, new Map()),
-    dirty: false,
+    ...built(result, new Map()),
   }));
   let current = state;
   // A new merge starts with no choices and an untouched result.
   if (state.result !== result) {
-    current = { result, choices: new Map(), text: mergedText(result, new Map()), dirty: false };
+    current = { result, choices: new Map(), ...built(result, new Map()) };
     setState(current);
   }
-  const { choices, text, dirty } = current;
+  const { choices, text, spans, dirty } = current;
   const [editing, setEditing] = useState(false);
   const [activeConflict, setActiveConflict] = useState(0);
   const syntax = useSyntax(rightName || leftName || baseName);
@@ -86,18 +101,30 @@ export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
   const choose = (hunkIndex: number, choice: ConflictChoice) => {
     const next = new Map(choices);
     next.set(hunkIndex, choice);
-    setState({ ...current, choices: next, text: dirty ? text : mergedText(result, next) });
+    setState({ ...current, choices: next, ...(dirty ? {} : built(result, next)) });
   };
-  const rebuild = () => setState({ ...current, text: mergedText(result, choices), dirty: false });
-  const goToConflict = (position: number) => {
-    const clamped = Math.max(0, Math.min(conflicts.length - 1, position));
-    setActiveConflict(clamped);
-    panels.current
-      .get(conflicts[clamped]!)
-      ?.scrollIntoView({ block: 'center', behavior: 'smooth' });
-  };
+  const rebuild = () => setState({ ...current, ...built(result, choices) });
+  // What would leave the view with markers in it: the open conflicts, or the
+  // marker blocks still in a hand-edited text.
+  const markersLeft = dirty ? markerBlockCount(text) : open;
+  const whenAgreed = (run: () => Promise<void>) => () =>
+    void agreeToOpenConflicts(markersLeft, notices).then((yes) => (yes ? run() : undefined));
+  const goToConflict = useCallback(
+    (position: number) => {
+      const clamped = Math.max(0, Math.min(conflicts.length - 1, position));
+      setActiveConflict(clamped);
+      panels.current
+        .get(conflicts[clamped]!)
+        ?.scrollIntoView({ block: 'center', behavior: 'smooth' });
+    },
+    [conflicts],
+  );
+  // Stable, so that the result's lines are not rebuilt on every render.
+  const goToConflictOf = useCallback(
+    (hunkIndex: number) => goToConflict(conflicts.indexOf(hunkIndex)),
+    [goToConflict, conflicts],
+  );
   const activePosition = Math.min(activeConflict, Math.max(0, conflicts.length - 1));
-  const reason = open > 0 ? openConflictsReason(open) : null;
 
   return (
     <div className="kv-merge kv-merge--three-way">
@@ -140,13 +167,13 @@ export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
           entries={[
             {
               label: 'クリップボードにコピー',
-              disabledReason: reason,
-              run: () => void copyMerged(text, THREE_WAY_COPY, notices),
+              disabledReason: null,
+              run: whenAgreed(() => copyMerged(text, THREE_WAY_COPY, notices)),
             },
             {
               label: '.txt をダウンロード',
-              disabledReason: reason,
-              run: () => downloadMerged(text, notices),
+              disabledReason: null,
+              run: whenAgreed(() => saveMerged(text, save, notices)),
             },
           ]}
         />
@@ -154,10 +181,10 @@ export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
           <button
             type="button"
             className="kv-merge-button is-chosen"
-            // A hand-edited result is the user's own answer, conflicts or not.
-            disabled={saving || (reason !== null && !dirty)}
-            title={reason !== null && !dirty ? reason : '結果を保存してマージを終了'}
-            onClick={() => {
+            disabled={saving}
+            title="結果を保存してマージを終了"
+            onClick={async () => {
+              if (!(await agreeToOpenConflicts(markersLeft, notices))) return;
               setSaving(true);
               saveAndExit(text)
                 .catch((error: unknown) =>
@@ -174,6 +201,12 @@ export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
           </button>
         )}
       </div>
+      <VersionsBeside
+        result={result}
+        names={{ base: baseName, left: leftName, right: rightName }}
+        language={syntax.language}
+        syntaxVersion={syntax.version}
+      />
       <div className="kv-merge-three-body">
         <section className="kv-merge-conflicts" aria-label="コンフリクト一覧">
           <h3 className="kv-merge-section-title">コンフリクト一覧</h3>
@@ -210,12 +243,92 @@ export function ThreeWayMergeView(props: ThreeWayMergeViewProps) {
           dirty={dirty}
           editing={editing}
           onEditingChange={setEditing}
-          onEdit={(edited) => setState({ ...current, text: edited, dirty: true })}
+          onEdit={(edited) =>
+            // A hand edit may have moved or removed the blocks: no links into it.
+            setState({
+              ...current,
+              text: editedKeepingBreaks(edited, text),
+              spans: [],
+              dirty: true,
+            })
+          }
+          conflicts={spans}
+          onConflict={goToConflictOf}
           language={syntax.language}
           syntaxVersion={syntax.version}
         />
       </div>
     </div>
+  );
+}
+
+/**
+ * One version's whole text as pane lines: the lines of every hunk in order,
+ * numbered in that version, where it differs marked.
+ */
+export function versionLines(result: MergeResult, version: 'base' | 'left' | 'right'): PaneLine[] {
+  const lines: PaneLine[] = [];
+  for (const hunk of result.hunks) {
+    const own =
+      version === 'base' ? hunk.baseLines : version === 'left' ? hunk.leftLines : hunk.rightLines;
+    // Marked where this version differs from the others; whether a conflict
+    // is still open is the result's to show, not the versions'.
+    const changedHere =
+      hunk.kind === 'conflict' ||
+      hunk.kind === 'both-same' ||
+      (version === 'base' && hunk.kind !== 'unchanged') ||
+      hunk.kind === version;
+    const tone = changedHere ? 'changed' : 'plain';
+    for (const line of own) {
+      lines.push({ text: lineContent(line), lineNo: lines.length + 1, tone });
+    }
+  }
+  return lines;
+}
+
+/** The base, left and right versions whole, beside each other above the result; folds away. */
+function VersionsBeside(props: {
+  result: MergeResult;
+  names: { base: string; left: string; right: string };
+  language: SyntaxLanguage | null;
+  syntaxVersion: number;
+}) {
+  const { result, names, language, syntaxVersion } = props;
+  const [open, setOpen] = useState(true);
+  const panes = useMemo(
+    () =>
+      open
+        ? (
+            [
+              ['base', `共通祖先: ${names.base || 'base'}`],
+              ['left', `左: ${names.left || '変更前'}`],
+              ['right', `右: ${names.right || '変更後'}`],
+            ] as const
+          ).map(([version, label]) => ({ label, lines: versionLines(result, version) }))
+        : [],
+    [open, result, names.base, names.left, names.right],
+  );
+  return (
+    <details
+      className="kv-merge-versions"
+      open={open}
+      onToggle={(event) => setOpen((event.currentTarget as HTMLDetailsElement).open)}
+    >
+      <summary>共通祖先・左・右を並べて表示</summary>
+      {open && (
+        <div className="kv-merge-versions-panes">
+          {panes.map((pane) => (
+            <MergeLinePane
+              key={pane.label}
+              label={pane.label}
+              lines={pane.lines}
+              language={language}
+              syntaxVersion={syntaxVersion}
+            />
+          ))}
+        </div>
+      )}
+    </details>
   );
 }
 
@@ -255,7 +368,11 @@ function VersionBlock(props: {
         <pre className="kv-merge-version-code">
           {props.lines.map((line, i) => (
             <div key={i} className="kv-merge-version-line">
-              <CodeLine text={line} language={props.language} syntaxVersion={props.syntaxVersion} />
+              <CodeLine
+                text={lineContent(line)}
+                language={props.language}
+                syntaxVersion={props.syntaxVersion}
+              />
             </div>
           ))}
         </pre>

@@ -9,8 +9,9 @@ import { BlockCards } from './BlockCards';
 import { DiscardEditsDialog, type PendingDiscard } from './DiscardEditsDialog';
 import { MergeLinePane, type PaneHandle, type PaneLine } from './MergeLinePane';
 import { MergeOutputMenu } from './MergeOutputMenu';
-import { copyMerged, downloadMerged, TWO_WAY_COPY, type MergeNotices } from './mergeOutput';
-import { ResultPane } from './ResultPane';
+import type { SaveText } from '../../contract';
+import { copyMerged, saveMerged, TWO_WAY_COPY, type MergeNotices } from './mergeOutput';
+import { editedKeepingBreaks, ResultPane } from './ResultPane';
 import {
   BLOCK_CHOICE_LABELS,
   carryChoices,
@@ -20,6 +21,7 @@ import {
   twoWayMergedText,
   type BlockChoice,
   type BlockChoices,
+  type LineBreaks,
   type MergeBlock,
 } from './twoWayMerge';
 import { useSyntax } from './useSyntax';
@@ -85,22 +87,30 @@ export interface TwoWayMergeViewProps {
   readonly leftName: string;
   readonly rightName: string;
   readonly notices: MergeNotices;
+  readonly save: SaveText;
+  /** The compared texts' line breaks, so that the result keeps them. */
+  readonly lineBreaks?: LineBreaks;
 }
 
 export function TwoWayMergeView(props: TwoWayMergeViewProps) {
-  const { rows, leftName, rightName, notices } = props;
+  const { rows, leftName, rightName, notices, save, lineBreaks } = props;
   const blocks = useMemo(() => mergeBlocks(rows), [rows]);
   const layout = useMemo(() => layoutOf(rows, blocks), [rows, blocks]);
   const [state, setState] = useState<TwoWayState>(() => ({
     rows,
     choices: new Map(),
-    text: twoWayMergedText(rows, blocks, new Map()),
+    text: twoWayMergedText(rows, blocks, new Map(), lineBreaks),
     dirty: false,
   }));
   let current = state;
   if (state.rows !== rows) {
     const choices = carryChoices(state.choices, blocks);
-    current = { rows, choices, text: twoWayMergedText(rows, blocks, choices), dirty: false };
+    current = {
+      rows,
+      choices,
+      text: twoWayMergedText(rows, blocks, choices, lineBreaks),
+      dirty: false,
+    };
     setState(current);
   }
   const { choices, text, dirty } = current;
@@ -111,7 +121,12 @@ export function TwoWayMergeView(props: TwoWayMergeViewProps) {
   const syntax = useSyntax(rightName || leftName);
 
   const apply = (next: BlockChoices) =>
-    setState({ rows, choices: next, text: twoWayMergedText(rows, blocks, next), dirty: false });
+    setState({
+      rows,
+      choices: next,
+      text: twoWayMergedText(rows, blocks, next, lineBreaks),
+      dirty: false,
+    });
   // While the result is edited by hand, a new choice first asks to drop the edit.
   const choose = (next: BlockChoices) => {
     if (!dirty) apply(next);
@@ -164,7 +179,7 @@ export function TwoWayMergeView(props: TwoWayMergeViewProps) {
             {
               label: '.txt をダウンロード',
               disabledReason: null,
-              run: () => downloadMerged(text, notices),
+              run: () => void saveMerged(text, save, notices),
             },
             { label: '.patch をダウンロード', disabledReason: TWO_WAY_PATCH_REASON, run: () => {} },
           ]}
@@ -183,7 +198,9 @@ export function TwoWayMergeView(props: TwoWayMergeViewProps) {
           dirty={dirty}
           editing={editing}
           onEditingChange={setEditing}
-          onEdit={(edited) => setState({ ...current, text: edited, dirty: true })}
+          onEdit={(edited) =>
+            setState({ ...current, text: editedKeepingBreaks(edited, text), dirty: true })
+          }
           language={syntax.language}
           syntaxVersion={syntax.version}
         />

@@ -38,6 +38,7 @@ const resultSchema = z.object({
       leftLines: lines,
       rightLines: lines,
       resolved: lines.nullable(),
+      markerBreak: z.enum(['\n', '\r\n']),
     }),
   ),
   conflictCount: z.number(),

@@ -7,12 +7,14 @@ import { diffTextPlain } from '../plainDiff';
 import {
   autoResolvedCount,
   editsOverlap,
+  mergedOutput,
   mergedText,
+  openConflictCount,
   threeWayMerge,
   type ConflictChoice,
   type MergeEdit,
 } from './threeWayMerge';
-import { carryChoices, mergeBlocks, twoWayMergedText } from './twoWayMerge';
+import { carryChoices, lineBreaksOf, mergeBlocks, twoWayMergedText } from './twoWayMerge';
 
 const text = (...lines: string[]) => lines.map((l) => l + '\n').join('');
 const kinds = (base: string, left: string, right: string) =>
@@ -23,7 +25,7 @@ describe('three-way merge', () => {
     const result = threeWayMerge(text('a', 'b', 'c'), text('a', 'B', 'c'), text('a', 'b', 'C'));
     expect(result.hunks.map((h) => h.kind)).toEqual(['unchanged', 'left', 'right']);
     expect(result.conflictCount).toBe(0);
-    expect(result.mergedLines).toEqual(['a', 'B', 'C']);
+    expect(result.mergedLines).toEqual(['a\n', 'B\n', 'C\n']);
     expect(mergedText(result, new Map())).toBe(text('a', 'B', 'C'));
     expect(autoResolvedCount(result)).toBe(2);
   });
@@ -33,7 +35,10 @@ describe('three-way merge', () => {
     ['base', text('a', 'b', 'c')],
     ['left', text('a', 'X', 'c')],
     ['right', text('a', 'Y', 'c')],
-    [undefined, text('a', 'c')],
+    [
+      undefined,
+      text('a', '<<<<<<< 左', 'X', '||||||| 共通祖先', 'b', '=======', 'Y', '>>>>>>> 右', 'c'),
+    ],
   ])(
     'leaves a X c against a Y c as one conflict; choosing %s gives the merged text',
     (choice, merged) => {
@@ -41,7 +46,7 @@ describe('three-way merge', () => {
       expect(result.conflictCount).toBe(1);
       expect(result.mergedLines).toBeNull();
       const index = result.hunks.findIndex((h) => h.kind === 'conflict');
-      expect(result.hunks[index]).toMatchObject({ baseStart: 1, baseEnd: 2, baseLines: ['b'] });
+      expect(result.hunks[index]).toMatchObject({ baseStart: 1, baseEnd: 2, baseLines: ['b\n'] });
       const choices = new Map<number, ConflictChoice>(choice ? [[index, choice]] : []);
       expect(mergedText(result, choices)).toBe(merged);
     },
@@ -50,7 +55,7 @@ describe('three-way merge', () => {
   it('takes the same insertion on both sides once', () => {
     const result = threeWayMerge(text('a', 'b'), text('a', 'new', 'b'), text('a', 'new', 'b'));
     expect(result.hunks.map((h) => h.kind)).toEqual(['unchanged', 'both-same', 'unchanged']);
-    expect(result.mergedLines).toEqual(['a', 'new', 'b']);
+    expect(result.mergedLines).toEqual(['a\n', 'new\n', 'b\n']);
   });
 
   it('does not conflict an insertion right before a line the other side changes', () => {
@@ -63,7 +68,7 @@ describe('three-way merge', () => {
     expect(
       threeWayMerge(text('a', 'b', 'c'), text('a', 'ins', 'b', 'c'), text('a', 'B', 'c'))
         .mergedLines,
-    ).toEqual(['a', 'ins', 'B', 'c']);
+    ).toEqual(['a\n', 'ins\n', 'B\n', 'c\n']);
   });
 
   it('conflicts two different insertions at one place and an insertion inside a replaced range', () => {
@@ -126,6 +131,26 @@ describe('two-way merge', () => {
     expect(twoWayMergedText(same, mergeBlocks(same), new Map([[0, 'both']]))).toBe('x');
   });
 
+  it.each<[string, string, string, 'left' | 'right' | 'both', string]>([
+    ['CR LF on both sides', 'a\r\nb\r\nc\r\n', 'a\r\nB\r\nc\r\n', 'right', 'a\r\nB\r\nc\r\n'],
+    ['both ways, CR LF', 'a\r\nb\r\n', 'a\r\nB\r\n', 'both', 'a\r\nb\r\nB\r\n'],
+    ['mixed: each line its own', 'a\nb\r\nc\n', 'a\nB\r\nc\n', 'left', 'a\nb\r\nc\n'],
+    ['no final break stays missing', 'a\r\nb', 'a\r\nB', 'right', 'a\r\nB'],
+    ['a final break stays', 'a\nb\n', 'a\nB\n', 'right', 'a\nB\n'],
+    [
+      'a last line without break followed by another',
+      'x\r\ny',
+      'x\r\nY\r\nz\r\n',
+      'both',
+      'x\r\ny\r\nY\r\nz\r\n',
+    ],
+  ])("keeps the texts' line breaks: %s", (_name, left, right, choice, merged) => {
+    const diffRows = diffTextPlain(left, right, false).lines;
+    const blocks = mergeBlocks(diffRows);
+    const choices = new Map(blocks.map((b) => [b.start, choice]));
+    expect(twoWayMergedText(diffRows, blocks, choices, lineBreaksOf(left, right))).toBe(merged);
+  });
+
   it('keeps choices of blocks that still start at the same row', () => {
     const choices = new Map([
       [1, 'left' as const],
@@ -175,21 +200,136 @@ describe('agreement with git merge-file', () => {
       const right = mutate(base, 'R');
       const files = { base: text(...base), left: text(...left), right: text(...right) };
       if (round % 5 === 0) files.left = files.left.replace(/\n$/, '');
+      // A third of the rounds in CR LF, a third with each line's ending chosen by its text, so
+      // that a line keeps its ending wherever it goes.
+      if (round % 3 === 1) {
+        for (const key of ['base', 'left', 'right'] as const) {
+          files[key] = files[key].replace(/\n/g, '\r\n');
+        }
+      } else if (round % 3 === 2) {
+        for (const key of ['base', 'left', 'right'] as const) {
+          files[key] = files[key].replace(/([^\n]*)\n/g, (_m, line: string) =>
+            line.length % 2 === 0 ? `${line}\r\n` : `${line}\n`,
+          );
+        }
+      }
       for (const [name, content] of Object.entries(files)) writeFileSync(join(dir, name), content);
       let merged: string;
       try {
         merged = execFileSync('git', ['merge-file', '-p', 'left', 'base', 'right'], {
           cwd: dir,
-          encoding: 'utf8',
+          encoding: 'latin1',
         });
       } catch {
         continue; // git reports conflicts: our grouping may differ on adjacency
       }
       const ours = threeWayMerge(files.base, files.left, files.right);
       expect(ours.conflictCount, `round ${round}`).toBe(0);
-      expect(mergedText(ours, new Map()), `round ${round}`).toBe(merged);
+      expect(Buffer.from(mergedText(ours, new Map())).toString('latin1'), `round ${round}`).toBe(
+        merged,
+      );
       clean++;
     }
     expect(clean).toBeGreaterThan(30);
+  });
+});
+
+// Line endings and open conflicts, byte for byte against git merge-file on the same files:
+// the clean merges against its plain output, the conflicts against its block with the base.
+describe('line endings and conflict blocks against git merge-file', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'kv-merge-eol-'));
+  afterAll(() => rmSync(dir, { recursive: true, force: true }));
+  const gitMerge = (base: string, left: string, right: string, diff3: boolean) => {
+    writeFileSync(join(dir, 'base'), base);
+    writeFileSync(join(dir, 'left'), left);
+    writeFileSync(join(dir, 'right'), right);
+    const labels = diff3 ? ['--diff3', '-L', '左', '-L', '共通祖先', '-L', '右'] : [];
+    try {
+      return {
+        clean: true,
+        out: execFileSync('git', ['merge-file', '-p', ...labels, 'left', 'base', 'right'], {
+          cwd: dir,
+        }),
+      };
+    } catch (error) {
+      return { clean: false, out: (error as { stdout: Buffer }).stdout };
+    }
+  };
+  const ours = (base: string, left: string, right: string) =>
+    Buffer.from(mergedText(threeWayMerge(base, left, right), new Map()), 'utf8');
+
+  it.each<[string, string, string, string]>([
+    [
+      'all CR LF, one change a side',
+      'a\r\nb\r\nc\r\nd\r\n',
+      'a\r\nB\r\nc\r\nd\r\n',
+      'a\r\nb\r\nc\r\nD\r\n',
+    ],
+    ['all CR LF without a final break', 'a\r\nb\r\nc', 'A\r\nb\r\nc', 'a\r\nb\r\nC'],
+    [
+      'mixed: each taken line keeps its own',
+      'a\nb\r\nc\nd\r\ne\n',
+      'a\nB\nc\nd\r\ne\n',
+      'a\nb\r\nc\nD\r\ne\n',
+    ],
+    ['a side turns one line to CR LF', 'a\nb\nc\nd\n', 'a\r\nb\nc\nd\n', 'a\nb\nc\nD\n'],
+    ['left drops the final break', 'x\r\ny\r\nz\r\n', 'x\r\ny\r\nz', 'X\r\ny\r\nz\r\n'],
+    ['right appends to a text without final break', 'p\nm\nq', 'P\nm\nq', 'p\nm\nq\nr\n'],
+    [
+      'Japanese in CR LF',
+      'あ\r\nい\r\nう\r\nえ\r\n',
+      'ア\r\nい\r\nう\r\nえ\r\n',
+      'あ\r\nい\r\nう\r\nエ\r\n',
+    ],
+  ])('merges %s exactly as git does', (_name, base, left, right) => {
+    const git = gitMerge(base, left, right, false);
+    expect(git.clean).toBe(true);
+    expect(ours(base, left, right).equals(git.out)).toBe(true);
+  });
+
+  it('keeps CR LF where git sees adjacent changes as one conflict: a B c and a b C give a B C', () => {
+    expect(
+      mergedText(threeWayMerge('a\r\nb\r\nc\r\n', 'a\r\nB\r\nc\r\n', 'a\r\nb\r\nC\r\n'), new Map()),
+    ).toBe('a\r\nB\r\nC\r\n');
+  });
+
+  it.each<[string, string, string, string]>([
+    ['LF', 'a\nb\nc\n', 'a\nX\nc\n', 'a\nY\nc\n'],
+    ['CR LF: the markers take CR LF', 'a\r\nb\r\nc\r\n', 'a\r\nX\r\nc\r\n', 'a\r\nY\r\nc\r\n'],
+    ['CR LF at the end without a final break', 'a\r\nb', 'a\r\nX', 'a\r\nY'],
+    ['an insertion against another', 'a\nb\n', 'a\nL1\nL2\nb\n', 'a\nR\nb\n'],
+    [
+      'mixed, with a clean change around it',
+      'a\r\nb\nc\r\nd\ne\n',
+      'A\r\nb\nX\r\nd\ne\n',
+      'a\r\nb\nY\nd\nE\n',
+    ],
+  ])("writes an open conflict (%s) as git's block with the base", (_name, base, left, right) => {
+    const git = gitMerge(base, left, right, true);
+    expect(git.clean).toBe(false);
+    const result = threeWayMerge(base, left, right);
+    expect(result.conflictCount).toBe(1);
+    expect(ours(base, left, right).toString('utf8')).toBe(git.out.toString('utf8'));
+  });
+
+  it('locates each open conflict block in the merged text and drops it once chosen', () => {
+    const result = threeWayMerge(
+      text('a', 'b', 'c', 'd'),
+      text('a', 'X', 'c', 'D1'),
+      text('a', 'Y', 'c', 'D2'),
+    );
+    expect(result.conflictCount).toBe(2);
+    const open = mergedOutput(result, new Map());
+    expect(open.conflicts.map((c) => [c.startLine, c.endLine])).toEqual([
+      [1, 8],
+      [9, 16],
+    ]);
+    const lines = open.text.split('\n');
+    expect(lines[1]).toBe('<<<<<<< 左');
+    expect(lines[7]).toBe('>>>>>>> 右');
+    const first = open.conflicts[0]!.hunkIndex;
+    const chosen = mergedOutput(result, new Map([[first, 'left' as const]]));
+    expect(chosen.conflicts.map((c) => c.startLine)).toEqual([3]);
+    expect(openConflictCount(result, new Map([[first, 'left' as const]]))).toBe(1);
   });
 });

@@ -1,6 +1,7 @@
 // Two-way merge over the rows of a text diff: every block of changed rows
 // takes the left version, the right version or both; equal rows stay.
 
+import { splitLines } from '../core/lines';
 import type { DiffRow } from '../textDiffTypes';
 
 export type BlockChoice = 'left' | 'right' | 'both';
@@ -54,32 +55,71 @@ export function carryChoices(choices: BlockChoices, blocks: readonly MergeBlock[
   return next;
 }
 
-/** The merged text: lines joined with LF, without a final break. */
+/** The break that ends each line of the two texts ('' for a last line without one). */
+export interface LineBreaks {
+  readonly left: readonly string[];
+  readonly right: readonly string[];
+}
+
+export function lineBreaksOf(leftText: string, rightText: string): LineBreaks {
+  return {
+    left: splitLines(leftText).map((line) => line.lineBreak),
+    right: splitLines(rightText).map((line) => line.lineBreak),
+  };
+}
+
+/**
+ * The merged text. With the texts' line breaks, every line keeps its own, so
+ * CR LF files stay CR LF and a missing final break stays missing; a line
+ * without a break that is followed by another gets the first break the texts
+ * use. Without them, lines are joined with LF and no final break.
+ */
 export function twoWayMergedText(
   rows: readonly DiffRow[],
   blocks: readonly MergeBlock[],
   choices: BlockChoices,
+  breaks?: LineBreaks,
 ): string {
   const lines: string[] = [];
+  const ends: string[] = [];
+  const take = (row: DiffRow, side: 'left' | 'right') => {
+    const content = side === 'left' ? row.leftContent : row.rightContent;
+    const lineNo = side === 'left' ? row.leftLineNo : row.rightLineNo;
+    if (content === null) return;
+    lines.push(content);
+    ends.push(lineNo === null ? '' : (breaks?.[side][lineNo - 1] ?? ''));
+  };
   let next = 0;
+  const equalUpTo = (end: number) => {
+    for (; next < end; next++) {
+      const row = rows[next]!;
+      if (row.leftContent !== null) take(row, 'left');
+      else take(row, 'right');
+    }
+  };
   for (const block of blocks) {
-    for (; next < block.start; next++) lines.push(rows[next]!.leftContent ?? '');
+    equalUpTo(block.start);
     const choice = choiceOf(choices, block);
     for (let i = block.start; i <= block.end; i++) {
-      const { leftContent: left, rightContent: right } = rows[i]!;
-      if (choice === 'left') {
-        if (left !== null) lines.push(left);
-      } else if (choice === 'right') {
-        if (right !== null) lines.push(right);
-      } else {
-        if (left !== null) lines.push(left);
-        if (right !== null && right !== left) lines.push(right);
+      const row = rows[i]!;
+      if (choice === 'left') take(row, 'left');
+      else if (choice === 'right') take(row, 'right');
+      else {
+        take(row, 'left');
+        if (row.rightContent !== null && row.rightContent !== row.leftContent) take(row, 'right');
       }
     }
     next = block.end + 1;
   }
-  for (; next < rows.length; next++) lines.push(rows[next]!.leftContent ?? '');
-  return lines.join('\n');
+  equalUpTo(rows.length);
+  if (breaks === undefined) return lines.join('\n');
+  const fallback = breaks.left.find((b) => b !== '') ?? breaks.right.find((b) => b !== '') ?? '\n';
+  const out: string[] = [];
+  for (let i = 0; i < lines.length; i++) {
+    const last = i === lines.length - 1;
+    out.push(lines[i]!, ends[i] !== '' || last ? ends[i]! : fallback);
+  }
+  return out.join('');
 }
 
 /** Whether a side's line of a row is taken by its block's choice. */

@@ -3,17 +3,14 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
-import { diffTextPlain } from '../plainDiff';
 import { exportPatch, patchFileName } from './exportPatch';
 import { readPatch } from './readPatch';
-
-const diff = (left: string, right: string) => diffTextPlain(left, right, false);
 
 describe('patch export', () => {
   it('writes the header, a hunk with 3 lines of context and its counts', () => {
     const left = 'a\nb\nc\nd\ne\nf\ng\nh\n';
     const right = 'a\nb\nc\nD\ne\nf\ng\nh\n';
-    expect(exportPatch(diff(left, right), 'x.txt', 'y.txt')).toBe(
+    expect(exportPatch(left, right, 'x.txt', 'y.txt')).toBe(
       [
         '--- a/x.txt',
         '+++ b/y.txt',
@@ -32,7 +29,7 @@ describe('patch export', () => {
   });
 
   it('is the header and a final LF when nothing changed', () => {
-    expect(exportPatch(diff('a\n', 'a\n'), 'l', 'r')).toBe('--- a/l\n+++ b/r\n');
+    expect(exportPatch('a\n', 'a\n', 'l', 'r')).toBe('--- a/l\n+++ b/r\n');
   });
 
   it('merges windows that touch and keeps those apart that do not', () => {
@@ -41,7 +38,7 @@ describe('patch export', () => {
       lines.map((line, i) => (at.includes(i) ? line.toUpperCase() : line)).join('\n') + '\n';
     const base = lines.join('\n') + '\n';
     const hunks = (at: number[]) =>
-      exportPatch(diff(base, change(at)), 'f', 'f')
+      exportPatch(base, change(at), 'f', 'f')
         .split('\n')
         .filter((l) => l.startsWith('@@')).length;
     expect(hunks([2, 9])).toBe(1); // windows 0–5 and 6–12 touch
@@ -49,22 +46,38 @@ describe('patch export', () => {
   });
 
   it('marks every row when only CR LF against LF differs: each line removed with its CR and added without', () => {
-    const patch = exportPatch(diff('a\r\nb\r\n', 'a\nb\n'), 'f', 'f');
-    expect(patch).toBe('--- a/f\n+++ b/f\n@@ -1,2 +1,2 @@\n-a\r\n+a\n-b\r\n+b\n');
+    const patch = exportPatch('a\r\nb\r\n', 'a\nb\n', 'f', 'f');
+    expect(patch).toBe('--- a/f\n+++ b/f\n@@ -1,2 +1,2 @@\n-a\r\n-b\r\n+a\n+b\n');
   });
 
   it('marks the last row when only the left text lacks a final newline', () => {
-    const patch = exportPatch(diff('a\nb\nc', 'a\nb\nc\n'), 'f', 'f');
+    const patch = exportPatch('a\nb\nc', 'a\nb\nc\n', 'f', 'f');
     expect(patch).toBe(
       '--- a/f\n+++ b/f\n@@ -1,3 +1,3 @@\n a\n b\n-c\n\\ No newline at end of file\n+c\n',
     );
   });
 
   it('starts an empty side at the number of lines before the hunk', () => {
-    expect(exportPatch(diff('', 'x\ny\n'), 'f', 'f')).toContain('@@ -0,0 +1,2 @@');
-    expect(exportPatch(diff('a\nb\nc\nd\n', 'a\nb\nc\nd\ne\n'), 'f', 'f')).toContain(
-      '@@ -2,3 +2,4 @@',
-    );
+    expect(exportPatch('', 'x\ny\n', 'f', 'f')).toContain('@@ -0,0 +1,2 @@');
+    expect(exportPatch('a\nb\nc\nd\n', 'a\nb\nc\nd\ne\n', 'f', 'f')).toContain('@@ -2,3 +2,4 @@');
+  });
+
+  it('ends a name holding a space with a tab, so that GNU patch and git apply both find the file', () => {
+    const dir = mkdtempSync(join(tmpdir(), 'kv-export-name-'));
+    try {
+      const patch = exportPatch('a\nb\n', 'a\nB\n', 'my notes.txt', 'my notes.txt');
+      expect(patch.startsWith('--- a/my notes.txt\t\n+++ b/my notes.txt\t\n')).toBe(true);
+      writeFileSync(join(dir, 'change.patch'), patch);
+      writeFileSync(join(dir, 'my notes.txt'), 'a\nb\n');
+      execFileSync('patch', ['--binary', '-s', '-p1', '-i', 'change.patch'], { cwd: dir });
+      expect(readFileSync(join(dir, 'my notes.txt'), 'utf8')).toBe('a\nB\n');
+      writeFileSync(join(dir, 'my notes.txt'), 'a\nb\n');
+      execFileSync('git', ['apply', 'change.patch'], { cwd: dir });
+      expect(readFileSync(join(dir, 'my notes.txt'), 'utf8')).toBe('a\nB\n');
+      expect(readPatch(patch).files[0]!.newPath).toBe('my notes.txt');
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 
   it('names the file after both sides with path separators replaced', () => {
@@ -75,7 +88,7 @@ describe('patch export', () => {
   it('reads back with the patch reader into the same changes', () => {
     const left = 'one\ntwo\nthree\nfour\n';
     const right = 'one\n2\nthree\nfour\nfive\n';
-    const read = readPatch(exportPatch(diff(left, right), 'f', 'f')).files[0]!;
+    const read = readPatch(exportPatch(left, right, 'f', 'f')).files[0]!;
     expect([read.added, read.removed]).toEqual([2, 1]);
   });
 });
@@ -132,9 +145,50 @@ describe('exported patches applied with GNU patch and git apply', () => {
     };
     cases.push([`random pair ${n + 1}`, make(), make()]);
   }
+  cases.push(
+    ['a CR LF line turned LF among LF lines', 'a\nb\r\n', 'a\n'],
+    ['mixed endings that change only', 'x\r\ny\n', 'x\ny\n'],
+    ['lone CR line ends', 'a\rb\rc\r', 'a\rB\rc\r'],
+    ['lone CR against LF', 'a\rb\r', 'a\nb\n'],
+    ['lone CR inside LF lines', 'p\rq\nr\n', 'p\nq\nr\n'],
+    ['CR at the very end, no LF', 'a\nb\r', 'a\nb'],
+    // What a comparison may ignore is still in the texts, and so in the patch.
+    ['whitespace only', 'a b\nx\n', 'a  b\ny\n'],
+    ['tabs against spaces', '\tindent\nkeep\n', '    indent\nkeep\n'],
+    ['JSON keys reordered', '{\n  "b": 1,\n  "a": 2\n}\n', '{\n  "a": 2,\n  "b": 1\n}\n'],
+    ['case only', 'Hello\nWorld\n', 'hello\nworld\n'],
+    ['Japanese, full-width space', 'あ　い\r\nう\r\n', 'あ い\r\nう\r\n'],
+  );
+  // Random pairs of mixed endings (LF, CR LF, lone CR, none at the end) over a tiny alphabet.
+  const endings = ['\n', '\r\n', '\r', '\n', '\r\n'];
+  for (let n = 0; n < 40; n++) {
+    const make = () => {
+      const count = Math.floor(random() * 10);
+      let text = '';
+      for (let i = 0; i < count; i++) {
+        text += 'abc'[Math.floor(random() * 3)];
+        if (i < count - 1 || random() < 0.7) text += endings[Math.floor(random() * endings.length)];
+      }
+      return text;
+    };
+    const left = make();
+    // Often the right side is the left with some endings swapped, the case that used to be lost.
+    const right =
+      random() < 0.5
+        ? left.replace(/\r\n|\n|\r/g, (e) =>
+            random() < 0.3 ? endings[Math.floor(random() * 3)]! : e,
+          )
+        : make();
+    cases.push([`random mixed pair ${n + 1}`, left, right]);
+  }
 
   it.each(cases)('%s', (_name, left, right) => {
-    const patch = exportPatch(diff(left, right), 'file.txt', 'file.txt');
+    const patch = exportPatch(left, right, 'file.txt', 'file.txt');
+    // Equal texts give the header alone, which both tools refuse as holding no change.
+    if (left === right) {
+      expect(patch).toBe('--- a/file.txt\n+++ b/file.txt\n');
+      return;
+    }
     const patchPath = join(dir, 'change.patch');
     writeFileSync(patchPath, patch);
 

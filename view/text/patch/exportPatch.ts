@@ -1,102 +1,123 @@
-// A finished plain comparison written as a unified diff with 3 lines of
-// context, so that `patch` or `git apply` on the left text gives the right
-// text back. Line endings are part of that: when one side is LF and the
-// other CR LF every row is changed, and each line carries its own side's CR.
+// Two texts written as a unified diff with 3 lines of context, so that
+// `patch` or `git apply` on the left text gives the right text back byte for
+// byte. The patch is made from the texts as they are, never from a
+// comparison that ignored something: those tools split lines at LF only and
+// take every other byte, CR included, as part of the line. So the texts are
+// split the same way here and each line is written with exactly its bytes;
+// a CR LF line changed to LF, a lone CR, a mixed file and a missing final
+// newline all come out as the tools expect them.
 
-import type { DiffRow, TextDiffResult } from '../textDiffTypes';
+import { internPair } from '../core/intern';
+import { alignMatchable } from '../core/matchableLines';
 
 export const PATCH_CONTEXT = 3;
-const NO_NEWLINE = '\\ No newline at end of file';
+const NO_NEWLINE = '\\ No newline at end of file\n';
 
-function endOfLineChanged(result: TextDiffResult): boolean {
-  const kinds = ['lf', 'crlf'];
-  return (
-    result.leftEol !== result.rightEol &&
-    kinds.includes(result.leftEol) &&
-    kinds.includes(result.rightEol)
-  );
+/** The lines of a text as the patch tools see them: each with its LF, the last maybe without. */
+export function patchLines(text: string): string[] {
+  const lines: string[] = [];
+  let start = 0;
+  for (;;) {
+    const lf = text.indexOf('\n', start);
+    if (lf < 0) break;
+    lines.push(text.slice(start, lf + 1));
+    start = lf + 1;
+  }
+  if (start < text.length) lines.push(text.slice(start));
+  return lines;
 }
 
-function rowChanged(row: DiffRow, eolChanged: boolean): boolean {
-  return eolChanged || row.type !== 'equal' || row.leftNoNewlineAtEof !== row.rightNoNewlineAtEof;
+/** A run of changed lines: the left lines [leftStart, leftEnd) became the right lines [rightStart, rightEnd). */
+interface ChangeBlock {
+  readonly leftStart: number;
+  readonly leftEnd: number;
+  readonly rightStart: number;
+  readonly rightEnd: number;
 }
 
-/** Row ranges [start, end] (inclusive) of the hunks: windows around changed rows, merged when they touch. */
-export function patchWindows(
-  rows: readonly DiffRow[],
-  eolChanged: boolean,
+function changeBlocks(left: readonly string[], right: readonly string[]): ChangeBlock[] {
+  const ids = internPair(left, right);
+  const outcome = alignMatchable(ids.left, ids.right);
+  if (outcome.kind !== 'done') throw new Error('unbounded line alignment stopped early');
+  const blocks: ChangeBlock[] = [];
+  const runs = outcome.runs;
+  for (let r = 0; r < runs.length; r++) {
+    const first = runs[r]!;
+    if (first.op === 'equal') continue;
+    let removed = 0;
+    let added = 0;
+    for (; r < runs.length && runs[r]!.op !== 'equal'; r++) {
+      if (runs[r]!.op === 'delete') removed += runs[r]!.length;
+      else added += runs[r]!.length;
+    }
+    r--;
+    blocks.push({
+      leftStart: first.leftStart,
+      leftEnd: first.leftStart + removed,
+      rightStart: first.rightStart,
+      rightEnd: first.rightStart + added,
+    });
+  }
+  return blocks;
+}
+
+function pushLine(out: string[], prefix: string, line: string): void {
+  out.push(prefix, line);
+  if (!line.endsWith('\n')) out.push('\n', NO_NEWLINE);
+}
+
+/**
+ * A name as a header line carries it: GNU patch ends a name at white space
+ * unless a tab (where a time stamp would follow) ends it first.
+ */
+const headerName = (name: string) => (/\s/.test(name) ? `${name}\t` : name);
+
+/** The hunk header's start: the first line, or the lines before an empty range. */
+const hunkStart = (start: number, count: number) => (count === 0 ? start : start + 1);
+
+export function exportPatch(
+  leftText: string,
+  rightText: string,
+  leftName: string,
+  rightName: string,
   context = PATCH_CONTEXT,
-): [number, number][] {
-  const windows: [number, number][] = [];
-  for (let i = 0; i < rows.length; i++) {
-    if (!rowChanged(rows[i]!, eolChanged)) continue;
-    const start = Math.max(0, i - context);
-    const end = Math.min(rows.length - 1, i + context);
-    const last = windows[windows.length - 1];
-    if (last !== undefined && start <= last[1] + 1) last[1] = Math.max(last[1], end);
-    else windows.push([start, end]);
+): string {
+  const left = patchLines(leftText);
+  const right = patchLines(rightText);
+  const blocks = changeBlocks(left, right);
+  const out: string[] = [`--- a/${headerName(leftName)}\n`, `+++ b/${headerName(rightName)}\n`];
+  for (let b = 0; b < blocks.length;) {
+    // Blocks whose context windows overlap or touch share one hunk.
+    let last = b;
+    while (
+      last + 1 < blocks.length &&
+      blocks[last + 1]!.leftStart - blocks[last]!.leftEnd <= 2 * context
+    ) {
+      last++;
+    }
+    const first = blocks[b]!;
+    const end = blocks[last]!;
+    const leftStart = Math.max(0, first.leftStart - context);
+    const leftEnd = Math.min(left.length, end.leftEnd + context);
+    const rightStart = first.rightStart - (first.leftStart - leftStart);
+    const rightEnd = end.rightEnd + (leftEnd - end.leftEnd);
+    const leftCount = leftEnd - leftStart;
+    const rightCount = rightEnd - rightStart;
+    out.push(
+      `@@ -${hunkStart(leftStart, leftCount)},${leftCount} +${hunkStart(rightStart, rightCount)},${rightCount} @@\n`,
+    );
+    let at = leftStart;
+    for (let i = b; i <= last; i++) {
+      const block = blocks[i]!;
+      for (; at < block.leftStart; at++) pushLine(out, ' ', left[at]!);
+      for (let l = block.leftStart; l < block.leftEnd; l++) pushLine(out, '-', left[l]!);
+      for (let r = block.rightStart; r < block.rightEnd; r++) pushLine(out, '+', right[r]!);
+      at = block.leftEnd;
+    }
+    for (; at < leftEnd; at++) pushLine(out, ' ', left[at]!);
+    b = last + 1;
   }
-  return windows;
-}
-
-export function exportPatch(result: TextDiffResult, leftName: string, rightName: string): string {
-  const rows = result.lines;
-  const eolChanged = endOfLineChanged(result);
-  const leftCr = result.leftEol === 'crlf' ? '\r' : '';
-  const rightCr = result.rightEol === 'crlf' ? '\r' : '';
-  const out = [`--- a/${leftName}`, `+++ b/${rightName}`];
-  // Lines of each side before the current row, for the starts of empty sides.
-  let leftBefore = 0;
-  let rightBefore = 0;
-  let next = 0;
-  for (const [start, end] of patchWindows(rows, eolChanged)) {
-    for (; next < start; next++) {
-      if (rows[next]!.leftContent !== null) leftBefore++;
-      if (rows[next]!.rightContent !== null) rightBefore++;
-    }
-    const body: string[] = [];
-    let leftCount = 0;
-    let rightCount = 0;
-    let leftFirst: number | null = null;
-    let rightFirst: number | null = null;
-    // A line without its break (the last one of a side that lacks it) takes no CR either.
-    const removed = (content: string, noNewline: boolean) => {
-      body.push(noNewline ? `-${content}` : `-${content}${leftCr}`);
-      if (noNewline) body.push(NO_NEWLINE);
-      leftCount++;
-    };
-    const added = (content: string, noNewline: boolean) => {
-      body.push(noNewline ? `+${content}` : `+${content}${rightCr}`);
-      if (noNewline) body.push(NO_NEWLINE);
-      rightCount++;
-    };
-    for (let i = start; i <= end; i++) {
-      const row = rows[i]!;
-      leftFirst ??= row.leftLineNo;
-      rightFirst ??= row.rightLineNo;
-      const left = row.leftContent;
-      const right = row.rightContent;
-      if (row.type === 'equal' && !rowChanged(row, eolChanged)) {
-        const noNewline = row.leftNoNewlineAtEof || row.rightNoNewlineAtEof;
-        body.push(noNewline ? ` ${left ?? ''}` : ` ${left ?? ''}${leftCr}`);
-        if (noNewline) body.push(NO_NEWLINE);
-        leftCount++;
-        rightCount++;
-        continue;
-      }
-      if (left !== null && row.type !== 'added') removed(left, row.leftNoNewlineAtEof);
-      if (right !== null && row.type !== 'removed') added(right, row.rightNoNewlineAtEof);
-    }
-    next = end + 1;
-    const leftStart = leftCount === 0 ? leftBefore : (leftFirst ?? leftBefore + 1);
-    const rightStart = rightCount === 0 ? rightBefore : (rightFirst ?? rightBefore + 1);
-    for (let i = start; i <= end; i++) {
-      if (rows[i]!.leftContent !== null) leftBefore++;
-      if (rows[i]!.rightContent !== null) rightBefore++;
-    }
-    out.push(`@@ -${leftStart},${leftCount} +${rightStart},${rightCount} @@`, ...body);
-  }
-  return out.join('\n') + '\n';
+  return out.join('');
 }
 
 /** Slashes and backslashes become "_"; an empty name stands as "(untitled)". */

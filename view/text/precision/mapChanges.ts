@@ -125,10 +125,76 @@ function kindOf(left: readonly TextRange[], right: readonly TextRange[]): TextCh
   return left.length > 0 ? 'removed' : 'added';
 }
 
-function runsInto(previous: readonly TextRange[], next: readonly TextRange[]): boolean {
-  const last = previous[previous.length - 1];
-  const first = next[0];
-  return last !== undefined && first !== undefined && first.startOffset < last.endOffset;
+function byStart(a: TextRange, b: TextRange): number {
+  return a.startOffset - b.startOffset;
+}
+
+/**
+ * The first of the merged changes that `next` runs into: on each side, the
+ * latest change with ranges there, when next's first range starts before
+ * that change's last range ends. Looking past changes without ranges on a
+ * side matters: a one-sided change between two others would otherwise hide
+ * an overlap of the two, and the ranges would come out of order.
+ */
+function runsIntoAt(merged: readonly Working[], next: Working): number {
+  let at = -1;
+  for (const side of ['left', 'right'] as const) {
+    const first = next[side][0];
+    if (first === undefined) continue;
+    for (let i = merged.length - 1; i >= 0; i--) {
+      const ranges = merged[i]![side];
+      const last = ranges[ranges.length - 1];
+      if (last === undefined) continue;
+      if (first.startOffset < last.endOffset && (at < 0 || i < at)) at = i;
+      break;
+    }
+  }
+  return at;
+}
+
+/** One change of several in order: ranges merged, the lowest confidence, drafts counted. */
+function combine(changes: readonly Working[]): Working {
+  const [head, ...rest] = changes as [Working, ...Working[]];
+  const out: Working = { ...head, left: [...head.left], right: [...head.right] };
+  for (const change of rest) {
+    out.left.push(...change.left);
+    out.right.push(...change.right);
+    out.confidence =
+      out.confidence === null || change.confidence === null
+        ? null
+        : Math.min(out.confidence, change.confidence);
+    out.drafts += change.drafts;
+  }
+  out.left = mergeTouching(out.left.sort(byStart));
+  out.right = mergeTouching(out.right.sort(byStart));
+  return out;
+}
+
+const isBreakUnit = (unit: number) => unit === 10 || unit === 13;
+
+/**
+ * Ranges of one side, in order across all changes, with every range made of
+ * line breaks only that starts right after a line's content moved one line
+ * on where the text there repeats it: "い" + LF + LF against "い" + LF gives
+ * the same change either way, and one line on it is the empty line it makes,
+ * not the break of a line whose content nothing changed. A range never moves
+ * into the next one.
+ */
+function slideBreakRanges(changes: Working[], side: 'left' | 'right', text: string): void {
+  const all: { change: Working; index: number }[] = [];
+  for (const change of changes) change[side].forEach((_, index) => all.push({ change, index }));
+  all.forEach(({ change, index }, k) => {
+    const range = change[side][index]!;
+    const { startOffset: start, endOffset: end } = range;
+    if (start === 0 || isBreakUnit(text.charCodeAt(start - 1))) return;
+    for (let i = start; i < end; i++) if (!isBreakUnit(text.charCodeAt(i))) return;
+    const shift = text.charCodeAt(start) === 13 && text.charCodeAt(start + 1) === 10 ? 2 : 1;
+    const next = all[k + 1];
+    const limit = next === undefined ? text.length : next.change[side][next.index]!.startOffset;
+    if (end + shift > limit) return;
+    if (text.slice(start + shift, end + shift) !== text.slice(start, end)) return;
+    change[side][index] = { kind: 'textRange', startOffset: start + shift, endOffset: end + shift };
+  });
 }
 
 const GENERIC_SUMMARY: Record<TextChangeKind, string> = {
@@ -165,22 +231,16 @@ export function mapChanges(
       extensions: draft.extensions,
       drafts: 1,
     };
-    const previous = merged[merged.length - 1];
-    if (
-      previous !== undefined &&
-      (runsInto(previous.left, next.left) || runsInto(previous.right, next.right))
-    ) {
-      previous.left = mergeTouching([...previous.left, ...next.left]);
-      previous.right = mergeTouching([...previous.right, ...next.right]);
-      previous.confidence =
-        previous.confidence === null || next.confidence === null
-          ? null
-          : Math.min(previous.confidence, next.confidence);
-      previous.drafts += next.drafts;
-      continue;
+    // A change that runs into earlier ones takes them in; once merged it may
+    // reach further back, so this repeats until it runs into none.
+    let current = next;
+    for (let at = runsIntoAt(merged, current); at >= 0; at = runsIntoAt(merged, current)) {
+      current = combine([...merged.splice(at), current]);
     }
-    merged.push(next);
+    merged.push(current);
   }
+  slideBreakRanges(merged, 'left', leftText);
+  slideBreakRanges(merged, 'right', rightText);
   return merged.map((change) => {
     const kind = kindOf(change.left, change.right);
     const rewritten = change.drafts > 1 || kind !== change.kind;

@@ -49,6 +49,7 @@ export const EXPORT_MESSAGES = {
   reportRunning: '比較が完了するまでレポートを出力できません',
   printFailed: '印刷を開始できませんでした',
   patchDownloaded: '.patch ファイルをダウンロードしました',
+  saveFailed: 'ファイルを保存できませんでした',
   patchWithProfile: 'パッチを出力するには比較プロファイルを解除してください',
   patchFailed: '比較に失敗しているためパッチを出力できません',
   patchRunning: '比較が完了するまでパッチを出力できません',

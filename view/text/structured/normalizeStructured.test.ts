@@ -1,12 +1,7 @@
+import { execFileSync } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
 import { diffTextPlain } from '../plainDiff';
-import {
-  canonicalJson,
-  hasUnsafeInteger,
-  normalizeStructured,
-  PRECISION_WARNING,
-  structuredFormatOf,
-} from './normalizeStructured';
+import { normalizeStructured, structuredFormatOf } from './normalizeStructured';
 import { decideStructuredNotices, FALLBACK_TITLES, PRECISION_TITLE } from './structuredNotices';
 
 const changed = (left: string, right: string) => {
@@ -34,25 +29,62 @@ describe('structured normalization', () => {
   });
 
   it('sorts keys by code unit, integer-like keys included, and keeps a "__proto__" key as data', () => {
-    expect(canonicalJson(JSON.parse('{"b":1,"10":2,"2":3,"B":4,"__proto__":5}'))).toBe(
-      '{\n  "10": 2,\n  "2": 3,\n  "B": 4,\n  "__proto__": 5,\n  "b": 1\n}',
+    const json = (text: string) => normalizeStructured(text, 'a.json').text;
+    expect(json('{"b":1,"10":2,"2":3,"B":4,"__proto__":5}')).toBe(
+      '{\n  "10": 2,\n  "2": 3,\n  "B": 4,\n  "__proto__": 5,\n  "b": 1\n}\n',
     );
-    expect(canonicalJson(JSON.parse('{"e":[],"o":{}}'))).toBe('{\n  "e": [],\n  "o": {}\n}');
+    expect(json('{"e":[],"o":{}}')).toBe('{\n  "e": [],\n  "o": {}\n}\n');
+    expect(json('{"s":"\\u00e9\\/","t":true}')).toBe('{\n  "s": "é/",\n  "t": true\n}\n');
   });
 
-  it.each([
-    ['{"id": 9007199254740993}', true],
-    ['{"id": -9007199254740993}', true],
-    ['{"id": 9007199254740991}', false],
-    ['{"id": 9007199254740993.5}', false],
-    ['{"id": 12345678901234567e2}', false],
-    ['{"id": "9007199254740993"}', false],
-    ['{"s": "a \\" 9007199254740993"}', false],
-    ['[1e9007199254740993]', false],
-  ])('warns of %s losing precision: %s', (text, warns) => {
-    expect(hasUnsafeInteger(text)).toBe(warns);
-    expect(normalizeStructured(text, 'a.json').precisionWarning).toBe(
-      warns ? PRECISION_WARNING : null,
+  it.each<[string, string | null]>([
+    [
+      '{"id": 9007199254740993}',
+      '読み込むと表記が変わる数値: 9007199254740993（元の表記のまま比較します）',
+    ],
+    ['{"id": 9007199254740991}', null],
+    ['{"id": "9007199254740993"}', null],
+    ['{"s": "a \\" 9007199254740993"}', null],
+    ['{"a": 1, "a": 2}', '重複したキー: a (2 回)'],
+    ['{"n": 1e400}', '倍精度の範囲を超える数値: 1e400（元の表記のまま比較します）'],
+    [
+      '[-0, 1E2, 1.0, 0.5, 1e-400]',
+      '読み込むと表記が変わる数値: -0、1E2、1.0、1e-400（元の表記のまま比較します）',
+    ],
+    ['{"x": {"k": 1, "k": 2, "k": 3}, "y": [{"k": 0, "k": 0}]}', '重複したキー: k (3 回)'],
+  ])('warns of what reading %s would change or hide', (text, warning) => {
+    expect(normalizeStructured(text, 'a.json').precisionWarning).toBe(warning);
+  });
+
+  it.each<[string, string]>([
+    ['{"a":1,"a":2}', '{"a":2}'],
+    ['{"n":1e400}', '{"n":null}'],
+    ['{"n":9007199254740993}', '{"n":9007199254740992}'],
+    ['{"n":1.0000000000000001}', '{"n":1}'],
+    ['{"n":-0}', '{"n":0}'],
+  ])('shows %s against %s as a difference', (left, right) => {
+    const l = normalizeStructured(left, 'l.json');
+    const r = normalizeStructured(right, 'r.json');
+    expect(changed(l.text, r.text)).toBeGreaterThan(0);
+    expect(l.precisionWarning).not.toBeNull();
+  });
+
+  it.each<[string, string]>([
+    ['n: 9007199254740993\n', 'n: 9007199254740992\n'],
+    ['n: 1.0000000000000001\n', 'n: 1\n'],
+    ['n: -0\n', 'n: 0\n'],
+    ['n: 1e400\n', 'n: .inf\n'],
+  ])('shows YAML %j against %j as a difference', (left, right) => {
+    expect(
+      changed(normalizeStructured(left, 'l.yaml').text, normalizeStructured(right, 'r.yaml').text),
+    ).toBeGreaterThan(0);
+  });
+
+  it('warns of YAML numbers its reading would change and keeps them as written', () => {
+    const side = normalizeStructured('b: 9007199254740993\na: [1.50, 2]\nc: .inf\n', 'x.yml');
+    expect(side.text).toBe('a:\n  - 1.50\n  - 2\nb: 9007199254740993\nc: .inf\n');
+    expect(side.precisionWarning).toBe(
+      '読み込むと表記が変わる数値: 9007199254740993、1.50（元の表記のまま比較します）',
     );
   });
 
@@ -90,6 +122,9 @@ describe('structured warnings', () => {
     );
     expect(first.notices.map((n) => n.title)).toEqual([FALLBACK_TITLES.left, PRECISION_TITLE]);
     expect(first.notices[0]!.description).toBe(bad.error);
+    expect(first.notices[1]!.description).toBe(
+      '右ファイル: 読み込むと表記が変わる数値: 9007199254740993（元の表記のまま比較します）',
+    );
     const again = decideStructuredNotices(
       { left: bad, right: good },
       first.errors,
@@ -101,5 +136,55 @@ describe('structured warnings', () => {
     expect(
       decideStructuredNotices({ left: other, right: good }, first.errors, first.precision).notices,
     ).toHaveLength(1);
+  });
+});
+
+// Python's reader keeps big integers exactly and the last of repeated keys:
+// read by it, the canonical text must hold the same data as the original, so
+// the key-sorted form never changes a value (a double-precision rewrite
+// would turn 9007199254740993 into ...992), and repeated keys stay visible.
+describe('canonical JSON read back by Python json', () => {
+  const inputs = [
+    '{"a":1,"a":2}',
+    '{"n":1e400,"m":-1e400}',
+    '{"n":9007199254740993,"m":-9007199254740993}',
+    '{"z":-0,"y":-0.0,"x":1E2,"w":1.0000000000000001,"v":12345678901234567890123}',
+    '{"b":{"k":[1,{"k":2,"k":3}],"a":"\\u00e9\\n"},"a":[true,false,null]}',
+    '[1e-400, 0.1, 5e-324, 1.7976931348623157e308]',
+  ];
+
+  it('holds the same data as the original for every input', () => {
+    const canonical = inputs.map((text) => normalizeStructured(text, 'x.json').text);
+    const script = [
+      'import json, sys',
+      'pairs = json.load(sys.stdin)',
+      'print(json.dumps([json.loads(a) == json.loads(b) for a, b in pairs]))',
+    ].join('\n');
+    const answer = execFileSync('python3', ['-c', script], {
+      input: JSON.stringify(inputs.map((text, i) => [text, canonical[i]])),
+      encoding: 'utf8',
+    });
+    expect(JSON.parse(answer)).toEqual(inputs.map(() => true));
+  });
+
+  it('keeps apart what Python tells apart', () => {
+    const pairs: [string, string][] = [
+      ['{"n":9007199254740993}', '{"n":9007199254740992}'],
+      ['{"n":1e400}', '{"n":null}'],
+      ['{"a":1,"a":2}', '{"a":1}'],
+    ];
+    const script = [
+      'import json, sys',
+      'print(json.dumps([json.loads(a) != json.loads(b) for a, b in json.load(sys.stdin)]))',
+    ].join('\n');
+    const python = JSON.parse(
+      execFileSync('python3', ['-c', script], { input: JSON.stringify(pairs), encoding: 'utf8' }),
+    ) as boolean[];
+    expect(python).toEqual([true, true, true]);
+    for (const [left, right] of pairs) {
+      expect(
+        normalizeStructured(left, 'l.json').text === normalizeStructured(right, 'r.json').text,
+      ).toBe(false);
+    }
   });
 });

@@ -2,7 +2,8 @@
 // a comparison shows changed data rather than reordered keys. A side that
 // cannot be parsed stays as it is and says why.
 
-import { parse as parseYaml, stringify as stringifyYaml } from 'yaml';
+import { parseDocument, stringify as stringifyYaml, visit } from 'yaml';
+import { canonicalJsonSource, readJsonSource, type JsonFindings } from './jsonSource';
 
 export type StructuredFormat = 'json' | 'yaml';
 
@@ -11,11 +12,37 @@ export interface NormalizedSide {
   readonly ok: boolean;
   /** The parser's message when the side could not be read. */
   readonly error: string | null;
+  /** What the reading changed or hid (repeated keys, numbers), one line each; null when nothing. */
   readonly precisionWarning: string | null;
 }
 
-export const PRECISION_WARNING =
-  '2^53 を超える整数が含まれています。JSON の数値は float64 に丸められるため、下位桁だけが異なる変更は構造化 diff で検出されない（または存在しない差分が出る）場合があります。生テキスト比較も併せてご確認ください。';
+// Lists in a warning stop after a few items; the rest are counted.
+const LISTED = 5;
+
+function listed(items: readonly string[]): string {
+  const shown = items.slice(0, LISTED).join('、');
+  return items.length > LISTED ? `${shown} ほか ${items.length - LISTED} 件` : shown;
+}
+
+export const KEPT_AS_WRITTEN = '（元の表記のまま比較します）';
+
+/** The warning lines for what a reading would have changed or hidden. */
+export function findingsWarning(findings: JsonFindings): string | null {
+  const lines: string[] = [];
+  if (findings.duplicateKeys.length > 0) {
+    const keys = findings.duplicateKeys.map(({ key, count }) => `${key} (${count} 回)`);
+    lines.push(`重複したキー: ${listed(keys)}`);
+  }
+  if (findings.outOfRange.length > 0) {
+    lines.push(`倍精度の範囲を超える数値: ${listed(findings.outOfRange)}${KEPT_AS_WRITTEN}`);
+  }
+  if (findings.changedByParsing.length > 0) {
+    lines.push(
+      `読み込むと表記が変わる数値: ${listed(findings.changedByParsing)}${KEPT_AS_WRITTEN}`,
+    );
+  }
+  return lines.length === 0 ? null : lines.join('\n');
+}
 
 /** The format by the lower-cased text after the last dot of the name. */
 export function structuredFormatOf(fileName: string): StructuredFormat | null {
@@ -27,58 +54,6 @@ export function structuredFormatOf(fileName: string): StructuredFormat | null {
   return null;
 }
 
-const MAX_SAFE = BigInt(Number.MAX_SAFE_INTEGER);
-
-/**
- * True when the JSON text holds an integer literal outside strings with at
- * least 16 digits, not followed by ".", "e" or "E", beyond 2^53 − 1.
- */
-export function hasUnsafeInteger(text: string): boolean {
-  let inString = false;
-  for (let i = 0; i < text.length; i++) {
-    const c = text.charCodeAt(i);
-    if (inString) {
-      if (c === 92 /* \ */) i++;
-      else if (c === 34 /* " */) inString = false;
-      continue;
-    }
-    if (c === 34) {
-      inString = true;
-      continue;
-    }
-    if (c < 48 || c > 57) continue;
-    // Digits inside a longer token (a fraction or an exponent) are not an integer literal.
-    const before = text[i - 1];
-    if (before !== undefined && /[\d.eE+]/.test(before)) continue;
-    let end = i;
-    while (end < text.length && text.charCodeAt(end) >= 48 && text.charCodeAt(end) <= 57) end++;
-    const next = text[end];
-    const digits = text.slice(i, end);
-    i = end - 1;
-    if (next === '.' || next === 'e' || next === 'E') continue;
-    if (digits.length >= 16 && BigInt(digits) > MAX_SAFE) return true;
-  }
-  return false;
-}
-
-/** JSON with two-space indentation and every object's keys in UTF-16 code unit order. */
-export function canonicalJson(value: unknown, indent = ''): string {
-  if (value === null || typeof value !== 'object') return JSON.stringify(value) ?? 'null';
-  const inner = `${indent}  `;
-  if (Array.isArray(value)) {
-    if (value.length === 0) return '[]';
-    return `[\n${value.map((item) => inner + canonicalJson(item, inner)).join(',\n')}\n${indent}]`;
-  }
-  // Plain comparison is code unit order; own keys include "__proto__" from the parser.
-  const keys = Object.keys(value).sort();
-  if (keys.length === 0) return '{}';
-  const record = value as Record<string, unknown>;
-  const entries = keys.map(
-    (key) => `${inner}${JSON.stringify(key)}: ${canonicalJson(record[key], inner)}`,
-  );
-  return `{\n${entries.join(',\n')}\n${indent}}`;
-}
-
 const messageOf = (error: unknown) =>
   error instanceof Error && error.message !== '' ? error.message : 'parse error';
 
@@ -88,20 +63,61 @@ export function normalizeStructured(text: string, fileName: string): NormalizedS
   if (text.trim() === '') return { text: '', ok: true, error: null, precisionWarning: null };
   try {
     if (format === 'json') {
-      const value: unknown = JSON.parse(text);
+      // The engine's reader decides what is JSON and says what is wrong with it.
+      JSON.parse(text);
+      const read = readJsonSource(text);
       return {
-        text: `${canonicalJson(value)}\n`,
+        text: `${canonicalJsonSource(read.root)}\n`,
         ok: true,
         error: null,
-        precisionWarning: hasUnsafeInteger(text) ? PRECISION_WARNING : null,
+        precisionWarning: findingsWarning(read.findings),
       };
     }
-    const value: unknown = parseYaml(text);
-    const written = stringifyYaml(value, { sortMapEntries: true, indent: 2, lineWidth: 0 });
-    return { text: written, ok: true, error: null, precisionWarning: null };
+    return normalizeYaml(text);
   } catch (error) {
     return { text, ok: false, error: messageOf(error), precisionWarning: null };
   }
+}
+
+const YAML_OPTIONS = { sortMapEntries: true, indent: 2, lineWidth: 0 } as const;
+// Stands in for a number written back as its source; no YAML text holds it.
+const placeholder = (n: number) => `\u0000kelvorin-number-${n}\u0000`;
+const PLACEHOLDER_WRITTEN = /"\\0kelvorin-number-(\d+)\\0"/g;
+
+/**
+ * YAML with sorted keys. Its reader makes doubles of numbers too, so a
+ * number value whose written form the writer would change stands as its
+ * source text, and is listed for the warning. YAML itself refuses repeated
+ * keys.
+ */
+function normalizeYaml(text: string): NormalizedSide {
+  const document = parseDocument(text);
+  if (document.errors.length > 0) throw document.errors[0]!;
+  const sources: string[] = [];
+  const outOfRange: string[] = [];
+  const changed: string[] = [];
+  visit(document, {
+    Scalar(key, node) {
+      if (key === 'key' || typeof node.value !== 'number' || node.source === undefined) return;
+      const source = node.source;
+      if (stringifyYaml(node.value).trimEnd() === source) return;
+      // Written forms of infinities and NaN are what they are; a finite-looking one is not.
+      if (!Number.isFinite(node.value) && /^[-+]?(\.inf|\.nan)$/i.test(source)) return;
+      (Number.isFinite(node.value) ? changed : outOfRange).push(source);
+      node.value = placeholder(sources.length);
+      sources.push(source);
+    },
+  });
+  const written = stringifyYaml(document.toJS(), YAML_OPTIONS).replace(
+    PLACEHOLDER_WRITTEN,
+    (_match, index: string) => sources[Number(index)]!,
+  );
+  return {
+    text: written,
+    ok: true,
+    error: null,
+    precisionWarning: findingsWarning({ duplicateKeys: [], outOfRange, changedByParsing: changed }),
+  };
 }
 
 export interface StructuredPair {

@@ -21,6 +21,8 @@ export const FALLBACK_TITLES = {
 
 export const PRECISION_TITLE = '構造化 diff の精度に注意';
 
+const SIDE_LABELS = { left: '左ファイル', right: '右ファイル' } as const;
+
 export interface NoticeDecision {
   readonly notices: readonly StructuredNotice[];
   /** The errors to keep with the tab; the same object when nothing changed. */
@@ -41,7 +43,12 @@ export function decideStructuredNotices(
       notices.push({ title: FALLBACK_TITLES[side], description: error });
     }
   }
-  const precision = pair.left.precisionWarning ?? pair.right.precisionWarning;
+  // Both sides' warnings, each under its side, so neither hides the other.
+  const sides = (['left', 'right'] as const).flatMap((side) => {
+    const warning = pair[side].precisionWarning;
+    return warning === null ? [] : [`${SIDE_LABELS[side]}: ${warning.replace(/\n/g, ` / `)}`];
+  });
+  const precision = sides.length === 0 ? null : sides.join('\n');
   if (precision !== null && precision !== lastPrecision) {
     notices.push({ title: PRECISION_TITLE, description: precision });
   }

@@ -2,7 +2,7 @@
 // texts (3 lines of context), cut to its first 50,000 characters, inside the
 // fixed instructions.
 
-import { exportPatch } from '../../text/patch/exportPatch';
+import { rowsPatch } from '../../text/patch/rowsPatch';
 import type { TextDiffResult } from '../../text/textDiffTypes';
 
 export const MAX_DIFF_CHARS = 50000;
@@ -48,7 +48,7 @@ export function summaryPrompt(
   leftName: string,
   rightName: string,
 ): SummaryPrompt {
-  return promptForDiffText(exportPatch(result, leftName, rightName));
+  return promptForDiffText(rowsPatch(result, leftName, rightName));
 }
 
 /** The summary as shown: with the warning line first when the diff was cut. */

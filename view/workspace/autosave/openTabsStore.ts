@@ -78,6 +78,17 @@ const tabSchema = z.object({
   foldUnchanged: z.boolean(),
   foldContext: z.number().int().min(0).max(100),
   alignSpreadsheetRows: z.boolean(),
+  // Absent in records written before folders were kept.
+  folderPaths: z
+    .object({
+      left: z.string().max(4096),
+      right: z.string().max(4096),
+      leftName: z.string().max(4096),
+      rightName: z.string().max(4096),
+      followLinks: z.boolean(),
+    })
+    .nullable()
+    .optional(),
   pendingRecovery: z
     .object({
       recentComparisonId: z.string().min(1).max(512),
@@ -163,6 +174,7 @@ function storedTab(w: ComparisonWorkspace): StoredTab {
     foldUnchanged: w.foldUnchanged,
     foldContext: w.foldContext,
     alignSpreadsheetRows: w.alignSpreadsheetRows,
+    folderPaths: w.folderPaths,
     pendingRecovery: w.pendingRecovery && {
       recentComparisonId: w.pendingRecovery.recentComparisonId,
       left: {
@@ -229,6 +241,7 @@ export function workspaceFromStoredTab(t: StoredTab): ComparisonWorkspace {
     foldContext: t.foldContext,
     alignSpreadsheetRows: t.alignSpreadsheetRows,
     folderEverOpened: t.mainTab === 'folder',
+    folderPaths: t.folderPaths ?? null,
     pendingRecovery: t.pendingRecovery,
   };
 }

@@ -1,7 +1,11 @@
 // Two texts in mode "merge": the two-way merge over their text diff, or,
 // with a common ancestor, the three-way merge; the base bar above both.
 
-import { useRef } from 'react';
+import { useMemo, useRef } from 'react';
+import { saveTextFile } from '../../native/saveFile';
+import type { MergeNotices } from '../../text/merge/mergeOutput';
+import { lineBreaksOf } from '../../text/merge/twoWayMerge';
+import type { WorkspaceController } from '../workspaceController';
 import { WorkerFailureDisplay } from '../ui/WorkerFailureDisplay';
 import { threeWayMergeEngine, type ThreeWayMergeRequest } from '../../text/merge/mergeEngine';
 import { ThreeWayMergeView } from '../../text/merge/ThreeWayMergeView';
@@ -12,8 +16,14 @@ import { canToggleMerge, toggleMerge } from '../model/workspaceModes';
 import { useTabJob } from '../ui/useTabJob';
 import { useController, usePanel } from '../ui/workspaceContext';
 import type { ComparisonKindEntry, KindViewProps } from './comparisonKind';
-import { textDiffJob } from './textDiffJob';
+import { textDiffJob, textDiffRequest } from './textDiffJob';
 import { useKindJob } from './useKindJob';
+
+const mergeNotices = (controller: WorkspaceController): MergeNotices => ({
+  success: (title, options) => controller.notices.success(title, options),
+  error: (title, options) => controller.notices.error(title, options),
+  confirm: (message) => controller.confirm(message),
+});
 
 function Computing() {
   return (
@@ -72,6 +82,11 @@ function BaseBar({ workspace }: KindViewProps) {
 function TwoWay({ workspace }: KindViewProps) {
   const controller = useController();
   const diff = useKindJob(textDiffJob, workspace);
+  // The rows' line numbers are those of the compared texts; their breaks go into the result.
+  const request = textDiffRequest(workspace);
+  const leftText = request?.leftText ?? '';
+  const rightText = request?.rightText ?? '';
+  const lineBreaks = useMemo(() => lineBreaksOf(leftText, rightText), [leftText, rightText]);
   if (diff.phase === 'failed' && diff.error) {
     return (
       <WorkerFailureDisplay error={diff.error} retry={diff.retry} onRetry={diff.requestRetry} />
@@ -81,9 +96,11 @@ function TwoWay({ workspace }: KindViewProps) {
   return (
     <TwoWayMergeView
       rows={diff.result.lines}
+      lineBreaks={lineBreaks}
       leftName={workspace.leftFile.filename}
       rightName={workspace.rightFile.filename}
-      notices={controller.notices}
+      notices={mergeNotices(controller)}
+      save={saveTextFile}
     />
   );
 }
@@ -114,7 +131,8 @@ function ThreeWay({ workspace }: KindViewProps) {
       baseName={workspace.baseFile.filename}
       leftName={workspace.leftFile.filename}
       rightName={workspace.rightFile.filename}
-      notices={controller.notices}
+      notices={mergeNotices(controller)}
+      save={saveTextFile}
       {...(launch?.mode === 'merge'
         ? { saveAndExit: (text: string) => launchTabs.save(tabId, text) }
         : {})}

@@ -2,7 +2,9 @@
 // printing and the patch of the text comparison on screen.
 
 import { exportPatch, patchFileName } from '../../text/patch/exportPatch';
-import { downloadText, PLAIN_TEXT_UTF8 } from '../../text/report/download';
+import { saveAndTell } from '../../contract';
+import { saveTextFile } from '../../native/saveFile';
+import { PLAIN_TEXT_UTF8 } from '../../text/report/download';
 import { CSV_MEDIA_TYPE, buildCsvReport } from '../../text/report/csvReport';
 import {
   EXPORT_MESSAGES,
@@ -83,12 +85,16 @@ export function ReportExport({ workspace }: { workspace: ComparisonWorkspace }) 
             const { buildHtmlReport, HTML_MEDIA_TYPE } =
               await import('../../text/report/htmlReport');
             const html = await buildHtmlReport(input);
-            downloadText(
-              reportFileName(input.leftName, input.rightName, 'html'),
-              html,
-              HTML_MEDIA_TYPE,
+            await saveAndTell(
+              saveTextFile,
+              {
+                name: reportFileName(input.leftName, input.rightName, 'html'),
+                text: html,
+                mediaType: HTML_MEDIA_TYPE,
+              },
+              { saved: EXPORT_MESSAGES.downloaded('HTML'), failed: EXPORT_MESSAGES.saveFailed },
+              notices,
             );
-            notices.success(EXPORT_MESSAGES.downloaded('HTML'));
           }),
         },
         {
@@ -96,12 +102,16 @@ export function ReportExport({ workspace }: { workspace: ComparisonWorkspace }) 
           disabledReason: reportReason,
           run: withReport((input) => {
             const csv = buildCsvReport(input);
-            downloadText(
-              reportFileName(input.leftName, input.rightName, 'csv'),
-              csv,
-              CSV_MEDIA_TYPE,
-            );
-            notices.success(EXPORT_MESSAGES.downloaded('CSV'));
+            return saveAndTell(
+              saveTextFile,
+              {
+                name: reportFileName(input.leftName, input.rightName, 'csv'),
+                text: csv,
+                mediaType: CSV_MEDIA_TYPE,
+              },
+              { saved: EXPORT_MESSAGES.downloaded('CSV'), failed: EXPORT_MESSAGES.saveFailed },
+              notices,
+            ).then(() => undefined);
           }),
         },
         {
@@ -127,12 +137,23 @@ export function ReportExport({ workspace }: { workspace: ComparisonWorkspace }) 
               notices.error(refusal ?? EXPORT_MESSAGES.patchRunning);
               return;
             }
-            downloadText(
-              patchFileName(leftFile.filename, rightFile.filename),
-              exportPatch(result, leftFile.filename, rightFile.filename),
-              PLAIN_TEXT_UTF8,
+            // From the texts as read, not as compared: whitespace ignored or keys
+            // sorted for the view must not leak into a patch meant to be applied.
+            void saveAndTell(
+              saveTextFile,
+              {
+                name: patchFileName(leftFile.filename, rightFile.filename),
+                text: exportPatch(
+                  leftFile.content,
+                  rightFile.content,
+                  leftFile.filename,
+                  rightFile.filename,
+                ),
+                mediaType: PLAIN_TEXT_UTF8,
+              },
+              { saved: EXPORT_MESSAGES.patchDownloaded, failed: EXPORT_MESSAGES.saveFailed },
+              notices,
             );
-            notices.success(EXPORT_MESSAGES.patchDownloaded);
           },
         },
       ]}

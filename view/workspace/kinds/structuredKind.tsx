@@ -2,7 +2,8 @@
 // the option of comparing both in their canonical, key-sorted form (Alt+O).
 
 import { useEffect } from 'react';
-import { decideStructuredNotices } from '../../text/structured/structuredNotices';
+import { AlertTriangle } from 'lucide-react';
+import { decideStructuredNotices, PRECISION_TITLE } from '../../text/structured/structuredNotices';
 import { TextDiffResults } from '../ui/TextDiffResults';
 import { useController, usePanel } from '../ui/workspaceContext';
 import { STRUCTURED_OPTION, structuredOptionCommand } from '../commands/workspaceCommands';
@@ -55,10 +56,27 @@ function StructuredOption({ workspace }: KindViewProps) {
   );
 }
 
+// What the canonical form kept as written (repeated keys, numbers a reading
+// would change), beside the result for as long as it is shown.
+function StructuredWarning({ workspace }: KindViewProps) {
+  const pair = structuredPairOf(workspace);
+  if (pair === null) return null;
+  const warning = decideStructuredNotices(pair, { left: null, right: null }, null).precision;
+  if (warning === null) return null;
+  return (
+    <span className="kv-structured-warning" role="note" tabIndex={0}>
+      <AlertTriangle size={13} aria-hidden="true" />
+      {PRECISION_TITLE}
+      <span className="kv-structured-warning-detail">{warning}</span>
+    </span>
+  );
+}
+
 function StructuredHeader({ workspace }: KindViewProps) {
   return (
     <span className="kv-structured-options">
       <StructuredOption workspace={workspace} />
+      <StructuredWarning workspace={workspace} />
       <WhitespaceOption workspace={workspace} />
     </span>
   );

@@ -4,7 +4,7 @@
 
 import { z } from 'zod';
 import type { NativeCommandArgs } from '../../native/nativeCommands';
-import { createFolderTabs } from '../intake/folderFileText';
+import { createNativeFolderTabs } from '../../documents/folder/windowFolderTabs';
 import {
   createDefaultWorkspace,
   EMPTY_INPUT,
@@ -19,7 +19,6 @@ import {
   bytesOfBase64,
   LaunchReadError,
   loadLaunchFile,
-  loadLaunchFolder,
   loadLaunchText,
   type LaunchFileDeps,
 } from './launchFiles';
@@ -185,13 +184,7 @@ export function startLaunches(controller: WorkspaceController, bridge: LaunchBri
       } else {
         workspace = folderWorkspace();
       }
-      const folders =
-        request.mode === 'folders'
-          ? await Promise.all([
-              loadLaunchFolder(request.left, deps.readBytes),
-              loadLaunchFolder(request.right, deps.readBytes),
-            ])
-          : null;
+      const folders = request.mode === 'folders' ? request : null;
 
       if (controller.openComparison(workspace, FULL_DESCRIPTION) === 'full') {
         releaseNative(loaded);
@@ -199,12 +192,12 @@ export function startLaunches(controller: WorkspaceController, bridge: LaunchBri
       }
       const tabId = controller.tabs.getState().activeTabId;
       if (folders !== null) {
-        const store = controller.jobs.storeOf(createFolderTabs);
-        await Promise.all([
-          store.readSide(tabId, 'left', folders[0].files, folders[0].skips),
-          store.readSide(tabId, 'right', folders[1].files, folders[1].skips),
-        ]);
-        store.update(tabId, (s) => ({ ...s, run: s.run + 1, filter: 'all', selected: null }));
+        // The engine reads both folders by the paths the command line named.
+        const store = controller.jobs.storeOf(createNativeFolderTabs);
+        store.choose(tabId, 'left', folders.left);
+        store.choose(tabId, 'right', folders.right);
+        store.update(tabId, (s) => ({ ...s, followLinks: folders.followLinks }));
+        void store.start(tabId);
       }
       if (request.mode === 'single') controller.focusSlot(tabId, 'right');
       if (request.wait || request.mode === 'merge') {

@@ -2,13 +2,11 @@
 // folder reader take: the same size rules, the same readers, as if the user
 // had picked them.
 
-import type { FolderSkip } from '../../documents/folder/folderTypes';
-import type { PickedFile } from '../../documents/folder/readFolderSide';
 import type { LoadedFile } from '../intake/inputActions';
 import { decodeTextBytes, modifiedAtText, readInputFile } from '../intake/fileReading';
 import { comparisonKindOf } from '../model/fileKinds';
 import { sizeDecision } from '../intake/sizePolicy';
-import type { LaunchFile, LaunchFolder } from './launchRequest';
+import type { LaunchFile } from './launchRequest';
 
 export type ReadBytes = (index: number) => Promise<Uint8Array<ArrayBuffer>>;
 
@@ -84,33 +82,6 @@ export async function loadLaunchText(
   const picked = await fileOf(file, deps);
   const { text, encoding } = decodeTextBytes(new Uint8Array(await picked.arrayBuffer()));
   return { content: text, filename: name, encoding, sourceFile: picked };
-}
-
-/** A folder side as the directory picker would give it, with what the core left out. */
-export async function loadLaunchFolder(
-  folder: LaunchFolder,
-  readBytes: ReadBytes,
-): Promise<{ files: PickedFile[]; skips: FolderSkip[] }> {
-  const files: PickedFile[] = [];
-  // A few reads at a time: each answer is a whole file.
-  let cursor = 0;
-  const reader = async () => {
-    while (cursor < folder.files.length) {
-      const entry = folder.files[cursor++]!;
-      const bytes = await readBytes(entry.index);
-      const name = entry.path.split('/').pop() ?? entry.path;
-      files.push({
-        file: new File([bytes], name, { lastModified: entry.modifiedMs ?? Date.now() }),
-        relativePath: entry.path,
-        name,
-      });
-    }
-  };
-  await Promise.all(Array.from({ length: Math.min(4, folder.files.length) }, reader));
-  files.sort((a, b) =>
-    a.relativePath < b.relativePath ? -1 : a.relativePath > b.relativePath ? 1 : 0,
-  );
-  return { files, skips: folder.skips.map((s) => ({ path: s.path, reason: s.reason })) };
 }
 
 /** Base64 from the bridge into bytes, without building a string per byte. */

@@ -24,23 +24,11 @@ export const launchFileSchema = z.object({
   nativeSource: nativeSourceSchema.optional(),
 });
 
+// A folder the program registered with the native engine, which reads it by path.
 const folderSchema = z.object({
+  folderId: z.string().min(1).max(512),
   name: z.string(),
-  files: z.array(
-    z.object({
-      index: z.number().int().nonnegative(),
-      path: z.string().min(1),
-      size: z.number().int().nonnegative(),
-      modifiedMs: z.number().int().nullable(),
-    }),
-  ),
-  skips: z.array(
-    z.object({
-      path: z.string(),
-      reason: z.enum(['too-many-files', 'file-too-large', 'folder-too-large', 'binary']),
-    }),
-  ),
-  truncated: z.boolean(),
+  path: z.string(),
 });
 
 const common = { requestId: z.string().min(1).max(512), wait: z.boolean() };
@@ -60,7 +48,13 @@ export const launchRequestSchema = z.discriminatedUnion('mode', [
     right: launchFileSchema,
     outputName: z.string(),
   }),
-  z.object({ ...common, mode: z.literal('folders'), left: folderSchema, right: folderSchema }),
+  z.object({
+    ...common,
+    mode: z.literal('folders'),
+    left: folderSchema,
+    right: folderSchema,
+    followLinks: z.boolean(),
+  }),
   /** One file: the intake with it on the left, waiting for the other side. */
   z.object({ ...common, mode: z.literal('single'), left: launchFileSchema }),
   /** A share link handed to the program (checked for its form, decoded here). */

@@ -80,6 +80,14 @@ export interface ExcelComparisonStatus {
   readonly error: unknown;
 }
 
+export interface FolderPaths {
+  readonly left: string;
+  readonly right: string;
+  readonly leftName: string;
+  readonly rightName: string;
+  readonly followLinks: boolean;
+}
+
 export interface ComparisonWorkspace {
   readonly preferredFormat: PreferredFormat;
   readonly inputStage: InputStage;
@@ -104,6 +112,8 @@ export interface ComparisonWorkspace {
   readonly wrapLines: boolean;
   readonly cameFromFolder: boolean;
   readonly folderEverOpened: boolean;
+  /** The folders of the folder mode, by path, so that a restored tab compares them again. */
+  readonly folderPaths: FolderPaths | null;
   readonly structuredErrors: PerSide<string | null>;
   readonly excelComparisonStatus: ExcelComparisonStatus | null;
   /** The spreadsheet view aligns rows by content before comparing cells. */
@@ -137,6 +147,7 @@ export function createDefaultWorkspace(): ComparisonWorkspace {
     wrapLines: false,
     cameFromFolder: false,
     folderEverOpened: false,
+    folderPaths: null,
     structuredErrors: { left: null, right: null },
     excelComparisonStatus: null,
     alignSpreadsheetRows: false,

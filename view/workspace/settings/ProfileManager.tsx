@@ -2,6 +2,7 @@
 // duplicating, deleting, and the profile file in and out.
 
 import { useId, useState, type ChangeEvent } from 'react';
+import { saveTextFile } from '../../native/saveFile';
 import type { ComparisonProfile } from '../../contract/profile';
 import {
   MAX_PROFILE_FILE_BYTES,
@@ -17,6 +18,7 @@ import {
 } from '../../text/profiles/profileMessages';
 import { useProfiles, useProfileStore } from '../ui/useProfiles';
 
+const PROFILE_SAVE_FAILED = 'プロファイルのファイルを保存できませんでした。';
 const SIZE_MESSAGE = 'プロファイル JSON は 2 MB 以内にしてください。';
 
 const ORIGIN_LABEL: Readonly<Record<ComparisonProfile['origin'], string>> = {
@@ -25,17 +27,6 @@ const ORIGIN_LABEL: Readonly<Record<ComparisonProfile['origin'], string>> = {
   team: 'チーム',
   imported: '取り込み',
 };
-
-function saveText(text: string, name: string) {
-  const url = URL.createObjectURL(new Blob([text], { type: PROFILE_FILE_MEDIA_TYPE }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = name;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 60_000);
-}
 
 export function ProfileManager() {
   const store = useProfileStore();
@@ -55,11 +46,28 @@ export function ProfileManager() {
     }
   };
 
-  const exportProfiles = (list: readonly ComparisonProfile[]) =>
-    attempt(() => {
-      saveText(writeProfileFile(list), profileFileName(list.length));
-      return profileNotices.exported(list.length);
-    });
+  // Said to be written only once the host wrote the file; a cancelled dialog says nothing.
+  const exportProfiles = (list: readonly ComparisonProfile[]) => {
+    let text: string;
+    try {
+      text = writeProfileFile(list);
+    } catch (e) {
+      setMessage({ text: profileFailureMessage(e), failed: true });
+      return;
+    }
+    saveTextFile(profileFileName(list.length), text, PROFILE_FILE_MEDIA_TYPE).then(
+      (outcome) => {
+        if (outcome.kind === 'saved') {
+          setMessage({ text: profileNotices.exported(list.length), failed: false });
+        }
+      },
+      (e: unknown) =>
+        setMessage({
+          text: `${PROFILE_SAVE_FAILED}${e instanceof Error && e.message ? ` ${e.message}` : ''}`,
+          failed: true,
+        }),
+    );
+  };
 
   const onFile = async (event: ChangeEvent<HTMLInputElement>) => {
     const file = event.target.files?.[0];

@@ -1,0 +1,49 @@
+#pragma once
+// Deciding one pair of files of a folder comparison. Bytes decide first: two
+// files with equal bytes are the same without being decoded. Files whose
+// bytes differ are compared as texts, decoded with the intake's detection,
+// and only texts that decode exactly on both sides may still come out the
+// same (when they differ only in line endings or a final line break).
+// Binary files, documents and texts too large to align are different.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cancellation.hpp"
+#include "diff_rows.hpp"
+
+namespace kelvorin::engine {
+
+enum class PairContent : std::uint8_t { kText, kBinary, kDocument, kLarge };
+const char* pair_content_word(PairContent content);
+
+struct PairVerdict {
+  bool same = false;
+  bool bytes_equal = false;
+  PairContent content = PairContent::kText;
+  bool has_stats = false;
+  DiffStats stats;
+  // 1-based lines where the first difference begins on each side.
+  std::uint32_t preview_left = 1, preview_right = 1;
+  std::string left_encoding, right_encoding;
+  // The system's message when a side could not be read; the pair is then skipped.
+  std::string left_error, right_error;
+};
+
+// Texts larger than this are not aligned line by line.
+inline constexpr std::uint64_t kMaxAlignedBytes = 64ull << 20;
+
+// The pair's verdict from both files' whole bytes (already known to differ or not).
+PairVerdict compare_contents(std::string_view path, std::string_view left, std::string_view right,
+                             const CancelToken& cancel);
+
+// Reads the pair below both chosen folders and decides it.
+PairVerdict compare_file_pair(int left_root, int right_root, const std::string& path,
+                              bool follow_links, const CancelToken& cancel);
+
+// Named like a binary format, or a document the page converts.
+bool has_binary_extension(std::string_view path);
+bool has_document_extension(std::string_view path);
+
+}  // namespace kelvorin::engine

@@ -1,0 +1,123 @@
+import { describe, expect, it } from 'vitest';
+import type { FolderSessionStatus } from '../../native/folderSchemas';
+import { NativeFolderTabs, type FolderEngine } from './nativeFolderTabs';
+
+const status = (over: Partial<FolderSessionStatus> = {}): FolderSessionStatus => ({
+  sessionId: 'folders-1',
+  generation: 1,
+  phase: 'walking',
+  leftName: 'a',
+  rightName: 'b',
+  followLinks: false,
+  listed: { left: 0, right: 0 },
+  compared: 0,
+  toCompare: 0,
+  counts: { different: 0, same: 0, leftOnly: 0, rightOnly: 0, skipped: 0, total: 0 },
+  changed: 0,
+  changedRows: 0,
+  watching: false,
+  watchNotice: null,
+  notice: null,
+  error: null,
+  ...over,
+});
+
+/** An engine that records the calls and answers from a table; events are sent by the test. */
+function fakeEngine(answers: Record<string, (args: Record<string, unknown>) => unknown>) {
+  const calls: [string, Record<string, unknown>][] = [];
+  let listener: ((payload: unknown) => void) | null = null;
+  const engine = {
+    invoke: (command: string, args: Record<string, unknown>) => {
+      calls.push([command, args]);
+      const answer = answers[command];
+      if (!answer) return Promise.reject(new Error(`no answer for ${command}`));
+      try {
+        return Promise.resolve(answer(args));
+      } catch (error) {
+        return Promise.reject(error as Error);
+      }
+    },
+    listen: (_event: string, l: (payload: unknown) => void) => {
+      listener = l;
+      return () => (listener = null);
+    },
+  } as unknown as FolderEngine;
+  return { engine, calls, send: (payload: unknown) => listener?.(payload) };
+}
+
+const chosen = (id: string, name: string) => ({ folderId: id, name, path: `/tmp/${name}` });
+
+describe('the folder tabs over the native engine', () => {
+  it('starts one session, follows its events, and runs the same session again', async () => {
+    const { engine, calls, send } = fakeEngine({
+      native_start_folder_comparison: () => status(),
+      native_recompare_folder: () => status({ generation: 2 }),
+    });
+    const tabs = new NativeFolderTabs(engine);
+    const stop = tabs.subscribe(() => undefined);
+    tabs.choose('t', 'left', chosen('folder-l', 'a'));
+    tabs.choose('t', 'right', chosen('folder-r', 'b'));
+    await tabs.start('t');
+    expect(calls.at(-1)).toEqual([
+      'native_start_folder_comparison',
+      { leftFolderId: 'folder-l', rightFolderId: 'folder-r', followLinks: false },
+    ]);
+    // A later state wins; an older one that arrives late does not undo it.
+    send(status({ phase: 'completed', counts: { ...status().counts, total: 3, same: 3 } }));
+    send(status({ phase: 'comparing' }));
+    expect(tabs.stateOf('t').session?.phase).toBe('completed');
+    // Another session's events are not this tab's.
+    send(status({ sessionId: 'folders-2', phase: 'failed', error: 'x' }));
+    expect(tabs.stateOf('t').session?.sessionId).toBe('folders-1');
+    await tabs.start('t');
+    expect(calls.at(-1)).toEqual([
+      'native_recompare_folder',
+      { sessionId: 'folders-1', onlyChanged: false },
+    ]);
+    expect(tabs.stateOf('t').session?.generation).toBe(2);
+    stop();
+  });
+
+  it('releases the session when a folder is chosen again or the tab goes', async () => {
+    const { engine, calls } = fakeEngine({
+      native_start_folder_comparison: () => status({ phase: 'comparing' }),
+      native_cancel_folder_comparison: () => null,
+      native_release_folder_session: () => null,
+    });
+    const tabs = new NativeFolderTabs(engine);
+    tabs.choose('t', 'left', chosen('folder-l', 'a'));
+    tabs.choose('t', 'right', chosen('folder-r', 'b'));
+    await tabs.start('t');
+    tabs.choose('t', 'right', chosen('folder-r2', 'c'));
+    expect(calls.map((c) => c[0])).toEqual([
+      'native_start_folder_comparison',
+      'native_cancel_folder_comparison',
+      'native_release_folder_session',
+    ]);
+    expect(tabs.stateOf('t').session).toBeNull();
+    await tabs.start('t');
+    tabs.keepTabs([]);
+    expect(calls.at(-1)).toEqual(['native_release_folder_session', { sessionId: 'folders-1' }]);
+  });
+
+  it('opens a restored tab’s folders by path and compares them; a refusal is said', async () => {
+    const { engine, calls } = fakeEngine({
+      native_open_folder: (args) => {
+        if (args.path === '/gone')
+          throw new Error('フォルダを開けませんでした: No such file or directory');
+        return chosen(`id-${String(args.path)}`, String(args.label));
+      },
+      native_start_folder_comparison: () => status(),
+    });
+    const tabs = new NativeFolderTabs(engine);
+    const kept = { left: '/x', right: '/y', leftName: '元', rightName: '新', followLinks: true };
+    expect(await tabs.restore('t', kept)).toBeNull();
+    expect(tabs.stateOf('t').left?.name).toBe('元');
+    expect(calls.at(-1)).toEqual([
+      'native_start_folder_comparison',
+      { leftFolderId: 'id-/x', rightFolderId: 'id-/y', followLinks: true },
+    ]);
+    expect(await tabs.restore('u', { ...kept, right: '/gone' })).toContain('開けませんでした');
+    expect(tabs.stateOf('u').left).toBeNull();
+  });
+});

@@ -1,0 +1,247 @@
+// The folder mode of each tab over the native engine: the two chosen folders,
+// the session that compares them (its latest state, kept current by the
+// engine's events) and where the user is in the list. The engine holds the
+// rows; this store holds identifiers and counts only. Kept outside the view
+// so a tab's folders, result and selection survive a switch to another mode.
+
+import type { TabStore } from '../../contract';
+import type {
+  NativeCommandArgs,
+  NativeCommandName,
+  NativeCommandResult,
+} from '../../native/nativeCommands';
+import {
+  FOLDER_STATUS_EVENT,
+  folderSessionStatusSchema,
+  type ChosenFolder,
+  type FolderSessionStatus,
+} from '../../native/folderSchemas';
+import type { FolderFilter } from './folderPresentation';
+
+export type FolderSideName = 'left' | 'right';
+
+/** What the store needs of the native core; the bridge in the window, a fake in tests. */
+export interface FolderEngine {
+  invoke<K extends NativeCommandName>(
+    command: K,
+    args: NativeCommandArgs[K],
+  ): Promise<NativeCommandResult<K>>;
+  listen(event: string, listener: (payload: unknown) => void): () => void;
+}
+
+export interface FolderTabState {
+  readonly left: ChosenFolder | null;
+  readonly right: ChosenFolder | null;
+  readonly picking: { readonly left: boolean; readonly right: boolean };
+  readonly followLinks: boolean;
+  /** The session's latest state; null before the first start or after a cancel. */
+  readonly session: FolderSessionStatus | null;
+  /** Why the last start was refused. */
+  readonly startError: string | null;
+  readonly selected: string | null;
+  readonly filter: FolderFilter | 'changed';
+  readonly search: string;
+  readonly skipsOpen: boolean;
+  readonly listTop: number;
+}
+
+export const EMPTY_FOLDER_TAB: FolderTabState = {
+  left: null,
+  right: null,
+  picking: { left: false, right: false },
+  followLinks: false,
+  session: null,
+  startError: null,
+  selected: null,
+  filter: 'all',
+  search: '',
+  skipsOpen: false,
+  listTop: 0,
+};
+
+export const isRunning = (s: FolderSessionStatus | null) =>
+  s !== null && (s.phase === 'walking' || s.phase === 'comparing');
+
+const message = (error: unknown) =>
+  error instanceof Error && error.message ? error.message : String(error);
+
+/** The newer of two states of one session: a later run, or further along in the same. */
+function newer(a: FolderSessionStatus, b: FolderSessionStatus): FolderSessionStatus {
+  if (a.sessionId !== b.sessionId) return b;
+  if (b.generation !== a.generation) return b.generation > a.generation ? b : a;
+  const rank = (s: FolderSessionStatus) =>
+    s.phase === 'walking' ? 0 : s.phase === 'comparing' ? 1 : 2;
+  if (rank(b) !== rank(a)) return rank(b) > rank(a) ? b : a;
+  return b;
+}
+
+export class NativeFolderTabs implements TabStore {
+  private readonly tabs = new Map<string, FolderTabState>();
+  private readonly listeners = new Set<() => void>();
+  private snapshot: ReadonlyMap<string, FolderTabState> = new Map();
+  private unlisten: (() => void) | null = null;
+
+  constructor(private readonly engine: FolderEngine) {}
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    this.unlisten ??= this.engine.listen(FOLDER_STATUS_EVENT, (payload) => this.onStatus(payload));
+    return () => this.listeners.delete(listener);
+  };
+
+  getSnapshot = (): ReadonlyMap<string, FolderTabState> => this.snapshot;
+
+  stateOf(tabId: string): FolderTabState {
+    return this.tabs.get(tabId) ?? EMPTY_FOLDER_TAB;
+  }
+
+  update(tabId: string, change: (state: FolderTabState) => FolderTabState): void {
+    const before = this.stateOf(tabId);
+    const after = change(before);
+    if (after === before) return;
+    this.tabs.set(tabId, after);
+    this.publish();
+  }
+
+  /** Shows the host's folder chooser for a side; resolves with an error message, or null. */
+  async pick(tabId: string, side: FolderSideName): Promise<string | null> {
+    this.update(tabId, (s) => ({ ...s, picking: { ...s.picking, [side]: true } }));
+    try {
+      const chosen = await this.engine.invoke('native_pick_folder', { side });
+      this.update(tabId, (s) => ({ ...s, picking: { ...s.picking, [side]: false } }));
+      if (chosen !== null) this.choose(tabId, side, chosen);
+      return null;
+    } catch (error) {
+      this.update(tabId, (s) => ({ ...s, picking: { ...s.picking, [side]: false } }));
+      return message(error);
+    }
+  }
+
+  /** A side's folder, from the chooser, the command line or a restored tab. */
+  choose(tabId: string, side: FolderSideName, folder: ChosenFolder): void {
+    this.forget(tabId);
+    this.update(tabId, (s) => ({ ...s, [side]: folder, session: null, selected: null }));
+  }
+
+  /** A restored tab's folders, opened again by path and compared; an error message, or null. */
+  async restore(
+    tabId: string,
+    kept: {
+      readonly left: string;
+      readonly right: string;
+      readonly leftName: string;
+      readonly rightName: string;
+      readonly followLinks: boolean;
+    },
+  ): Promise<string | null> {
+    try {
+      const [left, right] = await Promise.all([
+        this.engine.invoke('native_open_folder', { path: kept.left, label: kept.leftName }),
+        this.engine.invoke('native_open_folder', { path: kept.right, label: kept.rightName }),
+      ]);
+      const state = this.stateOf(tabId);
+      if (state.left !== null || state.right !== null) return null; // chosen meanwhile
+      this.update(tabId, (s) => ({ ...s, left, right, followLinks: kept.followLinks }));
+      await this.start(tabId);
+      return null;
+    } catch (error) {
+      return message(error);
+    }
+  }
+
+  setFollowLinks(tabId: string, followLinks: boolean): void {
+    this.forget(tabId);
+    this.update(tabId, (s) => ({ ...s, followLinks, session: null }));
+  }
+
+  /**
+   * "比較開始" and "再比較": the same session reads both trees again; new
+   * folders make a new one. `onlyChanged` decides again only the rows the
+   * watcher marked (the engine walks again when a name came or went).
+   */
+  async start(tabId: string, onlyChanged = false): Promise<void> {
+    const state = this.stateOf(tabId);
+    const { left, right, session } = state;
+    if (!left || !right || isRunning(session)) return;
+    this.update(tabId, (s) => ({ ...s, startError: null, filter: 'all', selected: null }));
+    try {
+      const status =
+        session !== null
+          ? await this.engine.invoke('native_recompare_folder', {
+              sessionId: session.sessionId,
+              onlyChanged,
+            })
+          : await this.engine.invoke('native_start_folder_comparison', {
+              leftFolderId: left.folderId,
+              rightFolderId: right.folderId,
+              followLinks: state.followLinks,
+            });
+      this.setStatus(tabId, status);
+    } catch (error) {
+      if (session !== null) {
+        // The session expired (pushed out by newer ones): start a fresh one.
+        this.update(tabId, (s) => ({ ...s, session: null }));
+        if (this.stateOf(tabId).session === null && left && right) return this.start(tabId);
+      }
+      this.update(tabId, (s) => ({ ...s, startError: message(error) }));
+    }
+  }
+
+  /** Stops a running comparison; its session is released. */
+  cancel(tabId: string): void {
+    this.forget(tabId);
+    this.update(tabId, (s) => ({ ...s, session: null }));
+  }
+
+  keepTabs(tabIds: readonly string[]): void {
+    const keep = new Set(tabIds);
+    let changed = false;
+    for (const tabId of [...this.tabs.keys()]) {
+      if (keep.has(tabId)) continue;
+      this.forget(tabId);
+      this.tabs.delete(tabId);
+      changed = true;
+    }
+    if (changed) this.publish();
+  }
+
+  shutdown(): void {
+    this.keepTabs([]);
+    this.unlisten?.();
+    this.unlisten = null;
+  }
+
+  private forget(tabId: string): void {
+    const session = this.stateOf(tabId).session;
+    if (session === null) return;
+    const sessionId = session.sessionId;
+    if (isRunning(session)) {
+      void this.engine.invoke('native_cancel_folder_comparison', { sessionId }).catch(() => null);
+    }
+    void this.engine.invoke('native_release_folder_session', { sessionId }).catch(() => null);
+  }
+
+  private setStatus(tabId: string, status: FolderSessionStatus): void {
+    this.update(tabId, (s) => {
+      if (s.session !== null && s.session.sessionId === status.sessionId) {
+        const next = newer(s.session, status);
+        return next === s.session ? s : { ...s, session: next };
+      }
+      return { ...s, session: status };
+    });
+  }
+
+  private onStatus(payload: unknown): void {
+    const parsed = folderSessionStatusSchema.safeParse(payload);
+    if (!parsed.success) return;
+    const status = parsed.data;
+    for (const [tabId, state] of this.tabs) {
+      if (state.session?.sessionId === status.sessionId) this.setStatus(tabId, status);
+    }
+  }
+
+  private publish(): void {
+    this.snapshot = new Map(this.tabs);
+    for (const listener of this.listeners) listener();
+  }
+}
