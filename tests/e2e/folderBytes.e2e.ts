@@ -3,18 +3,22 @@
 // bytes would read alike as replacement characters, checked against cmp,
 // with the Shift_JIS preview in its own characters.
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { runProgramForFile } from './webdriver';
+import { choosePath } from './nativeDialogs';
+import { runProgramForFile, type Session } from './webdriver';
 import { clickButton, textOf, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
 
-const filesOf = (folder: string) =>
-  readdirSync(folder)
-    .map((name) => join(folder, name))
-    .join('\n');
+async function chooseSide(session: Session, side: 'left' | 'right', path: string) {
+  const label = side === 'left' ? '左フォルダを選択' : '右フォルダを選択';
+  await session.execute('document.querySelector(`button[aria-label="${arguments[0]}"]`).click()', [
+    label,
+  ]);
+  await choosePath(label, path);
+}
 
 const sjis = (...bytes: number[]) => Uint8Array.from(bytes);
 // 「日付」 and 「月付」 in Shift_JIS, each followed by 「です」 and a line break.
@@ -46,14 +50,18 @@ describe('folders whose files differ only in bytes that are not UTF-8', () => {
     await session.waitFor(() =>
       session.execute<boolean>('return !!document.querySelector(".folder-view")'),
     );
-    await session.sendKeys('.folder-picker input[data-side="left"]', filesOf(left));
-    await waitForText(session, '.folder-pickers', '3 ファイル');
-    await session.sendKeys('.folder-picker input[data-side="right"]', filesOf(right));
-    await session.waitFor(
-      async () => (await textOf(session, '.folder-pickers'))!.split('3 ファイル').length === 3,
-    );
+    await chooseSide(session, 'left', left);
+    await waitForText(session, '.folder-pickers', 'left');
+    await chooseSide(session, 'right', right);
+    await waitForText(session, '.folder-pickers', 'right');
     await clickButton(session, '比較開始');
     await waitForText(session, '.folder-counts', '2 差分');
+    // Rows are read from the engine a page at a time.
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        'return document.querySelectorAll(".folder-row:not(.folder-row--pending)").length === 3',
+      ),
+    );
     const rows = await session.execute<[string, string][]>(
       `return [...document.querySelectorAll(".folder-row")].map((r) => [
          r.querySelector(".folder-row-name").textContent,
