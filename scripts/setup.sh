@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config git
   libwebkit2gtk-4.1-dev libgtk-3-dev libsoup-3.0-dev libbrotli-dev
-  libsecret-1-dev libsodium-dev nlohmann-json3-dev
+  libsecret-1-dev libsodium-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev googletest
   xvfb xauth webkit2gtk-driver xdotool dbus dbus-x11 sqlite3
   fonts-noto-cjk

@@ -2,6 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { installNativeEvents } from './native/bridge';
 import { AppShell } from './workspace/AppShell';
+import { openWindowWorkspaceStorage } from './workspace/autosave/workspaceDatabase';
 import { ErrorBoundary } from './workspace/settings/ErrorPage';
 import './workspace/base.css';
 
@@ -9,6 +10,8 @@ installNativeEvents();
 
 const root = document.getElementById('root');
 if (!root) throw new Error('missing #root element');
+// The stores read their keys from the workspace database, which is read whole first.
+await openWindowWorkspaceStorage();
 createRoot(root).render(
   <StrictMode>
     <ErrorBoundary>

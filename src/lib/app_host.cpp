@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "page_file_chooser.hpp"
 #include "relaunch.hpp"
 #include "single_instance.hpp"
+#include "storage_check.hpp"
 #include "usage.hpp"
 #include "window_close.hpp"
 
@@ -78,11 +80,15 @@ void set_window_icons(GtkWindow* window) {
   g_list_free_full(icons, g_object_unref);
 }
 
-WebKitWebContext* make_web_context(const AppContext& app, const Options& options) {
+WebKitWebContext* make_web_context(const AppContext& app, const Options& options,
+                                   const StorageReport& storage) {
   // Per-user folders named by the application identifier, so the page's storage
-  // survives restarts and is not shared with other programs.
-  gchar* data_dir = g_build_filename(g_get_user_data_dir(), app.application_id.c_str(), nullptr);
-  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), app.application_id.c_str(), nullptr);
+  // survives restarts and is not shared with other programs. A read-only data
+  // folder is used through its private copy, with the cache beside that copy.
+  gchar* data_dir = g_strdup(storage.used_dir.c_str());
+  gchar* cache_dir = storage.read_only ? g_strconcat(storage.used_dir.c_str(), "-cache", nullptr)
+                                       : g_build_filename(g_get_user_cache_dir(),
+                                                          app.application_id.c_str(), nullptr);
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   g_free(data_dir);
@@ -234,6 +240,11 @@ int run(int argc, char** argv) {
     return kUsageExitStatus;
   }
   OnlineHost* online = register_online(*table, options.automation);
+  // The page's storage, checked before the web engine opens it.
+  gchar* page_data = g_build_filename(g_get_user_data_dir(), kApplicationId, nullptr);
+  const auto* storage = new StorageReport(check_storage(page_data, std::time(nullptr)));
+  g_free(page_data);
+  register_storage_commands(*table, *storage);
 
   // 3. The application context, on a thread with a large stack.
   auto app = build_app_context_on_large_stack(*table);
@@ -250,7 +261,7 @@ int run(int argc, char** argv) {
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   set_window_icons(GTK_WINDOW(window));
 
-  WebKitWebContext* context = make_web_context(*app, options);
+  WebKitWebContext* context = make_web_context(*app, options, *storage);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   auto* dialogs = new GtkFileDialogs(GTK_WINDOW(window));
   auto* bridge = new Bridge(*table, *state, *dialogs, *events);
@@ -301,6 +312,7 @@ int run(int argc, char** argv) {
 
   // Running comparisons stop with the process; nothing of them is kept.
   state->shut_down();
+  discard_private_copy(*storage);
   return launches->exit_status();
 }
 

@@ -14,13 +14,30 @@ void fail(WebKitURISchemeRequest* request) {
   g_error_free(err);
 }
 
+// The window's own document, asked for at an address that names no asset (a
+// path or an escape that script in the page put into its location): the
+// entry document is served in its place, so a reload shows the intake rather
+// than an empty window. Other requests for unknown paths get nothing.
+bool is_window_document(WebKitURISchemeRequest* request) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  const char* shown = view ? webkit_web_view_get_uri(view) : nullptr;
+  return shown != nullptr && std::string(shown) == webkit_uri_scheme_request_get_uri(request);
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto* options = static_cast<const ServeOptions*>(data);
-  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
+  // Escapes are left as they are, and a malformed one is no reason to refuse:
+  // no asset path has any, so such a path is simply not found.
+  GUri* uri =
+      g_uri_parse(webkit_uri_scheme_request_get_uri(request),
+                  static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), nullptr);
   if (uri == nullptr) return fail(request);
-  const char* host = g_uri_get_host(uri);
-  auto asset = serve_asset(host ? host : "", g_uri_get_path(uri), *options);
+  const std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+  auto asset = serve_asset(host, g_uri_get_path(uri), *options);
   g_uri_unref(uri);
+  if (!asset && is_window_document(request)) {
+    asset = serve_asset(host, std::string("/") + kEntryDocument, *options);
+  }
   if (!asset) return fail(request);
 
   auto* bytes = new std::string(std::move(asset->bytes));

@@ -33,9 +33,15 @@ function folders(root: string): { left: string; right: string } {
 
 /** Clicks a row of the list, as a person would, and waits for its preview. */
 async function selectRow(session: Session, name: string): Promise<void> {
-  await session.clickXPath(
-    `//div[contains(@class, "folder-row")][.//span[@class="folder-row-name" and text()="${name}"]]`,
+  const row = `//div[contains(@class, "folder-row")][.//span[@class="folder-row-name" and text()="${name}"]]`;
+  // The rows of a filter come from the engine a moment after it is chosen.
+  await session.waitFor(() =>
+    session.execute<boolean>(
+      'return !!document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue',
+      [row],
+    ),
   );
+  await session.clickXPath(row);
   await waitForText(session, '.folder-preview-pane .folder-pane-title', name);
 }
 

@@ -21,7 +21,9 @@ const diffRowsShown = () =>
 
 /** A fresh start: no stored comparison, tab, record or library entry. */
 async function forgetEverything(): Promise<void> {
-  await s().execute(`localStorage.clear();`);
+  await s().execute(
+    `localStorage.clear(); for (const k of kelvorinStorage.keys()) kelvorinStorage.removeItem(k); return kelvorinStorage.flush();`,
+  );
   await s().executeAsync(
     `const done = arguments[arguments.length - 1];
      const r = indexedDB.deleteDatabase('kelvorin.openTabs'); r.onsuccess = r.onerror = r.onblocked = () => done(true);`,
@@ -55,10 +57,10 @@ describe('what the workspace remembers, in the program window', () => {
     );
     await waitForText(s(), '.change-list', '確認済み');
     expect(
-      await s().execute<string>('return localStorage.getItem("kelvorin.inspector.tab.v1")'),
+      await s().execute<string>('return kelvorinStorage.getItem("kelvorin.inspector.tab.v1")'),
     ).toBe('review');
     const keys = await s().execute<string[]>(
-      'return Object.keys(localStorage).filter((k) => k.startsWith("kelvorin.reviews.v1."))',
+      'return kelvorinStorage.keys().filter((k) => k.startsWith("kelvorin.reviews.v1."))',
     );
     expect(keys).toHaveLength(1);
     expect(keys[0]).toMatch(/^kelvorin\.reviews\.v1\.[0-9a-f]{64}$/u);
@@ -164,9 +166,9 @@ describe('what the workspace remembers, in the program window', () => {
     await waitForText(s(), '.intake-status', '比較できます');
     await clickButton(s(), '比較する');
     await diffRowsShown();
-    await waitFor('return !!localStorage.getItem("kelvorin.recentComparisons.v1")');
+    await waitFor('return !!kelvorinStorage.getItem("kelvorin.recentComparisons.v1")');
     const firstId = await s().execute<string>(
-      'return JSON.parse(localStorage.getItem("kelvorin.recentComparisons.v1")).records[0].id',
+      'return JSON.parse(kelvorinStorage.getItem("kelvorin.recentComparisons.v1")).records[0].id',
     );
     await clickButton(s(), 'ライブラリ');
     await clickButton(s(), 'ファイルを選び直す');
@@ -181,14 +183,14 @@ describe('what the workspace remembers, in the program window', () => {
     await s().click('.confirm-dialog .primary-button');
     await diffRowsShown();
     const records = await s().execute<{ id: string; left: { sizeBytes: number } }[]>(
-      'return JSON.parse(localStorage.getItem("kelvorin.recentComparisons.v1")).records',
+      'return JSON.parse(kelvorinStorage.getItem("kelvorin.recentComparisons.v1")).records',
     );
     expect(records).toHaveLength(1);
     expect(records[0]).toMatchObject({ id: firstId, left: { sizeBytes: 13 } });
   });
 
   it('brings every open tab back in order with the active one active', async () => {
-    await s().execute('localStorage.removeItem("kelvorin.recentComparisons.v1")');
+    await s().execute('kelvorinStorage.removeItem("kelvorin.recentComparisons.v1")');
     await s().execute('document.querySelector(".tab-add").click()');
     await s().execute(
       `const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;

@@ -138,7 +138,7 @@ describe('the profile bar in the program window', () => {
     await compareSample();
     // As the settings page of this window would save it.
     await app.session.execute(
-      `localStorage.setItem('kelvorin.profiles.v1', JSON.stringify({ schemaVersion: 1, profiles: [arguments[0]] }));
+      `kelvorinStorage.setItem('kelvorin.profiles.v1', JSON.stringify({ schemaVersion: 1, profiles: [arguments[0]] }));
        window.dispatchEvent(new Event('kelvorin:profiles-changed'));`,
       [profile],
     );

@@ -189,7 +189,7 @@ describe('settings, AI summary and updates in the program window', () => {
     await shot('settings-light.png');
     expect(
       await s().execute<Record<string, string | null>>(
-        `return Object.fromEntries(['theme','kelvorin.density.v1','kelvorin.palette.v1'].map((k) => [k, localStorage.getItem(k)]));`,
+        `return Object.fromEntries(['theme','kelvorin.density.v1','kelvorin.palette.v1'].map((k) => [k, kelvorinStorage.getItem(k)]));`,
       ),
     ).toEqual({
       theme: 'light',
@@ -205,7 +205,7 @@ describe('settings, AI summary and updates in the program window', () => {
     await clickButton(s(), '保存');
     await waitForText(s(), '#settings-ai', 'API キー: 保存済');
     const stored = await s().execute<string>(
-      'return JSON.stringify(Object.entries(localStorage)) + document.documentElement.outerHTML',
+      'return JSON.stringify(Object.entries(localStorage)) + JSON.stringify(kelvorinStorage.keys().map((k) => kelvorinStorage.getItem(k))) + document.documentElement.outerHTML',
     );
     expect(stored).not.toContain(API_KEY);
 
@@ -264,7 +264,7 @@ describe('settings, AI summary and updates in the program window', () => {
     await s().execute('document.querySelector("input[type=url]").blur()');
     await waitForText(s(), '#settings-ai', 'のみ許可されています');
     expect(
-      await s().execute<string | null>('return localStorage.getItem("kelvorin.ollamaEndpoint")'),
+      await s().execute<string | null>('return kelvorinStorage.getItem("kelvorin.ollamaEndpoint")'),
     ).toBeNull();
     await s().execute(`document.querySelector('${endpoint}').select()`);
     await s().sendKeys(endpoint, base);

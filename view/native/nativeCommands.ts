@@ -259,6 +259,8 @@ export interface NativeCommandArgs extends FolderCommandArgs {
   native_update_install: Record<string, never>;
   native_update_release: Record<string, never>;
   native_relaunch: Record<string, never>;
+  // What the start-up check found in the page's data folder.
+  native_storage_report: Record<string, never>;
 }
 
 /** A request the native core made for the page: the answer, or why there is none. */
@@ -317,6 +319,18 @@ export const nativeCommandResults = {
   native_update_install: z.null(),
   native_update_release: z.null(),
   native_relaunch: z.null(),
+  native_storage_report: z.object({
+    dataFolder: z.string(),
+    readOnly: z.boolean(),
+    damaged: z.array(
+      z.object({
+        store: z.enum(['localstorage', 'indexeddb', 'other']),
+        path: z.string(),
+        database: z.string(),
+        kept: z.array(z.string()),
+      }),
+    ),
+  }),
   ...folderCommandResults,
 } as const satisfies { [K in NativeCommandName]: z.ZodType };
 

@@ -4,6 +4,8 @@ import { invokeCommand, isNativeHost, listen } from '../native/bridge';
 import { windowStorage } from './autosave/sessionAutosave';
 import { indexedDbOpenTabs } from './autosave/openTabsStore';
 import { indexedDbDurabilityCheck } from './autosave/storageCheck';
+import { windowWorkspaceStorage } from './autosave/workspaceDatabase';
+import { useStorageNotices } from './ui/useStorageNotices';
 import { useCommandKeyboard } from './commands/useCommandKeyboard';
 import { createConfirmations } from './confirmations';
 import { startLaunches } from './launch/launchController';
@@ -33,6 +35,7 @@ function createWindowWorkspace() {
   const confirmations = createConfirmations();
   const controller = createWorkspaceController({
     storage: windowStorage(),
+    memoryStorage: windowWorkspaceStorage(),
     checkDurable: indexedDbDurabilityCheck(),
     openTabs: indexedDbOpenTabs(),
     notices: screenNotices,
@@ -89,6 +92,7 @@ export function AppShell() {
   );
   useFocusRequests(controller);
   useProtectedStores(controller.protectedData);
+  useStorageNotices();
   useEffect(() => dismissNoticesOnEscape(window), []);
   useSettingsShell(controller.protectedData);
   const settings = useSettingsRoute();

@@ -92,6 +92,8 @@ export interface WorkspaceControllerDeps {
   readonly draw?: DrawTabId;
   /** Confirms after each autosave that the storage keeps what it accepted. */
   readonly checkDurable?: DurabilityCheck;
+  /** Where the library and recent comparisons are kept; by default `storage`. */
+  readonly memoryStorage?: (SlotStorage & { flush?(): Promise<void> }) | null;
   /** Where the other open tabs are kept; none keeps only the active one. */
   readonly openTabs?: OpenTabsBackend | null;
 }
@@ -178,7 +180,7 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     notices,
     confirm: deps.confirm,
     protectedData,
-    storage: deps.storage,
+    storage: deps.memoryStorage === undefined ? deps.storage : deps.memoryStorage,
     openTabs: deps.openTabs,
     dropUnknownFields: () => autosave.dropUnknownFields(),
   });
@@ -229,7 +231,7 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
       unsubscribers.push(
         onBeforeWindowClose(async () => {
           autosave.flush();
-          await memory.flush();
+          await Promise.all([memory.flush(), deps.memoryStorage?.flush?.()]);
         }),
       );
       if (typeof window !== 'undefined') {

@@ -4,11 +4,12 @@
 // the used range, widths and heights in pixels, and the merged ranges.
 
 import { read, SSF, utils, type CellObject, type WorkBook, type WorkSheet } from '@e965/xlsx';
+import { checkArchiveBudget, isZipArchive } from '../archiveBudget';
 import { readBiffRowHeights, type BiffSheetRows } from './biffRowHeights';
 import { formatCount } from './cellNames';
 import { generalNumber } from './generalNumber';
 import { formatJapaneseDate } from './japaneseDateFormat';
-import { readFailureMessage } from './workbookReadErrors';
+import { READ_FAILED_MESSAGE, readFailureMessage } from './workbookReadErrors';
 import { evaluateTextFormula, type FormulaValue } from './textFormula';
 import { writeWorkbookDocument, type MergeRange, type SheetData } from './workbookDocument';
 
@@ -230,6 +231,7 @@ function biffRowsBySheet(bytes: Uint8Array, names: readonly string[]) {
 /** The workbook document of a workbook file's bytes. */
 export function parseWorkbook(bytes: Uint8Array): string {
   if (!hasWorkbookSignature(bytes)) throw new WorkbookReadError(SIGNATURE_MESSAGE);
+  if (isZipArchive(bytes)) checkArchiveBudget(bytes, READ_FAILED_MESSAGE);
   const binary = startsWith(bytes, COMPOUND_FILE);
   try {
     const workbook = readWithLibrary(bytes, binary);

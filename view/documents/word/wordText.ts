@@ -4,6 +4,7 @@
 // read by mammoth, whose document tree is turned into text here.
 
 import { unzipSync, zipSync, type Unzipped, type Zippable } from 'fflate';
+import { checkArchiveBudget } from '../archiveBudget';
 import { cancellationOf } from '../pdf/pdfText';
 
 export const WORD_DECODE_MESSAGE =
@@ -84,6 +85,7 @@ export async function extractWordText(file: Blob, signal?: AbortSignal): Promise
   throwIfAborted(signal);
   const bytes = new Uint8Array(await file.arrayBuffer());
   throwIfAborted(signal);
+  checkArchiveBudget(bytes, WORD_DECODE_MESSAGE);
   const prepared = preparePackage(bytes);
   const mammoth = await loadMammoth();
   throwIfAborted(signal);

@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { createDefaultWorkspace, type ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { createSessionTabsOwner } from '../model/sessionTabsOwner';
 import {
+  assembleWindow,
   buildOpenTabsRecord,
   createOpenTabsKeeper,
   memoryOpenTabs,
@@ -112,5 +113,57 @@ describe('the open tabs store', () => {
     keeper.observe(ownerWith([text('a', 'b')], 0).getState());
     await keeper.flush();
     expect(backend.value).toEqual({ v: 2 });
+  });
+
+  it('puts the window together from its tab records, leaving out and counting one it cannot read', () => {
+    const owner = ownerWith([text('a', 'b'), text('c', 'd'), text('e', 'f')], 2);
+    const record = buildOpenTabsRecord(owner.getState(), 1)!;
+    const ids = record.ids!;
+    const tabs = new Map<string, unknown>([
+      [ids[0]!, record.tabs[0]],
+      [ids[1]!, { damaged: true }],
+      [ids[2]!, record.tabs[2]],
+    ]);
+    const window = { v: 1, savedAt: 1, order: ids, activeIndex: 2, skipped: [] };
+    const reading = readOpenTabs(assembleWindow(window, tabs));
+    expect(reading.kind).toBe('ready');
+    if (reading.kind !== 'ready') return;
+    expect(reading.record.tabs.map((t) => t.leftFile.content)).toEqual(['a', 'e']);
+    expect(reading.record.activeIndex).toBe(1);
+    expect(reading.record.unreadableTabs).toBe(1);
+    expect(readOpenTabs(assembleWindow({ v: 3, order: 'x' }, tabs))).toEqual({
+      kind: 'blocked',
+      reason: 'newer',
+    });
+    expect(assembleWindow(undefined, tabs)).toBeUndefined();
+  });
+
+  it('writes again only the tabs that changed since its last write', async () => {
+    const backend = memoryOpenTabs();
+    const write = vi.spyOn(backend, 'write');
+    const keeper = createOpenTabsKeeper({ backend });
+    await keeper.load();
+    const owner = ownerWith([text('a', 'b'), text('c', 'd')], 0);
+    keeper.observe(owner.getState());
+    await keeper.flush();
+    const [first, second] = owner.getState().tabs;
+    owner.updateTab(second!.id, (w) => ({ ...w, leftFile: { content: 'C', filename: 'c.txt' } }));
+    keeper.observe(owner.getState());
+    await keeper.flush();
+    expect([...write.mock.calls[1]![1]!]).toEqual([first!.id]);
+  });
+
+  it('says when the database cannot be read at start, and starts empty', async () => {
+    const onUnavailable = vi.fn();
+    const backend = {
+      read: async () => {
+        throw new DOMException('the database file is damaged', 'UnknownError');
+      },
+      write: async () => undefined,
+      remove: async () => undefined,
+    };
+    const keeper = createOpenTabsKeeper({ backend, onUnavailable });
+    expect(await keeper.load()).toEqual({ kind: 'empty' });
+    expect(onUnavailable).toHaveBeenCalledOnce();
   });
 });

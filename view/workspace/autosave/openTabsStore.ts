@@ -1,10 +1,10 @@
-// Every open tab, kept beside the autosave slot so that a restart brings
-// back all of them, in order, with the active one active. The slot stays the
-// one record of the active comparison; this store adds the others and what
-// the slot has no room for (encodings, the files to decode again, view
-// options). It lives in the engine's database storage, whose quota takes
-// what the key-value storage cannot, and, like the slot, never overwrites
-// data it cannot read.
+// Every open tab, kept so that a restart brings back all of them, in order,
+// with the active one active. Each tab is one record keyed by its id, and the
+// window's record (the order, the active tab, the tabs not kept) is written
+// with them in one transaction: a crash at any moment leaves the tabs as they
+// were before that write or after it, each with its own texts. It lives in
+// the engine's database storage, whose quota takes what the key-value storage
+// cannot, and never overwrites data it cannot read.
 
 import { z } from 'zod';
 import { parseComparisonProfile } from '../../contract/profile';
@@ -20,13 +20,19 @@ import type { SessionTabsState } from '../model/sessionTabs';
 import type { ProtectionReason } from '../protectedData';
 
 export const OPEN_TABS_DATABASE = 'kelvorin.openTabs';
-const OBJECT_STORE = 'tabs';
-const RECORD_KEY = 'openTabs.v1';
+/** The first version kept every tab in one record of this store, under this key. */
+const LEGACY_STORE = 'tabs';
+const LEGACY_KEY = 'openTabs.v1';
+const TAB_STORE = 'tabRecords';
+const WINDOW_STORE = 'window';
+const WINDOW_KEY = 'window.v1';
+const DATABASE_VERSION = 2;
 /** Texts of one tab past this many characters are not kept (the database keeps the files too). */
 export const MAX_TAB_TEXT = 32_000_000;
 /** A file kept for decoding again past this size is dropped; its text is still kept. */
 const MAX_KEPT_FILE = 64 * 1024 * 1024;
-export const OPEN_TABS_SAVE_DELAY_MS = 800;
+/** As soon as the slot: a crash after an edit loses at most this much of it. */
+export const OPEN_TABS_SAVE_DELAY_MS = 500;
 
 export type SkipReason = 'native' | 'too-large' | 'media';
 export interface SkippedTab {
@@ -102,6 +108,10 @@ const recordSchema = z.object({
   savedAt: z.number(),
   activeIndex: z.number().int().min(0),
   tabs: z.array(tabSchema).min(1).max(8),
+  /** The id each tab had in the window that wrote it, beside `tabs`; absent in the first version. */
+  ids: z.array(z.string().min(1).max(512)).optional(),
+  /** Tab records of the window that could not be read; the other tabs still come back. */
+  unreadableTabs: z.number().int().min(0).optional(),
   skipped: z.array(
     z.object({ label: z.string(), reason: z.enum(['native', 'too-large', 'media']) }),
   ),
@@ -124,7 +134,11 @@ export function readOpenTabs(value: unknown): OpenTabsReading {
     return { kind: 'blocked', reason: 'newer' };
   }
   const parsed = recordSchema.safeParse(value);
-  if (!parsed.success || parsed.data.activeIndex >= parsed.data.tabs.length) {
+  if (
+    !parsed.success ||
+    parsed.data.activeIndex >= parsed.data.tabs.length ||
+    (parsed.data.ids !== undefined && parsed.data.ids.length !== parsed.data.tabs.length)
+  ) {
     return { kind: 'blocked', reason: 'unreadable' };
   }
   return { kind: 'ready', record: parsed.data };
@@ -192,17 +206,21 @@ function storedTab(w: ComparisonWorkspace): StoredTab {
 /** The record of the open tabs; null when no tab can be kept. */
 export function buildOpenTabsRecord(state: SessionTabsState, now: number): OpenTabsRecord | null {
   const tabs: StoredTab[] = [];
+  const ids: string[] = [];
   const skipped: SkippedTab[] = [];
   // The active tab, or the kept tab nearest before it when it cannot be kept itself.
   let activeIndex = 0;
   for (const tab of state.tabs) {
     const reason = skipReason(tab.workspace);
     if (reason) skipped.push({ label: tabLabel(state, tab.id), reason });
-    else tabs.push(storedTab(tab.workspace));
+    else {
+      tabs.push(storedTab(tab.workspace));
+      ids.push(tab.id);
+    }
     if (tab.id === state.activeTabId) activeIndex = Math.max(0, tabs.length - 1);
   }
   if (tabs.length === 0) return null;
-  return { v: 1, savedAt: now, activeIndex, tabs, skipped };
+  return { v: 1, savedAt: now, activeIndex, tabs, ids, skipped };
 }
 
 function restoredFile(f: StoredTab['leftFile']): InputFile {
@@ -254,6 +272,16 @@ const SKIP_TEXTS: Readonly<Record<SkipReason, string>> = {
 
 export const TABS_NOT_KEPT_TITLE = '一部の比較タブは復元できませんでした';
 
+export const TABS_UNAVAILABLE_TITLE = '前回開いていた比較タブを読み込めませんでした';
+export const TABS_UNAVAILABLE_DESCRIPTION =
+  'タブを保存するデータベースを開けませんでした。作業中の比較だけを復元しています。';
+
+export const TABS_UNREADABLE_TITLE = '前回開いていた比較タブの一部を読み込めませんでした';
+
+export function tabsUnreadableDescription(count: number): string {
+  return `${count} 件のタブの保存データを読み取れなかったため、残りのタブだけを復元しました。`;
+}
+
 /** The plain account of the tabs that were not kept: each label with its reason. */
 export function skippedDescription(skipped: readonly SkippedTab[]): string {
   return (
@@ -264,7 +292,12 @@ export function skippedDescription(skipped: readonly SkippedTab[]): string {
 /** The store behind the record: the engine's database, or a stand-in in tests. */
 export interface OpenTabsBackend {
   read(): Promise<unknown>;
-  write(record: OpenTabsRecord): Promise<void>;
+  /**
+   * Writes the record, one transaction for the window and all its tabs; the
+   * tabs whose ids are in `unchanged` hold what is stored already and are not
+   * written again.
+   */
+  write(record: OpenTabsRecord, unchanged?: ReadonlySet<string>): Promise<void>;
   remove(): Promise<void>;
 }
 
@@ -275,6 +308,69 @@ function request<T>(req: IDBRequest<T>): Promise<T> {
   });
 }
 
+function completion(tx: IDBTransaction): Promise<void> {
+  return new Promise((resolve, reject) => {
+    tx.oncomplete = () => resolve();
+    tx.onabort = tx.onerror = () => reject(tx.error ?? new Error('IndexedDB write failed'));
+  });
+}
+
+/** The window's own record: which tab records make the window, in order. */
+interface WindowRecord {
+  readonly v: number;
+  readonly savedAt: number;
+  readonly order: readonly string[];
+  readonly activeIndex: number;
+  readonly skipped: readonly SkippedTab[];
+}
+
+function isWindowRecord(value: unknown): value is WindowRecord {
+  if (typeof value !== 'object' || value === null) return false;
+  const r = value as Record<string, unknown>;
+  return (
+    r.v === 1 &&
+    Array.isArray(r.order) &&
+    r.order.every((id) => typeof id === 'string') &&
+    typeof r.activeIndex === 'number' &&
+    Array.isArray(r.skipped)
+  );
+}
+
+/**
+ * The stored window put together as one record of all tabs. A tab record
+ * that is missing or of another shape is left out and counted; the window's
+ * own record of an unknown shape is handed on as it is, so that the reader
+ * protects it.
+ */
+export function assembleWindow(windowValue: unknown, tabValues: ReadonlyMap<string, unknown>) {
+  if (windowValue === undefined) return undefined;
+  if (!isWindowRecord(windowValue)) return windowValue;
+  const tabs: unknown[] = [];
+  const ids: string[] = [];
+  let activeIndex = 0;
+  let unreadable = 0;
+  windowValue.order.forEach((id, index) => {
+    const value = tabValues.get(id);
+    if (tabSchema.safeParse(value).success) {
+      tabs.push(value);
+      ids.push(id);
+    } else {
+      unreadable += 1;
+    }
+    if (index === windowValue.activeIndex) activeIndex = Math.max(0, tabs.length - 1);
+  });
+  if (tabs.length === 0) return unreadable > 0 ? { v: 1, tabs: 'unreadable' } : undefined;
+  return {
+    v: 1,
+    savedAt: windowValue.savedAt,
+    activeIndex,
+    tabs,
+    ids,
+    skipped: windowValue.skipped,
+    ...(unreadable > 0 ? { unreadableTabs: unreadable } : {}),
+  };
+}
+
 export function indexedDbOpenTabs(
   factory: IDBFactory | undefined = globalThis.indexedDB,
 ): OpenTabsBackend | null {
@@ -282,8 +378,14 @@ export function indexedDbOpenTabs(
   let opened: Promise<IDBDatabase> | null = null;
   const db = () => {
     opened ??= new Promise((resolve, reject) => {
-      const req = factory.open(OPEN_TABS_DATABASE, 1);
-      req.onupgradeneeded = () => req.result.createObjectStore(OBJECT_STORE);
+      const req = factory.open(OPEN_TABS_DATABASE, DATABASE_VERSION);
+      req.onupgradeneeded = () => {
+        const database = req.result;
+        // The first version's store stays until a write of this one replaces its record.
+        for (const name of [LEGACY_STORE, TAB_STORE, WINDOW_STORE]) {
+          if (!database.objectStoreNames.contains(name)) database.createObjectStore(name);
+        }
+      };
       req.onsuccess = () => {
         const database = req.result;
         // Another window upgrading or deleting the database must not wait on this one.
@@ -300,21 +402,54 @@ export function indexedDbOpenTabs(
     });
     return opened;
   };
-  const run = async <T>(mode: IDBTransactionMode, act: (s: IDBObjectStore) => IDBRequest<T>) => {
-    const tx = (await db()).transaction(OBJECT_STORE, mode);
-    const result = await request(act(tx.objectStore(OBJECT_STORE)));
-    if (mode === 'readwrite') {
-      await new Promise<void>((resolve, reject) => {
-        tx.oncomplete = () => resolve();
-        tx.onabort = tx.onerror = () => reject(tx.error ?? new Error('IndexedDB write failed'));
-      });
-    }
-    return result;
-  };
+  const STORES = [LEGACY_STORE, TAB_STORE, WINDOW_STORE];
   return {
-    read: () => run('readonly', (s) => s.get(RECORD_KEY)),
-    write: async (record) => void (await run('readwrite', (s) => s.put(record, RECORD_KEY))),
-    remove: async () => void (await run('readwrite', (s) => s.delete(RECORD_KEY))),
+    async read() {
+      const tx = (await db()).transaction(STORES, 'readonly');
+      const [windowValue, keys, values, legacy] = await Promise.all([
+        request(tx.objectStore(WINDOW_STORE).get(WINDOW_KEY)),
+        request(tx.objectStore(TAB_STORE).getAllKeys()),
+        request(tx.objectStore(TAB_STORE).getAll()),
+        request(tx.objectStore(LEGACY_STORE).get(LEGACY_KEY)),
+      ]);
+      if (windowValue === undefined) return legacy;
+      const tabValues = new Map<string, unknown>();
+      keys.forEach((key, i) => tabValues.set(String(key), values[i]));
+      return assembleWindow(windowValue, tabValues);
+    },
+    async write(record, unchanged = new Set()) {
+      const tx = (await db()).transaction(STORES, 'readwrite');
+      const done = completion(tx);
+      const tabStore = tx.objectStore(TAB_STORE);
+      const ids = record.ids ?? record.tabs.map((_, i) => `tab-${i}`);
+      const keep = new Set(ids);
+      // Everything is queued from the request's own callback, so the transaction stays one.
+      const keys = tabStore.getAllKeys();
+      keys.onsuccess = () => {
+        const stored = new Set(keys.result.map(String));
+        for (const key of stored) if (!keep.has(key)) tabStore.delete(key);
+        record.tabs.forEach((tab, i) => {
+          const id = ids[i]!;
+          if (!unchanged.has(id) || !stored.has(id)) tabStore.put(tab, id);
+        });
+        const windowRecord: WindowRecord = {
+          v: 1,
+          savedAt: record.savedAt,
+          order: ids,
+          activeIndex: record.activeIndex,
+          skipped: record.skipped,
+        };
+        tx.objectStore(WINDOW_STORE).put(windowRecord, WINDOW_KEY);
+        tx.objectStore(LEGACY_STORE).delete(LEGACY_KEY);
+      };
+      await done;
+    },
+    async remove() {
+      const tx = (await db()).transaction(STORES, 'readwrite');
+      const done = completion(tx);
+      for (const name of STORES) tx.objectStore(name).clear();
+      await done;
+    },
   };
 }
 
@@ -333,6 +468,8 @@ export function createOpenTabsKeeper(options: {
   backend: OpenTabsBackend | null;
   now?: () => number;
   onBlocked?: (reason: ProtectionReason) => void;
+  /** The database did not open or could not be read at start. */
+  onUnavailable?: () => void;
   onWriteFailed?: () => void;
 }): OpenTabsKeeper {
   const { backend } = options;
@@ -347,9 +484,15 @@ export function createOpenTabsKeeper(options: {
   /** The user started over: what is stored may be replaced once, whatever it is. */
   let replaceStored = false;
 
+  /** The workspace each tab id held when it was last written, to write only the tabs that changed. */
+  let written = new Map<string, ComparisonWorkspace>();
+
   const writeNow = async (state: SessionTabsState) => {
     if (!backend || blocked) return;
     const record = buildOpenTabsRecord(state, now());
+    const unchanged = new Set(
+      state.tabs.filter((t) => written.get(t.id) === t.workspace).map((t) => t.id),
+    );
     try {
       // Another window may have written data of a newer shape meanwhile.
       const stored = readOpenTabs(await backend.read());
@@ -358,10 +501,12 @@ export function createOpenTabsKeeper(options: {
         options.onBlocked?.(stored.reason);
         return;
       }
-      if (record) await backend.write(record);
+      if (record) await backend.write(record, unchanged);
       else await backend.remove();
+      written = new Map(state.tabs.map((t) => [t.id, t.workspace]));
       replaceStored = false;
     } catch {
+      written = new Map();
       if (!failedOnce) options.onWriteFailed?.();
       failedOnce = true;
     }
@@ -375,6 +520,7 @@ export function createOpenTabsKeeper(options: {
         reading = readOpenTabs(await backend.read());
       } catch {
         reading = { kind: 'empty' };
+        options.onUnavailable?.();
       }
       loaded = true;
       blocked = reading.kind === 'blocked';

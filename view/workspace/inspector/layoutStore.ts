@@ -1,6 +1,7 @@
 // The window's one layout of the side panels, read from the remembered keys
 // at start and written back on every change while the window is wide enough.
 
+import { windowWorkspaceStorage } from '../autosave/workspaceDatabase';
 import {
   readLayout,
   toggled,
@@ -45,12 +46,7 @@ let windowLayout: LayoutStore | null = null;
 
 export function windowLayoutStore(): LayoutStore {
   if (!windowLayout) {
-    let storage: PrefsStorage | null = null;
-    try {
-      storage = typeof localStorage === 'undefined' ? null : localStorage;
-    } catch {
-      storage = null;
-    }
+    const storage: PrefsStorage = windowWorkspaceStorage();
     windowLayout = createLayoutStore(storage, () =>
       typeof window === 'undefined' ? 1280 : window.innerWidth,
     );

@@ -2,6 +2,7 @@
 // changes (the review tab narrows by the same ones) and the tab's review
 // marks. One per results store, so it lives and goes with its tab.
 
+import { windowWorkspaceStorage } from '../autosave/workspaceDatabase';
 import type { ResultsStore } from '../model/resultsStore';
 import { ReviewMarks, type ReviewStorage } from '../review/reviewMarks';
 import {
@@ -45,11 +46,7 @@ export interface TabPanelState {
 const states = new WeakMap<ResultsStore, TabPanelState>();
 
 function reviewStorage(): (ReviewStorage & CommentStorage) | null {
-  try {
-    return typeof localStorage === 'undefined' ? null : localStorage;
-  } catch {
-    return null;
-  }
+  return windowWorkspaceStorage();
 }
 
 export function panelStateFor(

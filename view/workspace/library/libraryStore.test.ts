@@ -8,6 +8,7 @@ import {
   LIBRARY_KEY,
   LIBRARY_PROTECTED,
   LIBRARY_QUOTA,
+  LIBRARY_TOO_LONG,
   workspaceForEntry,
 } from './libraryStore';
 
@@ -121,5 +122,21 @@ describe('the session library', () => {
       '1.5 KB',
       '5.00 MB',
     ]);
+  });
+
+  it('refuses a text past the bound it would not list again, and keeps a 2.5 MB pair whole', () => {
+    const storage = memory();
+    const store = createLibraryStore(storage, { randomId: ids });
+    const long = { ...workspace, leftFile: { content: 'x'.repeat(4_000_001), filename: 'a' } };
+    expect(store.save(long, '長い')).toEqual({ ok: false, message: LIBRARY_TOO_LONG });
+    expect(storage.map.size).toBe(0);
+    const text = 'y'.repeat(2.5 * 1024 * 1024);
+    const big = {
+      ...workspace,
+      leftFile: { content: text, filename: 'a' },
+      rightFile: { content: text, filename: 'b' },
+    };
+    expect(store.save(big, '大きい').ok).toBe(true);
+    expect(store.list().map((e) => e.leftContent.length)).toEqual([text.length]);
   });
 });

@@ -16,6 +16,8 @@ import { MAX_SNAPSHOT_CONTENT } from '../autosave/sessionSnapshot';
 export const LIBRARY_KEY = 'kelvorin.sessionLibrary.v1';
 export const LIBRARY_CHANGED_EVENT = 'kelvorin:session-library-changed';
 export const MAX_NAME = 120;
+export const LIBRARY_TOO_LONG =
+  '本文が長すぎるため保存できません。保存できるのは左右それぞれ 4,000,000 文字までです。';
 
 export const LIBRARY_PROTECTED =
   '保存済み履歴を安全に読み取れないため、元データを保護して書き込みを停止しました。';
@@ -179,6 +181,13 @@ export function createLibraryStore(
     save(workspace, typedName, now = Date.now()) {
       const reading = readLibrary(storage);
       if (reading.blocked) return { ok: false, message: LIBRARY_PROTECTED };
+      // An entry past the bounds would be kept but never listed again: refused instead.
+      if (
+        workspace.leftFile.content.length > MAX_SNAPSHOT_CONTENT ||
+        workspace.rightFile.content.length > MAX_SNAPSHOT_CONTENT
+      ) {
+        return { ok: false, message: LIBRARY_TOO_LONG };
+      }
       const name = (
         typedName.trim() ||
         defaultEntryName(workspace.leftFile.filename, workspace.rightFile.filename)

@@ -243,4 +243,29 @@ describe('the open tabs at start', () => {
       shown.find((s) => s.startsWith('warning:一部の比較タブは復元できませんでした')),
     ).toContain('「voice.mp3」: 音声・動画の一時データのため');
   });
+
+  it('never put the slot of one tab into another: each tab comes back with its own texts', async () => {
+    const storage = memoryStorage();
+    const backend = memoryOpenTabs();
+    const first = createTestController({ openTabs: backend, storage });
+    first.setUp();
+    await first.memory.start();
+    const a = first.tabs.getState().activeTabId;
+    first.changeInputText(a, 'left', 'A old');
+    const b = first.newTab()!;
+    first.changeInputText(b, 'left', 'B text');
+    await first.memory.flush();
+    // B active in the stored tabs; then A is switched to and edited, and only the slot
+    // gets written before the crash.
+    first.activateTab(a);
+    first.changeInputText(a, 'left', 'A new');
+    first.autosave.flush();
+    expect(storage.getItem('kelvorin.session.v1')).toContain('A new');
+
+    const second = createTestController({ openTabs: backend, storage });
+    second.setUp();
+    await second.memory.start();
+    const texts = second.tabs.getState().tabs.map((t) => t.workspace.leftFile.content);
+    expect(texts).toEqual(['A old', 'B text']);
+  });
 });

@@ -7,13 +7,16 @@ import {
   createOpenTabsKeeper,
   skippedDescription,
   TABS_NOT_KEPT_TITLE,
+  TABS_UNAVAILABLE_DESCRIPTION,
+  TABS_UNAVAILABLE_TITLE,
+  TABS_UNREADABLE_TITLE,
+  tabsUnreadableDescription,
   workspaceFromStoredTab,
   type OpenTabsBackend,
 } from '../autosave/openTabsStore';
-import { savedFieldsOf, sameSavedFields } from '../autosave/sessionSnapshot';
 import { isLoading, showsIntake } from '../intake/inputProblem';
 import type { ComparisonWorkspace, Side, SourceMetadata } from '../model/comparisonWorkspace';
-import { activeTab, findTab, isPristineWorkspace, MAX_TABS_MESSAGE } from '../model/sessionTabs';
+import { activeTab, findTab, MAX_TABS_MESSAGE } from '../model/sessionTabs';
 import type { SessionTabsOwner } from '../model/sessionTabsOwner';
 import type { Notices } from '../notices';
 import type { ProtectedDataNotices, ProtectedStore } from '../protectedData';
@@ -146,6 +149,11 @@ export function createWorkspaceMemory(deps: WorkspaceMemoryDeps): WorkspaceMemor
   const keeper = createOpenTabsKeeper({
     backend: deps.openTabs ?? null,
     onBlocked: (reason) => deps.protectedData.report(OPEN_TABS_STORE, reason),
+    onUnavailable: () =>
+      notices.warning(TABS_UNAVAILABLE_TITLE, {
+        description: TABS_UNAVAILABLE_DESCRIPTION,
+        persistent: true,
+      }),
   });
   const listeners = new Set<() => void>();
   let drawerOpen = false;
@@ -212,17 +220,16 @@ export function createWorkspaceMemory(deps: WorkspaceMemoryDeps): WorkspaceMemor
     // The user began working meanwhile: their tab wins over the stored ones.
     if (tabs.getState() !== before || before.tabs.length !== 1) return;
     const { record: stored } = reading;
+    // The stored tabs are the one record of the window, each with its own texts: the slot,
+    // written at other moments, never stands in for one of them.
     const workspaces = stored.tabs.map(workspaceFromStoredTab);
-    // The slot speaks for the active comparison; the stored tab adds what the slot cannot hold.
-    const slotWorkspace = before.tabs[0]!.workspace;
-    const storedActive = workspaces[stored.activeIndex]!;
-    if (
-      !isPristineWorkspace(slotWorkspace) &&
-      !sameSavedFields(savedFieldsOf(storedActive), savedFieldsOf(slotWorkspace))
-    ) {
-      workspaces[stored.activeIndex] = slotWorkspace;
-    }
     tabs.restoreTabs(workspaces, stored.activeIndex);
+    if (stored.unreadableTabs) {
+      notices.warning(TABS_UNREADABLE_TITLE, {
+        description: tabsUnreadableDescription(stored.unreadableTabs),
+        persistent: true,
+      });
+    }
     if (stored.skipped.length > 0) {
       notices.warning(TABS_NOT_KEPT_TITLE, { description: skippedDescription(stored.skipped) });
     }

@@ -8,6 +8,7 @@ import { openExternal } from './externalLinks';
 import { ProfileManager } from './ProfileManager';
 import { RadioChoice } from './RadioChoice';
 import { closeSettings, type SettingsSection } from './settingsRoute';
+import { StorageSection } from './StorageSection';
 import { Section, settingsSectionId } from './SettingsSection';
 import { AiSettingsSection, NetworkSettingsSection } from '../ai/AiSettingsSection';
 import { DENSITY_CHOICES, PALETTE_CHOICES, THEME_CHOICES } from './settingsTexts';
@@ -87,6 +88,7 @@ export function SettingsPage(props: SettingsPageProps) {
         >
           <ProfileManager />
         </Section>
+        <StorageSection />
         <Section id="about" title="kelvorin について">
           <p className="settings-hint">
             kelvorin {buildSettings.version} ・ 比較はすべてこの端末の中で行います。

@@ -3,7 +3,7 @@
 
 import { useSyncExternalStore } from 'react';
 
-export type SettingsSection = 'appearance' | 'ai' | 'network' | 'profiles' | 'about';
+export type SettingsSection = 'appearance' | 'ai' | 'network' | 'profiles' | 'storage' | 'about';
 
 export const OPEN_SETTINGS_EVENT = 'kelvorin:open-settings';
 

@@ -2,6 +2,7 @@
 // workspace's notice channel, which the shell connects at start.
 
 import type { ProtectedStore, ProtectionReason } from '../protectedData';
+import { windowWorkspaceStorage } from '../autosave/workspaceDatabase';
 import { createSettingsStorage, type SettingsStorage } from './settingsStorage';
 
 let reporter: ((store: ProtectedStore, reason: ProtectionReason) => void) | null = null;
@@ -19,7 +20,7 @@ let storage: SettingsStorage | null = null;
 
 export function windowSettingsStorage(): SettingsStorage {
   storage ??= createSettingsStorage(
-    () => window.localStorage,
+    () => windowWorkspaceStorage(),
     (store, reason) => {
       if (reporter) reporter(store, reason);
       else held.push([store, reason]);

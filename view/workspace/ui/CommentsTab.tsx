@@ -1,5 +1,6 @@
 // The comments tab: comments on single lines of a text comparison, kept on
 // this device, with resolving, editing, deleting and a jump to the line.
+// The list itself draws only the comments in view (CommentList).
 
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { panelStateFor } from '../inspector/panelState';
@@ -11,9 +12,9 @@ import {
   commentsKey,
   newComment,
   sortedComments,
-  updateComment,
   type CommentSide,
 } from '../review/lineComments';
+import { CommentList } from './CommentList';
 import { useController } from './workspaceContext';
 
 export function commentsKeyOf(workspace: ComparisonWorkspace): string | null {
@@ -149,68 +150,16 @@ export function CommentsTab({
           {all.length === 0 ? 'コメントはまだありません。' : '未解決のコメントはありません。'}
         </p>
       ) : (
-        <ul className="comment-list">
-          {shown.map((c) => (
-            <li key={c.id} className={c.resolved ? 'resolved' : undefined}>
-              <button
-                type="button"
-                className="comment-target"
-                onClick={() => {
-                  if (!results.revealLine(c.side, c.lineNo))
-                    notices.info('この表示では該当する行へ移動できません');
-                }}
-              >
-                {c.side === 'left' ? '変更前' : '変更後'} · 行 {c.lineNo}
-              </button>
-              {editing?.id === c.id ? (
-                <textarea
-                  aria-label="コメントを編集"
-                  value={editing.text}
-                  onChange={(e) => setEditing({ id: c.id, text: e.target.value })}
-                  onBlur={() => {
-                    const edited = editing.text.trim();
-                    panel.changeComments((all2) =>
-                      updateComment(all2, c.id, (x) => (edited ? { ...x, text: edited } : null)),
-                    );
-                    setEditing(null);
-                  }}
-                />
-              ) : (
-                <p className="comment-text">{c.text}</p>
-              )}
-              <span className="side-panel-hint">{c.createdAt}</span>
-              <div className="comment-actions">
-                <button
-                  type="button"
-                  className="link-button"
-                  onClick={() =>
-                    panel.changeComments((all2) =>
-                      updateComment(all2, c.id, (x) => ({ ...x, resolved: !x.resolved })),
-                    )
-                  }
-                >
-                  {c.resolved ? '未解決に戻す' : '解決'}
-                </button>
-                <button
-                  type="button"
-                  className="link-button"
-                  onClick={() => setEditing({ id: c.id, text: c.text })}
-                >
-                  編集
-                </button>
-                <button
-                  type="button"
-                  className="link-button"
-                  onClick={() =>
-                    panel.changeComments((all2) => updateComment(all2, c.id, () => null))
-                  }
-                >
-                  削除
-                </button>
-              </div>
-            </li>
-          ))}
-        </ul>
+        <CommentList
+          comments={shown}
+          editing={editing}
+          onEdit={setEditing}
+          onReveal={(c) => {
+            if (!results.revealLine(c.side, c.lineNo))
+              notices.info('この表示では該当する行へ移動できません');
+          }}
+          onChange={(change) => panel.changeComments(change)}
+        />
       )}
     </section>
   );

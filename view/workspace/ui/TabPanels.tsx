@@ -5,6 +5,7 @@ import { memo } from 'react';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { ComparisonPanel } from './ComparisonPanel';
 import { panelElementId, tabElementId } from './TabBar';
+import { TabErrorBoundary } from './TabErrorBoundary';
 import { PanelProvider, useController, useTabsState } from './workspaceContext';
 
 interface PanelHostProps {
@@ -27,7 +28,9 @@ const PanelHost = memo(
         tabIndex={-1}
       >
         <PanelProvider info={{ tabId, active, results }}>
-          <ComparisonPanel workspace={workspace} />
+          <TabErrorBoundary onBack={() => controller.goBack(tabId)}>
+            <ComparisonPanel workspace={workspace} />
+          </TabErrorBoundary>
         </PanelProvider>
       </div>
     );

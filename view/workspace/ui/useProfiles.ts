@@ -3,6 +3,7 @@
 // another store of this window announces itself by "kelvorin:profiles-changed"
 // and is read again here; changes from other windows the store hears itself.
 
+import { windowWorkspaceStorage } from '../autosave/workspaceDatabase';
 import { createContext, createElement, useCallback, useContext, useSyncExternalStore } from 'react';
 import type { ReactNode } from 'react';
 import {
@@ -15,8 +16,8 @@ import {
 // Reached at each call, so that a page whose storage is refused fails inside
 // the store, which then offers the built-ins and says why.
 const pageStorage: ProfileStorage = {
-  getItem: (key) => window.localStorage.getItem(key),
-  setItem: (key, value) => window.localStorage.setItem(key, value),
+  getItem: (key) => windowWorkspaceStorage().getItem(key),
+  setItem: (key, value) => windowWorkspaceStorage().setItem(key, value),
 };
 
 let windowStore: ProfileStore | null = null;

@@ -1,0 +1,175 @@
+// The program killed outright (SIGKILL to it and its web engine processes) at
+// every moment after an edit on a tab the user just switched to: each restart
+// must bring back every tab, each with its own old or new text, never another
+// tab's.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { killProgram } from './programProcesses';
+import { Driver, type Session } from './webdriver';
+
+let driver: Driver;
+let session: Session;
+
+beforeAll(async () => {
+  driver = await Driver.start();
+  session = await driver.open();
+});
+afterAll(async () => {
+  await session.close().catch(() => undefined);
+  await driver.stop();
+});
+
+const ACTIVE = '[role=tabpanel]:not([hidden])';
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+async function reopen(): Promise<void> {
+  await session.close().catch(() => undefined);
+  session = await driver.open();
+}
+
+const tabTexts = () =>
+  session.execute<{ left: string; right: string }[]>(
+    `return [...document.querySelectorAll('[role=tabpanel]')].map((p) => ({
+       left: p.querySelector('.input-slot[data-side="left"] textarea')?.value ?? null,
+       right: p.querySelector('.input-slot[data-side="right"] textarea')?.value ?? null,
+     }));`,
+  );
+
+async function setActiveText(side: 'left' | 'right', text: string): Promise<void> {
+  await session.execute(
+    `const field = document.querySelector(arguments[2] + ' .input-slot[data-side="' + arguments[0] + '"] textarea');
+     const setValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
+     setValue.call(field, arguments[1]);
+     field.dispatchEvent(new Event('input', { bubbles: true }));`,
+    [side, text, ACTIVE],
+  );
+}
+
+const tabCount = () =>
+  session.execute<number>(`return document.querySelectorAll('[role=tab]').length`);
+
+const clickTab = (index: number) =>
+  session.execute(`document.querySelectorAll('[role=tab]')[arguments[0]].click();`, [index]);
+
+/** What the open-tabs database holds: the left text of each tab, in order, and the active one. */
+const storedTabs = () =>
+  session.executeAsync<{ lefts: string[]; active: number } | null>(
+    `const done = arguments[arguments.length - 1];
+     const open = indexedDB.open('kelvorin.openTabs');
+     open.onerror = () => done(null);
+     open.onsuccess = () => {
+       const db = open.result;
+       if (!db.objectStoreNames.contains('window')) { db.close(); done(null); return; }
+       const tx = db.transaction(['window', 'tabRecords'], 'readonly');
+       const w = tx.objectStore('window').get('window.v1');
+       const all = tx.objectStore('tabRecords').getAll();
+       const keys = tx.objectStore('tabRecords').getAllKeys();
+       tx.oncomplete = () => {
+         db.close();
+         if (!w.result) { done(null); return; }
+         const byId = new Map(keys.result.map((k, i) => [k, all.result[i]]));
+         done({ lefts: w.result.order.map((id) => byId.get(id)?.leftFile.content ?? null),
+                active: w.result.activeIndex });
+       };
+     };`,
+  );
+
+async function waitForStored(lefts: string[], active: number): Promise<void> {
+  await session.waitFor(async () => {
+    const stored = await storedTabs();
+    return (
+      !!stored && stored.active === active && JSON.stringify(stored.lefts) === JSON.stringify(lefts)
+    );
+  });
+}
+
+describe('a crash at any moment after an edit', () => {
+  it('brings back both tabs, each with its own old or new text, at every 50 ms from 0 to 1500 ms', async () => {
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return document.querySelectorAll('${ACTIVE} .input-slot').length === 2`,
+      ),
+    );
+    await setActiveText('left', 'A 0');
+    await setActiveText('right', 'a right');
+    await session.execute(`document.querySelector('.tab-add').click();`);
+    await session.waitFor(() =>
+      session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length === 2`),
+    );
+    await setActiveText('left', 'B left');
+    await setActiveText('right', 'b right');
+    let aLeft = 'A 0';
+    const outcomes: string[] = [];
+    for (let step = 0; step <= 30; step++) {
+      const delay = step * 50;
+      // B active and everything written, then A switched to and edited.
+      await clickTab(1);
+      await waitForStored([aLeft, 'B left'], 1);
+      await clickTab(0);
+      const edited = `A ${step + 1}`;
+      await setActiveText('left', edited);
+      await sleep(delay);
+      killProgram(driver.home);
+      await reopen();
+      await session.waitFor(() =>
+        session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length === 2`),
+      );
+      const texts = await tabTexts();
+      expect(texts[1], `B after a kill at ${delay} ms`).toEqual({
+        left: 'B left',
+        right: 'b right',
+      });
+      expect([aLeft, edited], `A after a kill at ${delay} ms`).toContain(texts[0]!.left);
+      expect(texts[0]!.right).toBe('a right');
+      outcomes.push(`${delay}:${texts[0]!.left === edited ? 'new' : 'old'}`);
+      aLeft = texts[0]!.left;
+    }
+    // Both outcomes occur across the sweep: the kills land before and after the write.
+    expect(outcomes.some((o) => o.endsWith('old'))).toBe(true);
+    expect(outcomes.some((o) => o.endsWith('new'))).toBe(true);
+  }, 240_000);
+
+  it.each([100, 650])(
+    'brings back three tabs, each its own, after the window closes %i ms after an edit on a just-switched tab',
+    async (delay) => {
+      await reopen();
+      await session.waitFor(() =>
+        session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length >= 1`),
+      );
+      // Three tabs with texts of their own, the last one active and written.
+      for (let open = await tabCount(); open > 1; open = await tabCount()) {
+        await session.execute(`[...document.querySelectorAll('.tab-close')].at(-1).click();`);
+        await session.waitFor(async () => (await tabCount()) === open - 1);
+      }
+      const lefts = ['one', 'two', 'three'];
+      for (const [i, text] of lefts.entries()) {
+        if (i > 0) {
+          await session.execute(`document.querySelector('.tab-add').click();`);
+          await session.waitFor(() =>
+            session.execute<boolean>(
+              `return document.querySelectorAll('[role=tab]').length === arguments[0]`,
+              [i + 1],
+            ),
+          );
+        }
+        await setActiveText('left', text);
+        await setActiveText('right', `${text} right`);
+      }
+      await waitForStored(lefts, 2);
+      await clickTab(0);
+      await setActiveText('left', 'one edited');
+      await sleep(delay);
+      await session.close();
+      session = await driver.open();
+      await session.waitFor(() =>
+        session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length === 3`),
+      );
+      const texts = await tabTexts();
+      expect(['one', 'one edited']).toContain(texts[0]!.left);
+      expect(texts.slice(1)).toEqual([
+        { left: 'two', right: 'two right' },
+        { left: 'three', right: 'three right' },
+      ]);
+      expect(texts[0]!.right).toBe('one right');
+    },
+  );
+});

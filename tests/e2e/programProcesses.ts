@@ -1,0 +1,76 @@
+// The processes of a program run under test, found by its data home: for
+// crashing it outright and for reading what its web process holds.
+import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
+import { PROGRAM } from './webdriver';
+
+function parentOf(pid: number): number | null {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+  } catch {
+    return null;
+  }
+}
+
+/** The program started for this run's data home, and every process below it. */
+export function programProcesses(home: string): number[] {
+  const pids = readdirSync('/proc')
+    .filter((d) => /^\d+$/u.test(d))
+    .map(Number);
+  const program = pids.find((pid) => {
+    try {
+      if (readlinkSync(`/proc/${pid}/exe`) !== PROGRAM) return false;
+      return readFileSync(`/proc/${pid}/environ`, 'utf8')
+        .split('\0')
+        .includes(`XDG_DATA_HOME=${home}/data`);
+    } catch {
+      return false;
+    }
+  });
+  if (program === undefined) throw new Error('the program is not running');
+  const family = new Set([program]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const pid of pids) {
+      const parent = parentOf(pid);
+      if (!family.has(pid) && parent !== null && family.has(parent)) {
+        family.add(pid);
+        grew = true;
+      }
+    }
+  }
+  // The engine's processes first, so that the storage process commits nothing after the window.
+  return [...family].reverse();
+}
+
+/** A crash of the whole program: SIGKILL to the window's process and the engine's. */
+export function killProgram(home: string): void {
+  for (const pid of programProcesses(home)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // gone already
+    }
+  }
+}
+
+/** The web engine's page process of the program run for `home`. */
+export function webProcessOf(home: string): number {
+  const pid = programProcesses(home).find((p) => {
+    try {
+      return readFileSync(`/proc/${p}/comm`, 'utf8').startsWith('WebKitWebProces');
+    } catch {
+      return false;
+    }
+  });
+  if (pid === undefined) throw new Error('the program has no web process');
+  return pid;
+}
+
+/** A field of /proc/PID/status in bytes, such as VmHWM (the peak resident size) or VmRSS. */
+export function memoryOf(pid: number, field: 'VmHWM' | 'VmRSS'): number {
+  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+  const kb = new RegExp(`^${field}:\\s+(\\d+) kB`, 'mu').exec(status)?.[1];
+  if (kb === undefined) throw new Error(`no ${field} for ${pid}`);
+  return Number(kb) * 1024;
+}
