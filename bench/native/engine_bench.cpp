@@ -86,6 +86,9 @@ struct Pair {
   std::uint64_t lines;
   std::string left, right;
   std::uint64_t bytes = 0;
+  // Every unchanged line led by 「日付」 and an ideographic space in
+  // Shift_JIS: a text that is not UTF-8, compared by its bytes.
+  bool shift_jis = false;
 };
 
 void generate(Pair& pair, std::uint64_t lines, std::uint64_t seed) {
@@ -95,6 +98,7 @@ void generate(Pair& pair, std::uint64_t lines, std::uint64_t seed) {
   const auto threshold = static_cast<std::uint64_t>(pair.changed_share * 1e6);
   for (std::uint64_t k = 0; k < lines; ++k) {
     line.clear();
+    if (pair.shift_jis) line = "\x93\xFA\x95\x74\x81\x40";
     append_line(line, k, rng);
     l += line;
     if (rng.below(1000000) < threshold) {
@@ -377,7 +381,8 @@ int run_all(const char* self) {
   const std::uint64_t scale = bench_smoke() ? 100 : 1;
   std::vector<Pair> pairs = {{"few", 0.0001, 2000000 / scale, "", "", 0},
                              {"many", 0.01, 2000000 / scale, "", "", 0},
-                             {"half", 0.5, 200000 / scale, "", "", 0}};
+                             {"half", 0.5, 200000 / scale, "", "", 0},
+                             {"shift_jis", 0.01, 2000000 / scale, "", "", 0, true}};
   // KELVORIN_BENCH_KEEP=1 keeps the generated files (and reuses them) for profiling.
   const bool keep = std::getenv("KELVORIN_BENCH_KEEP") != nullptr;
   std::uint64_t seed = 20240601;

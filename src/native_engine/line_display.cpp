@@ -55,7 +55,8 @@ void LineDisplay::decode_stored_utf16(std::string_view line, DisplayText* out) c
     if (length != 0) {
       out->text.append(line.data() + i, length);
       i += length;
-    } else if (p[i] == 0xED && i + 2 < n) {
+    } else if (p[i] == 0xED && i + 2 < n && p[i + 1] >= 0xA0 && p[i + 1] <= 0xBF &&
+               (p[i + 2] & 0xC0) == 0x80) {
       const unsigned unit = 0xD000 | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
       put_escape(big_endian ? unit >> 8 : unit & 0xFF, out);
       put_escape(big_endian ? unit & 0xFF : unit >> 8, out);

@@ -13,17 +13,23 @@ RowText line_content(const SideText& side, LineDisplay& display,
                      std::optional<std::uint32_t> line) {
   RowText out;
   if (!line) return out;
-  ShownLine shown;
-  display.show(line_at(side.view(), side.lines, *line), kMaxLineTextBytes, &shown);
-  out.truncated = shown.truncated;
+  std::string_view text = line_at(side.view(), side.lines, *line);
   if (display.as_stored()) {
-    out.content = shown.text;
-  } else {
-    auto decoded = std::make_shared<std::string>(std::move(shown.decoded));
-    out.content = *decoded;
-    out.decoded = std::move(decoded);
-    out.invalid = std::move(shown.invalid);
+    // Nearly every side: the stored line is what is shown.
+    if (text.size() > kMaxLineTextBytes) {
+      text = cut_at_character(text, kMaxLineTextBytes);
+      out.truncated = true;
+    }
+    out.content = text;
+    return out;
   }
+  ShownLine shown;
+  display.show(text, kMaxLineTextBytes, &shown);
+  out.truncated = shown.truncated;
+  auto decoded = std::make_shared<std::string>(std::move(shown.decoded));
+  out.content = *decoded;
+  out.decoded = std::move(decoded);
+  out.invalid = std::move(shown.invalid);
   return out;
 }
 

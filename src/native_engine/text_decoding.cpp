@@ -184,15 +184,16 @@ bool decode_text(ByteBuffer bytes, const CancelToken& cancel, DecodedText* out) 
   const std::size_t from = view.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
-  const std::size_t bad = next_ill_formed(p, from, n, cancel);
-  if (bad >= n) {
-    out->encoding = from == 3 ? EncodingGuess{TextEncoding::kUtf8, EncodingSource::kBom, 3}
-                              : detect_encoding(view.substr(0, 0));
-    if (from == 0 && n > 0) out->encoding.source = EncodingSource::kValidUtf8;
-    out->exact = true;
-  } else if (from == 3) {
+  // The one validating pass the common case costs: it also settles the
+  // detection's own UTF-8 question, so detection runs only past it.
+  const bool well_formed = next_ill_formed(p, from, n, cancel) >= n;
+  if (from == 3) {
     out->encoding = {TextEncoding::kUtf8, EncodingSource::kBom, 3};
-    out->exact = false;
+    out->exact = well_formed;
+  } else if (well_formed) {
+    out->encoding = {TextEncoding::kUtf8,
+                     n == 0 ? EncodingSource::kFallback : EncodingSource::kValidUtf8, 0};
+    out->exact = true;
   } else {
     out->encoding = detect_encoding(view);
     const TextEncoding e = out->encoding.encoding;

@@ -2,8 +2,11 @@
 
 #include <iconv.h>
 
+#include <bitset>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace kelvorin::engine {
 namespace {
@@ -214,6 +217,94 @@ bool convert(iconv_t cd, std::string_view bytes, InvalidBytes mode, DisplayText*
   return exact;
 }
 
+// Which characters of a Japanese encoding the converter takes: every single
+// byte at or above 0x80, every pair led by such a byte and, for EUC-JP,
+// every 8F triple. Both converters are stateless, so a text converts
+// without error exactly when it is a run of these characters, and the
+// whole-file check needs the converter only once per character kind.
+struct CharacterTable {
+  std::bitset<128> single;        // bytes 0x80..0xFF that stand alone
+  std::bitset<128 * 256> pair;    // (lead - 0x80) * 256 + trail
+  std::bitset<256 * 256> triple;  // 8F, then second * 256 + third
+};
+
+bool converts(iconv_t cd, const unsigned char* bytes, std::size_t n) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char out[16];
+  auto* in = reinterpret_cast<char*>(const_cast<unsigned char*>(bytes));
+  std::size_t in_left = n;
+  char* o = out;
+  std::size_t o_left = sizeof out;
+  return iconv(cd, &in, &in_left, &o, &o_left) != static_cast<std::size_t>(-1) && in_left == 0;
+}
+
+std::unique_ptr<CharacterTable> build_table(const char* from) {
+  iconv_t cd = iconv_open("UTF-8", from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+  auto table = std::make_unique<CharacterTable>();
+  for (unsigned b = 0x80; b <= 0xFF; ++b) {
+    unsigned char piece[3] = {static_cast<unsigned char>(b), 0, 0};
+    if (converts(cd, piece, 1)) {
+      table->single.set(b - 0x80);
+      continue;
+    }
+    for (unsigned c = 0; c <= 0xFF; ++c) {
+      piece[1] = static_cast<unsigned char>(c);
+      if (converts(cd, piece, 2)) table->pair.set((b - 0x80) * 256 + c);
+    }
+  }
+  if (std::strcmp(from, "EUC-JP-MS") == 0) {
+    unsigned char piece[3] = {0x8F, 0, 0};
+    for (unsigned c = 0xA1; c <= 0xFE; ++c) {
+      for (unsigned d = 0xA1; d <= 0xFE; ++d) {
+        piece[1] = static_cast<unsigned char>(c);
+        piece[2] = static_cast<unsigned char>(d);
+        if (converts(cd, piece, 3)) table->triple.set(c * 256 + d);
+      }
+    }
+  }
+  iconv_close(cd);
+  return table;
+}
+
+const CharacterTable* character_table(TextEncoding encoding) {
+  static std::once_flag sjis_once, euc_once;
+  static std::unique_ptr<CharacterTable> sjis, euc;
+  if (encoding == TextEncoding::kShiftJis) {
+    std::call_once(sjis_once, [] { sjis = build_table("CP932"); });
+    return sjis.get();
+  }
+  std::call_once(euc_once, [] { euc = build_table("EUC-JP-MS"); });
+  return euc.get();
+}
+
+bool table_exact(const CharacterTable& table, const unsigned char* p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if ((w & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned b = p[i];
+    if (b < 0x80) {
+      ++i;
+    } else if (table.single.test(b - 0x80)) {
+      ++i;
+    } else if (i + 1 < n && table.pair.test((b - 0x80) * 256 + p[i + 1])) {
+      i += 2;
+    } else if (b == 0x8F && i + 2 < n && table.triple.test(p[i + 1] * 256u + p[i + 2])) {
+      i += 3;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::size_t utf8_sequence_length(const unsigned char* p, std::size_t avail, std::size_t* subpart) {
@@ -373,6 +464,9 @@ bool DisplayDecoder::exact(std::string_view bytes) {
       return utf16_exact(p, bytes.size(), encoding_ == TextEncoding::kUtf16Be);
     case TextEncoding::kShiftJis:
     case TextEncoding::kEucJp:
+      if (const CharacterTable* table = converter_ ? character_table(encoding_) : nullptr) {
+        return table_exact(*table, p, bytes.size());
+      }
       if (converter_) {
         return convert(static_cast<iconv_t>(converter_), bytes, InvalidBytes::kReplace, nullptr);
       }

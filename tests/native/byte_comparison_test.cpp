@@ -185,6 +185,17 @@ TEST_F(ByteComparison, ShiftJisWhitespaceIsFoundByCharacter) {
   EXPECT_EQ(s.rows.stats.unchanged, 1u);  // one space against another
 }
 
+TEST_F(ByteComparison, EucJpWhitespaceIsFoundByCharacter) {
+  // A1 A1 is the ideographic space; in B0 A1 A1 B0 the bytes A1 A1 straddle
+  // two characters (亜 and another) and are no space at all.
+  ResultSession s =
+      compare("\xB0\xA1\xA1\xA1x\n\xB0\xA1\xA1\xB0\n", "\xB0\xA1 x\n\xB0 \xB0\n", true);
+  EXPECT_EQ(summary_json(s)["leftEncoding"]["encoding"], "euc-jp");
+  ASSERT_EQ(s.rows.stats.total, 2u);
+  EXPECT_EQ(s.rows.stats.unchanged, 1u);
+  EXPECT_EQ(s.rows.stats.modified, 1u);
+}
+
 TEST_F(ByteComparison, EachSideSaysItsEncodingAndWhetherEveryByteIsWellFormed) {
   struct Case {
     std::string bytes;

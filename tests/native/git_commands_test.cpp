@@ -348,7 +348,7 @@ printf 'two\n' > a.txt
 }
 
 TEST(GitPaths, Base64AgreesWithTheBase64ProgramAndRoundTrips) {
-  for (const std::string bytes :
+  for (const std::string& bytes :
        {std::string(""), std::string("a"), std::string("ab"), std::string("abc"),
         std::string("\xB1\x00\xFF", 3), std::string("/tmp/\x93\xFA\x95\x74/x")}) {
     const std::string encoded = base64_encode(bytes);

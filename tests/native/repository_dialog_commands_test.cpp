@@ -41,6 +41,10 @@ TEST(RepositoryDialog, AnswersThePathNullOrTheReason) {
   auto bytes = table.call("git_pick_repository", Json::object(), context);
   ASSERT_TRUE(bytes) << bytes.error();
   EXPECT_EQ(*bytes, Json("base64:L2hvbWUvdXNlci+x"));
+  dialogs.answer = std::optional<std::string>("/home/user/\xB1/.git/");
+  EXPECT_EQ(*table.call("git_pick_repository", Json::object(), context),
+            Json("base64:L2hvbWUvdXNlci+x"));
+
   // The chooser's completion may add the repository's own ".git/".
   for (const char* picked : {"/home/user/project/.git/", "/home/user/project/.git"}) {
     dialogs.answer = std::optional<std::string>(picked);

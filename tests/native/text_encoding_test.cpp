@@ -191,5 +191,32 @@ TEST(TextEncoding, JapaneseDecodesAgreeWithIconv) {
   EXPECT_EQ(detect_encoding(euc).encoding, TextEncoding::kEucJp);
 }
 
+TEST(TextEncoding, TheQuickExactnessCheckAgreesWithTheConverter) {
+  // Random texts of Japanese-looking bytes: the check by character tables
+  // must say exactly what a full conversion says.
+  std::uint64_t state = 20270103;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned>(state >> 33);
+  };
+  for (TextEncoding encoding : {TextEncoding::kShiftJis, TextEncoding::kEucJp}) {
+    DisplayDecoder decoder(encoding);
+    int exact = 0;
+    for (int round = 0; round < 4000; ++round) {
+      std::string bytes;
+      const unsigned length = 1 + next() % 12;
+      for (unsigned k = 0; k < length; ++k) {
+        const unsigned roll = next() % 8;
+        bytes += static_cast<char>(roll == 0 ? 'a' : roll == 1 ? 0x8F : 0x80 + next() % 128);
+      }
+      DisplayText full;
+      decoder.decode(bytes, InvalidBytes::kReplace, &full);
+      EXPECT_EQ(decoder.exact(bytes), full.exact) << testing::PrintToString(bytes);
+      exact += full.exact;
+    }
+    EXPECT_GT(exact, 100);  // both answers occur
+  }
+}
+
 }  // namespace
 }  // namespace kelvorin::engine

@@ -75,8 +75,8 @@ export function GitChangesView({ changes, active, results }: GitChangesViewProps
     <div className="git-changes">
       <div className="git-changes-bar">
         <div className="git-repo" aria-label="リポジトリ">
-          <span className="git-repo-path" title={repository.path}>
-            {repository.path}
+          <span className="git-repo-path" title={repository.displayPath ?? repository.path}>
+            {repository.displayPath ?? repository.path}
           </span>
           <span className="git-repo-ref">
             ブランチ: <strong>{repository.branch ?? '（detached）'}</strong>

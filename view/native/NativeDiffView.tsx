@@ -37,6 +37,12 @@ import { rowCountOf } from './nativeChecks';
 import type { ComparisonSummary, Layout } from './nativeCommands';
 import { NativeDiffMap } from './NativeDiffMap';
 import { BLOCK_ROWS, NativeRowCache } from './nativeRowCache';
+import {
+  encodingLabelText,
+  encodingOnlyBannerText,
+  encodingTitleText,
+  invalidBytesBannerText,
+} from './nativeEncoding';
 import { NativeRow, type PaneSide, type RowLook } from './NativeRows';
 import {
   clampTop,
@@ -372,6 +378,8 @@ function NativeDiffLayout(props: NativeDiffViewProps & { readonly layout: Layout
 
   const { stats } = summary;
   const eolBanner = lineEndingBannerText(summary.leftEol, summary.rightEol);
+  const encodingBanners = [encodingOnlyBannerText(summary), invalidBytesBannerText(summary)];
+  const encodingLabel = encodingLabelText(summary);
   const metrics = {
     scrollTop: top,
     clientHeight: viewportHeight,
@@ -400,6 +408,9 @@ function NativeDiffLayout(props: NativeDiffViewProps & { readonly layout: Layout
           <DiffBanner tone="identical" text={identicalBannerText(total)} />
         )}
         {eolBanner !== null && <DiffBanner tone="warning" text={eolBanner} />}
+        {encodingBanners.map(
+          (text) => text !== null && <DiffBanner key={text} tone="warning" text={text} />,
+        )}
         {readError !== null && (
           <DiffBanner
             tone="warning"
@@ -413,6 +424,11 @@ function NativeDiffLayout(props: NativeDiffViewProps & { readonly layout: Layout
             <span className="native-count native-count--modified">~{grouped(stats.modified)}</span>
             <span className="native-count">全 {grouped(total)} 行</span>
           </span>
+          {encodingLabel !== null && (
+            <span className="native-encoding" title={encodingTitleText(summary) ?? undefined}>
+              {encodingLabel}
+            </span>
+          )}
           {(
             [
               [previousChangeCommand, 'previous'],

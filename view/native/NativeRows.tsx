@@ -8,6 +8,7 @@ import { inlineRangesFor } from '../text/presentation/inlineMarks';
 import type { SyntaxLanguage } from '../text/presentation/languages';
 import { tokenizeLine } from '../text/presentation/syntaxHighlighter';
 import type { DiffPageRow } from './nativeCommands';
+import { withInvalidByteMarks } from './nativeEncoding';
 import { occurrences } from './nativeSearch';
 
 export type PaneSide = 'left' | 'right';
@@ -49,7 +50,10 @@ function Line(props: {
     <div role="cell" className="kv-diff-code">
       <DiffLineContent
         content={content}
-        tokens={language === null ? null : tokenizeLine(language, content)}
+        tokens={withInvalidByteMarks(
+          language === null ? null : tokenizeLine(language, content),
+          side === 'left' ? row.leftInvalid : row.rightInvalid,
+        )}
         inline={inlineRangesFor(row, side, look.showInlineDiff)}
         hits={hits}
         showWhitespace={look.showWhitespace}

@@ -53,6 +53,15 @@ export const jobStatusSchema = z
 export type NativeJobStatus = z.infer<typeof jobStatusSchema>;
 
 const eolSchema = z.enum(['lf', 'crlf', 'mixed', 'none']);
+/** How one side's lines are shown: its detected encoding, and whether every byte is well-formed in it. */
+const sideEncodingSchema = z.object({
+  encoding: z.enum(['utf-8', 'utf-16le', 'utf-16be', 'shift_jis', 'euc-jp', 'bytes']),
+  label: z.string(),
+  source: z.enum(['bom', 'valid-utf8', 'heuristic', 'fallback']),
+  bom: z.boolean(),
+  exact: z.boolean(),
+});
+export type SideEncoding = z.infer<typeof sideEncodingSchema>;
 const bucketsSchema = z.array(nonNegativeIntegerSchema).max(256);
 const sumOf = (values: readonly number[]) => values.reduce((a, b) => a + b, 0);
 
@@ -73,6 +82,8 @@ export const comparisonSummarySchema = z
     splitRowCount: nonNegativeIntegerSchema,
     unifiedRowCount: nonNegativeIntegerSchema,
     changeCount: nonNegativeIntegerSchema,
+    leftEncoding: sideEncodingSchema.optional(),
+    rightEncoding: sideEncodingSchema.optional(),
     splitChangeBuckets: bucketsSchema,
     unifiedChangeBuckets: bucketsSchema,
   })
@@ -96,6 +107,7 @@ export const comparisonSummarySchema = z
 export type ComparisonSummary = z.infer<typeof comparisonSummarySchema>;
 
 const rowKindSchema = z.enum(['equal', 'added', 'removed', 'modified']);
+const invalidSpansSchema = z.array(z.tuple([nonNegativeIntegerSchema, nonNegativeIntegerSchema]));
 
 export const diffPageRowSchema = z.object({
   index: nonNegativeIntegerSchema,
@@ -110,6 +122,9 @@ export const diffPageRowSchema = z.object({
   rightTruncated: z.boolean(),
   leftNoNewlineAtEof: z.boolean(),
   rightNoNewlineAtEof: z.boolean(),
+  /** Stand-ins for ill-formed bytes in the content, [start, end) in UTF-16 units. */
+  leftInvalid: invalidSpansSchema.optional(),
+  rightInvalid: invalidSpansSchema.optional(),
 });
 export type DiffPageRow = z.infer<typeof diffPageRowSchema>;
 
@@ -155,7 +170,10 @@ export const searchStatusSchema = z
 export type SearchStatus = z.infer<typeof searchStatusSchema>;
 
 export const repositoryInfoSchema = z.object({
+  /** The folder in its wire form: the path, or "base64:" and its bytes when it is not UTF-8. */
   path: z.string(),
+  /** The path to show: a byte that is not UTF-8 reads as \xNN. */
+  displayPath: z.string().optional(),
   branch: z.string().nullable(),
   head: z.string().nullable(),
 });

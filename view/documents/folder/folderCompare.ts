@@ -64,13 +64,14 @@ export function byteTrueText(content: Uint8Array | string): string {
   const le = content[0] === 0xff && content[1] === 0xfe;
   const be = content[0] === 0xfe && content[1] === 0xff;
   if (!le && !be) return bytesAsChars.decode(content);
-  const units: number[] = [];
-  for (let i = 2; i + 1 < content.length; i += 2) {
-    units.push(le ? content[i]! | (content[i + 1]! << 8) : (content[i]! << 8) | content[i + 1]!);
+  const units = new Uint16Array((content.length - 2) >>> 1);
+  for (let k = 0; k < units.length; k++) {
+    const i = 2 + 2 * k;
+    units[k] = le ? content[i]! | (content[i + 1]! << 8) : (content[i]! << 8) | content[i + 1]!;
   }
   let text = '';
   for (let i = 0; i < units.length; i += 8192) {
-    text += String.fromCharCode(...units.slice(i, i + 8192));
+    text += String.fromCharCode(...units.subarray(i, i + 8192));
   }
   // An odd last byte is kept too, as a character of its own.
   return content.length % 2 === 1 ? text + '\u0000' + String.fromCharCode(content.at(-1)!) : text;

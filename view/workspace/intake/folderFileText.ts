@@ -1,7 +1,7 @@
 // How a file of a picked folder becomes text, as the file intake reads it:
 // documents, workbooks, CSV and TSV by the document reader when the side is
-// read; everything else is read by the comparison, as UTF-8 with replacement
-// characters.
+// read; everything else is read by the comparison, by its bytes first and
+// then decoded with the intake's encoding detection.
 
 import { extensionOf, type SourceReader } from '../../documents/folder/readFolderSide';
 import { FolderTabs } from '../../documents/folder/folderTabs';
