@@ -132,9 +132,10 @@ describe('a crash at any moment after an edit', () => {
     'brings back three tabs, each its own, after the window closes %i ms after an edit on a just-switched tab',
     async (delay) => {
       await reopen();
-      await session.waitFor(() =>
-        session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length >= 1`),
-      );
+      // The stored tabs come back a moment after the window shows; acting before
+      // that would race them (the user's first edit wins over the stored tabs).
+      const stored = await storedTabs();
+      await session.waitFor(async () => (await tabCount()) === (stored?.lefts.length ?? 1));
       // Three tabs with texts of their own, the last one active and written.
       for (let open = await tabCount(); open > 1; open = await tabCount()) {
         await session.execute(`[...document.querySelectorAll('.tab-close')].at(-1).click();`);
