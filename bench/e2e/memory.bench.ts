@@ -106,7 +106,10 @@ async function forget(session: Session): Promise<void> {
   await session.executeAsync(
     `const done = arguments[arguments.length - 1];
      localStorage.clear();
-     const r = indexedDB.deleteDatabase('kelvorin.openTabs'); r.onsuccess = r.onerror = r.onblocked = () => done(true);`,
+     for (const k of kelvorinStorage.keys()) kelvorinStorage.removeItem(k);
+     kelvorinStorage.flush().then(() => {
+       const r = indexedDB.deleteDatabase('kelvorin.openTabs'); r.onsuccess = r.onerror = r.onblocked = () => done(true);
+     });`,
   );
 }
 
@@ -153,14 +156,14 @@ async function main(): Promise<void> {
         `window load to first diff rows ${shared.toFixed(0)} ms (goal < 1000); plain window load to its intake ${plain.toFixed(0)} ms; ` +
         `the link's own cost ${(shared - plain).toFixed(0)} ms`,
     );
-    // A library entry of two 5 MB texts, put into the store as a save would leave it; where
-    // the engine's storage refuses that, the largest pair it takes is measured instead.
+    // A library entry of two 5 MB texts, put into the workspace's store as a save would leave
+    // it; where the store refuses that, the largest pair it takes is measured instead.
     await reloadTime(session, '', `${ACTIVE} .input-slot, ${ACTIVE} .results-context`);
     let stored = '';
     let size = 0;
     const refused: string[] = [];
     for (const mb of SMOKE ? [0.05] : [5, 2, 1.5, 1, 0.5]) {
-      await session.execute('localStorage.clear();');
+      await session.execute("kelvorinStorage.removeItem('kelvorin.sessionLibrary.v1');");
       size = mb;
       stored = await session.execute<string>(
         `${MAKE_TEXTS}
@@ -171,7 +174,7 @@ async function main(): Promise<void> {
          leftFilename: 'left-5mb.txt', rightFilename: 'right-5mb.txt', mainTab: 'diff',
          showInlineDiff: true, ignoreWhitespace: false, showWhitespace: false, savedAt: Date.now() };
        try {
-         localStorage.setItem('kelvorin.sessionLibrary.v1', JSON.stringify([entry]));
+         kelvorinStorage.setItem('kelvorin.sessionLibrary.v1', JSON.stringify([entry]));
          window.dispatchEvent(new Event('kelvorin:session-library-changed'));
          return 'stored';
        } catch (error) { return String(error); }`,
