@@ -82,8 +82,23 @@ async function waitForStored(lefts: string[], active: number): Promise<void> {
   });
 }
 
+/**
+ * One tab left, whatever an earlier test stored. The stored tabs come back a
+ * moment after the window shows; acting before that would race them (the
+ * user's first edit wins over the stored tabs), so they are waited for first.
+ */
+async function leaveOneTab(): Promise<void> {
+  const stored = await storedTabs();
+  await session.waitFor(async () => (await tabCount()) === (stored?.lefts.length ?? 1));
+  for (let open = await tabCount(); open > 1; open = await tabCount()) {
+    await session.execute(`[...document.querySelectorAll('.tab-close')].at(-1).click();`);
+    await session.waitFor(async () => (await tabCount()) === open - 1);
+  }
+}
+
 describe('a crash at any moment after an edit', () => {
   it('brings back both tabs, each with its own old or new text, at every 50 ms from 0 to 1500 ms', async () => {
+    await leaveOneTab();
     await session.waitFor(() =>
       session.execute<boolean>(
         `return document.querySelectorAll('${ACTIVE} .input-slot').length === 2`,
@@ -132,15 +147,8 @@ describe('a crash at any moment after an edit', () => {
     'brings back three tabs, each its own, after the window closes %i ms after an edit on a just-switched tab',
     async (delay) => {
       await reopen();
-      // The stored tabs come back a moment after the window shows; acting before
-      // that would race them (the user's first edit wins over the stored tabs).
-      const stored = await storedTabs();
-      await session.waitFor(async () => (await tabCount()) === (stored?.lefts.length ?? 1));
+      await leaveOneTab();
       // Three tabs with texts of their own, the last one active and written.
-      for (let open = await tabCount(); open > 1; open = await tabCount()) {
-        await session.execute(`[...document.querySelectorAll('.tab-close')].at(-1).click();`);
-        await session.waitFor(async () => (await tabCount()) === open - 1);
-      }
       const lefts = ['one', 'two', 'three'];
       for (const [i, text] of lefts.entries()) {
         if (i > 0) {
