@@ -2,6 +2,7 @@
 // the frame on screen.
 
 import { useEffect, useState } from 'react';
+import { blobOfUrl } from '../objectUrlFiles';
 import type { MediaPairProps } from './AudioComparisonView';
 import { compareFrames, frameArea, type FrameComparison } from './frameCompare';
 import { matroskaDurationSec } from './matroskaDuration';
@@ -40,8 +41,7 @@ function useFileDurations(pair: SyncedPair, leftUrl: string, rightUrl: string): 
       ['left', leftUrl],
       ['right', rightUrl],
     ] as const) {
-      fetch(url)
-        .then((response) => response.blob())
+      blobOfUrl(url)
         .then(matroskaDurationSec)
         .then(
           (seconds) => {
