@@ -30,6 +30,8 @@ function live(name: string, seconds: number, withSound: boolean): Uint8Array<Arr
     '2M',
     '-deadline',
     'realtime',
+    '-cpu-used',
+    '8',
     '-f',
     'webm',
     'pipe:1',
@@ -79,8 +81,8 @@ describe('the length of a WebM without a duration in its header', () => {
       if (sound)
         expect(Math.abs(facts!.durationSec! - reference.lastPacketEnd)).toBeLessThanOrEqual(0.04);
     },
-    // Encoding the video takes a few seconds on a busy machine.
-    30_000,
+    // Encoding the video takes a few seconds, and many more on a busy machine.
+    120_000,
   );
 
   it('leaves a length the header gives to the element, and says nothing of other files', async () => {
