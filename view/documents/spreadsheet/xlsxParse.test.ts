@@ -101,6 +101,13 @@ describe('reading a workbook made by LibreOffice', () => {
     expect(sheet!.rows[0]!.slice(1, 5)).toEqual(['大', '005', '他のシート', 'ABC']);
   });
 
+  it('reads the file that records its text results as 0 as LibreOffice shows it', () => {
+    // LibreOffice shows formulas.xls exactly as its CSV of formulas-results.xls.
+    const [sheet] = sheetsOf(fixture('formulas.xls'));
+    const shown = csvRows(new TextDecoder().decode(fixture('formulas-results.xls.csv')));
+    expect(sheet!.rows).toEqual(shown);
+  });
+
   it('works out the text formulas a LibreOffice-made binary file records as 0', () => {
     const sheets = sheetsOf(fixture('text-formulas.xls'));
     const shown = csvRows(new TextDecoder().decode(fixture('text-formulas.xls.csv'))).map((row) =>
