@@ -75,6 +75,7 @@ describe('the text of a text formula', () => {
     ['"x"&A1*2'],
     ['"x"&1E+20'],
     ['"x"&1E-11'],
+    ['"x"&999999999999999.9'],
     // LibreOffice writes ẞ; Σ's lower case depends on the letters around it.
     ['UPPER("ß")'],
     ['LOWER("ΑΣ")'],

@@ -221,6 +221,8 @@ function numberText(value: number): string {
   const [mantissa, exponent] = abs.toExponential(14).split('e') as [string, string];
   const digits = mantissa.replace('.', '').replace(/0+$/u, '');
   const point = Number(exponent) + 1;
+  // 999999999999999.9 rounds up to 16 digits, past what was measured.
+  if (point > 15) throw new Unsupported();
   let text: string;
   if (point <= 0) text = `0.${'0'.repeat(-point)}${digits}`;
   else if (point >= digits.length) text = digits + '0'.repeat(point - digits.length);
