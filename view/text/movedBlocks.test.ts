@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { diffTextPlain } from './plainDiff';
+import { diffTextWithProfile } from './profileDiff';
+import { BUILT_IN_SMART_ID, builtInProfile } from './profiles/builtInProfiles';
 import type { MovedBlock } from './textDiffTypes';
 
 const fn = (name: string, indent = '') => [
@@ -141,5 +143,26 @@ describe('moved blocks', () => {
     const again = diffTextPlain(text(left), text(right), false, { detectMoves: true });
     expect(once.movedBlocks).toEqual(again.movedBlocks);
     expect(once.movedBlocks?.length).toBeGreaterThan(0);
+  });
+});
+
+describe('moved blocks in a profile run', () => {
+  const left = text([...fn('alpha'), ...filler(0, 10)]);
+  const right = text([...filler(0, 10), ...fn('alpha', '  ')]);
+  const run = (whitespace: 'none' | 'all') => {
+    const smart = builtInProfile(BUILT_IN_SMART_ID)!;
+    const profile = {
+      ...smart,
+      settings: { ...smart.settings, ignore: { ...smart.settings.ignore, whitespace } },
+    };
+    return diffTextWithProfile(left, right, profile, { detectMoves: true }).movedBlocks;
+  };
+
+  it('matches lines by the profile’s projection: reindented is moved when whitespace is ignored', () => {
+    expect(summary(run('all'))).toEqual([['moved', 1, 5, 11, 15]]);
+  });
+
+  it('and not when the profile compares whitespace', () => {
+    expect(summary(run('none'))).toEqual([]);
   });
 });
