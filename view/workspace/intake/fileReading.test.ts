@@ -28,12 +28,12 @@ const bytes = (...parts: (string | number[])[]) =>
     parts.flatMap((part) => (typeof part === 'string' ? [...Buffer.from(part)] : part)),
   );
 
-async function read(content: Uint8Array, name = 'a.txt') {
+async function read(content: Uint8Array<ArrayBuffer>, name = 'a.txt') {
   const file = new File([content], name);
   return readInputFile(file, new AbortController().signal);
 }
 
-const pairs: [name: string, left: Uint8Array, right: Uint8Array][] = [
+const pairs: [name: string, left: Uint8Array<ArrayBuffer>, right: Uint8Array<ArrayBuffer>][] = [
   ['Latin-1 é against è', bytes('caf', [0xe9], '\n'), bytes('caf', [0xe8], '\n')],
   [
     'a lone continuation byte against another',
