@@ -62,6 +62,11 @@ export interface DiffScreenProps {
   readonly rootProps?: Readonly<Record<`data-${string}`, string | number>>;
 }
 
+/** The gutter holds the largest line number of either side, and never less than four digits. */
+export function gutterWidth(maxLineNumber: number): string {
+  return `${Math.max(4, String(Math.max(0, Math.floor(maxLineNumber))).length)}ch`;
+}
+
 export function DiffScreen(props: DiffScreenProps) {
   const { source, target } = props;
   const [listOpen, setListOpen] = useState(false);
@@ -73,7 +78,10 @@ export function DiffScreen(props: DiffScreenProps) {
     props.wrapped ? 'is-wrapped' : '',
     props.className ?? '',
   ].filter((c) => c !== '');
-  const style = { ['--kv-diff-row-height' as string]: `${rowHeight}px` } as CSSProperties;
+  const style = {
+    ['--kv-diff-row-height' as string]: `${rowHeight}px`,
+    ['--kv-diff-gutter-width' as string]: gutterWidth(source.maxLineNumber),
+  } as CSSProperties;
   return (
     <ScreenDecorationsContext.Provider value={props.decorations ?? NO_DECORATIONS}>
       <div className={classes.join(' ')} style={style} {...props.rootProps}>

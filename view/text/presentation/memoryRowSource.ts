@@ -47,6 +47,18 @@ function firstHunkAfter(hunks: readonly Hunk[], row: number): number {
   return lo;
 }
 
+/** Line numbers only grow down the rows, so the last numbered row of each side has the largest. */
+export function maxLineNumberOf(rows: readonly DiffRow[]): number {
+  let left = 0;
+  let right = 0;
+  for (let i = rows.length - 1; i >= 0 && (left === 0 || right === 0); i -= 1) {
+    const row = rows[i]!;
+    if (left === 0 && row.leftLineNo !== null) left = row.leftLineNo;
+    if (right === 0 && row.rightLineNo !== null) right = row.rightLineNo;
+  }
+  return Math.max(left, right);
+}
+
 export function memoryRowSource(input: MemoryRowSourceInput): RowSource {
   const { rows, hunks } = input;
   const changeIndexOf = (row: number) => firstHunkAfter(hunks, row) - 1;
@@ -91,5 +103,6 @@ export function memoryRowSource(input: MemoryRowSourceInput): RowSource {
         revision: input.revision,
       }),
     lacks: {},
+    maxLineNumber: maxLineNumberOf(rows),
   };
 }

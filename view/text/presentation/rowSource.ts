@@ -64,6 +64,38 @@ export interface SearchFound {
  */
 export type ScreenFeature = 'folding' | 'changesOnly' | 'wrap' | 'changeList' | 'outline';
 
+export type SourceSearchState =
+  | { readonly kind: 'idle' }
+  | { readonly kind: 'searching'; readonly progress: number }
+  | {
+      readonly kind: 'found';
+      readonly position: number;
+      readonly side: Side;
+      readonly wrapped: boolean;
+    }
+  | { readonly kind: 'notFound' }
+  | { readonly kind: 'cancelled' }
+  | { readonly kind: 'failed'; readonly message: string };
+
+export interface SourceSearchStep {
+  readonly query: string;
+  readonly caseSensitive: boolean;
+  readonly direction: StepDirection;
+  /** The position searched from; null for the top (next) or the bottom (previous). */
+  readonly from: number | null;
+}
+
+/** A search over the whole source, one step at a time; its state says where it is. */
+export interface SourceSearch {
+  subscribe(listener: () => void): () => void;
+  getState(): SourceSearchState;
+  run(step: SourceSearchStep): Promise<SourceSearchState>;
+  /** The user's cancel of a step under way. */
+  cancel(): void;
+  /** Back to no search (the bar closed or the query changed). */
+  reset(): void;
+}
+
 export interface RowSource {
   /** Rows in the current layout. */
   readonly rowCount: number;
@@ -88,4 +120,17 @@ export interface RowSource {
   outline(activeIndex: number): ResultsOutline | null;
   /** Features the source cannot offer, each with the sentence said in its place. */
   readonly lacks: Partial<Record<ScreenFeature, string>>;
+  /** The largest line number of either side, which the gutter is sized for. */
+  readonly maxLineNumber: number;
+}
+
+/** A source read a page at a time, which the paged screen scrolls over. */
+export interface PagedRowSource extends RowSource {
+  readonly search: SourceSearch;
+  /** Counts of changed rows over equal slices of the layout, for the map. */
+  readonly mapBuckets: readonly number[];
+  /** Rows held in memory now, for the screen's own accounting. */
+  heldRows(): number;
+  /** Why rows could not be read, or null. */
+  readError(): string | null;
 }
