@@ -14,6 +14,8 @@ import { FAILED_TEXT, nativeProgressView } from '../../native/nativeProgress';
 import { WorkerFailureDisplay } from '../ui/WorkerFailureDisplay';
 import { detectsMoves } from './textDiffJob';
 import { useDetectMovesDefault } from '../settings/comparisonDefaults';
+import { ROW_HEIGHT } from '../settings/appearance';
+import { useAppearance } from '../settings/windowAppearance';
 import { nativeComparisonsFor, nativeRequestOf } from '../../native/windowNativeComparisons';
 
 export const CANCELLED_TEXT = '比較をキャンセルしました';
@@ -72,6 +74,7 @@ export const NO_MOVES_TEXT = '大容量テキストでは移動検出を行い�
 export function NativeTextResults({ workspace }: { workspace: ComparisonWorkspace }) {
   const controller = useController();
   const { tabId, active, results } = usePanel();
+  const { density } = useAppearance();
   const comparisons = nativeComparisonsFor(controller.tabs);
   const request = nativeRequestOf(workspace);
   const clients = useSyncExternalStore(
@@ -107,6 +110,8 @@ export function NativeTextResults({ workspace }: { workspace: ComparisonWorkspac
           unified: workspace.unifiedView,
           showInlineDiff: workspace.showInlineDiff,
           showWhitespace: workspace.showWhitespace,
+          wrapLines: workspace.wrapLines,
+          rowHeight: ROW_HEIGHT[density],
         }}
         onOptionsChange={(change) => {
           if (change.unified !== undefined)
@@ -116,6 +121,9 @@ export function NativeTextResults({ workspace }: { workspace: ComparisonWorkspac
           }
           if (change.showWhitespace !== undefined) {
             controller.setField(tabId, 'showWhitespace', change.showWhitespace);
+          }
+          if (change.wrapLines !== undefined) {
+            controller.setField(tabId, 'wrapLines', change.wrapLines);
           }
         }}
         active={active}
