@@ -5,7 +5,7 @@
 import { ArrowUpDown, Columns2 } from 'lucide-react';
 import type { MovedBlock } from '../textDiffTypes';
 import type { Side } from './diffSides';
-import { movedGutterLabel, movedGutterTitle } from './movedRows';
+import { movedGutterLabel, movedGutterTitle, movedOriginLabel } from './movedRows';
 
 export const SIDE_BY_SIDE_LABEL = '移動を並べて表示';
 
@@ -13,11 +13,14 @@ export interface MovedBlockLinkProps {
   readonly block: MovedBlock;
   readonly index: number;
   readonly side: Side;
+  /** The unified view's marker at the block's old place. */
+  readonly origin?: boolean;
   readonly onJump: (index: number, side: Side) => void;
   readonly onCompare: (index: number) => void;
 }
 
-export function MovedBlockLink({ block, index, side, onJump, onCompare }: MovedBlockLinkProps) {
+export function MovedBlockLink(props: MovedBlockLinkProps) {
+  const { block, index, side, onJump, onCompare } = props;
   return (
     <span className="kv-moved-link">
       <button
@@ -32,7 +35,7 @@ export function MovedBlockLink({ block, index, side, onJump, onCompare }: MovedB
         }}
       >
         <ArrowUpDown size={12} aria-hidden="true" />
-        <span>{movedGutterLabel(block, side)}</span>
+        <span>{props.origin ? movedOriginLabel(block) : movedGutterLabel(block, side)}</span>
       </button>
       <button
         type="button"

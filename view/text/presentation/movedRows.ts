@@ -126,3 +126,49 @@ export function rangeHoldsMove(
 
 /** "移動 3" */
 export const movedCountLabel = (view: MovedView | null) => `移動 ${view?.blocks.length ?? 0}`;
+
+/** What the unified view's rows need of a moved block's old place. */
+interface UnifiedLine {
+  readonly sourceIndex: number;
+  readonly type: string;
+  readonly side: Side;
+}
+
+/**
+ * The unified lines with each moved block shown once, at its new place: of
+ * its removed lines at the old place only the first stays, as the "移動元"
+ * marker; the others are left out.
+ */
+export function foldMovedOrigins<T extends UnifiedLine>(
+  lines: readonly T[],
+  rows: readonly MovedRowShape[],
+  view: MovedView | null,
+): readonly T[] {
+  if (view === null) return lines;
+  return lines.filter((line) => {
+    if (line.side !== 'left' || line.type !== 'removed') return true;
+    const row = rows[line.sourceIndex]!;
+    const block = movedBlockOf(view, row, 'left');
+    return block < 0 || row.leftLineNo === view.blocks[block]!.leftStart;
+  });
+}
+
+/** In the unified view, the row standing for a moved block's old place. */
+export function isMovedOrigin(
+  view: MovedView | null,
+  row: MovedRowShape,
+  pane: Side | null,
+): boolean {
+  return pane === null && shownSide(row, null) === 'left' && startsMovedBlock(view, row, 'left');
+}
+
+/** "移動元（→ 214 行目）": the unified view's marker at a block's old place. */
+export function movedOriginLabel(block: MovedBlock): string {
+  return `移動元（→ ${block.rightStart} 行目）`;
+}
+
+/** What a jump between the places of a block says to the reader. */
+export function movedJumpAnnouncement(block: MovedBlock, to: Side): string {
+  const line = to === 'left' ? block.leftStart : block.rightStart;
+  return `移動したブロックの${to === 'left' ? '移動元' : '移動先'}（${to === 'left' ? '左' : '右'}の ${line} 行目）へ移動しました`;
+}

@@ -82,6 +82,7 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
         }}
         onOptionsChange={onOptionsChange}
         lineNumberHooks={lineNumberHooks}
+        ignoreWhitespace={workspace.ignoreWhitespace}
       />
     );
   }
