@@ -1,0 +1,128 @@
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { describe, expect, it } from 'vitest';
+import { runProgramForFile } from './webdriver';
+import { compareTexts, dropFiles, freshIntake, setDiffOption, waitForText } from './workspacePage';
+
+const app = runProgramForFile();
+
+// A function moved from the top of a file to its bottom, with other lines
+// between, and one line changed in place.
+const fn = [
+  'function total(items) {',
+  '  let sum = 0;',
+  '  for (const item of items) sum += item.price;',
+  '  return sum;',
+  '}',
+];
+const middle = Array.from({ length: 60 }, (_, i) => `const value${i} = ${i};`);
+const left = `${[...fn, ...middle].join('\n')}\n`;
+const right = `${[...middle.map((l, i) => (i === 30 ? 'const value30 = 300;' : l)), ...fn].join('\n')}\n`;
+
+const shots = process.env.KELVORIN_E2E_SHOTS;
+async function shot(name: string) {
+  if (!shots) return;
+  mkdirSync(shots, { recursive: true });
+  writeFileSync(`${shots}/${name}`, await app.session.screenshot());
+}
+
+/** Background colours of rows: a moved one on the left and the right, a plainly changed one. */
+const rowColours = () =>
+  app.session.execute<{ movedLeft: string; movedRight: string; removed: string; added: string }>(
+    `const bg = (css) => { const e = document.querySelector(css); return e ? getComputedStyle(e).backgroundColor : ''; };
+     return {
+       movedLeft: bg('.kv-diff-pane--left .kv-diff-row.kv-moved'),
+       movedRight: bg('.kv-diff-pane--right .kv-diff-row.kv-moved'),
+       removed: bg('.kv-diff-pane--left .kv-diff-row--modified:not(.kv-moved)'),
+       added: bg('.kv-diff-pane--right .kv-diff-row--modified:not(.kv-moved)'),
+     };`,
+  );
+
+/** The right pane shows its line `line` inside its viewport. */
+const rightLineInView = (line: number) =>
+  app.session.execute<boolean>(
+    `const pane = document.querySelector('.kv-diff-pane--right');
+     const cell = pane?.querySelector('.kv-diff-gutter[data-line="' + arguments[0] + '"]');
+     if (!pane || !cell) return false;
+     const p = pane.getBoundingClientRect();
+     const r = cell.getBoundingClientRect();
+     return r.top >= p.top && r.bottom <= p.bottom;`,
+    [line],
+  );
+
+describe('moved blocks in the real window', () => {
+  it('colours the moved function at both places, jumps between them and shows them side by side', async () => {
+    await freshIntake(app.session);
+    await compareTexts(app.session, left, right);
+    await setDiffOption(app.session, '統合表示', false);
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
+        'return document.querySelectorAll(".kv-diff-pane--left .kv-diff-row.kv-moved").length === 5',
+      ),
+    );
+    const colours = await rowColours();
+    expect(colours.movedLeft).not.toBe('');
+    expect(colours.movedLeft).toBe(colours.movedRight);
+    // Its own colour: neither the removed nor the added one.
+    expect(colours.movedLeft).not.toBe(colours.removed);
+    expect(colours.movedLeft).not.toBe(colours.added);
+    await shot('moved-split.png');
+
+    // The link at the old place names the new one and goes there.
+    await waitForText(app.session, '.kv-diff-pane--left .kv-moved-jump', '移動（→ 61 行目）');
+    await app.session.click('.kv-diff-pane--left .kv-moved-jump');
+    await app.session.waitFor(() => rightLineInView(61));
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
+        `return document.querySelectorAll('.kv-diff-pane--left .kv-moved--marked').length === 5 &&
+           document.querySelectorAll('.kv-diff-pane--right .kv-moved--marked').length === 5`,
+      ),
+    );
+    await shot('moved-jump.png');
+
+    await app.session.click('.kv-diff-pane--right .kv-moved-compare');
+    await waitForText(app.session, '.kv-moved-compare-panel', '左 1–5 行目 → 右 61–65 行目');
+    const panelRows = await app.session.execute<number>(
+      'return document.querySelectorAll(".kv-moved-compare-panel tbody tr").length',
+    );
+    expect(panelRows).toBe(5);
+    await shot('moved-side-by-side.png');
+  });
+
+  it('shows the block once in the unified view and looks for no move when the tab says so', async () => {
+    await freshIntake(app.session);
+    await compareTexts(app.session, left, right);
+    await setDiffOption(app.session, '統合表示', true);
+    await waitForText(app.session, '.kv-moved-origin', 'function total(items) {');
+    const copies = await app.session.execute<number>(
+      `return [...document.querySelectorAll('.kv-diff-row .kv-diff-code')]
+         .filter((c) => c.textContent === '  let sum = 0;').length`,
+    );
+    expect(copies).toBe(1);
+    await shot('moved-unified.png');
+    await setDiffOption(app.session, '統合表示', false);
+    await app.session.execute(
+      `[...document.querySelectorAll('.results-option')].find((l) => l.textContent.includes('移動を検出'))?.querySelector('input')?.click()`,
+    );
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
+        `return !!document.querySelector('.kv-diff-pane--left .kv-diff-row') &&
+           document.querySelectorAll('.kv-diff-row.kv-moved').length === 0`,
+      ),
+    );
+  });
+});
+
+describe('texts that differ only in bytes that do not decode', () => {
+  it('are shown as different', async () => {
+    await freshIntake(app.session);
+    await dropFiles(app.session, 0, [{ name: 'a.txt', bytes: [0x63, 0x61, 0x66, 0xe9, 0x0a] }]);
+    await dropFiles(app.session, 1, [{ name: 'b.txt', bytes: [0x63, 0x61, 0x66, 0xe8, 0x0a] }]);
+    await waitForText(app.session, '.intake-status', '比較できます');
+    await app.session.click('.intake-footer .primary-button');
+    await waitForText(app.session, '.kv-diff-counter', '1 / 1 差分');
+    const banner = await app.session.execute<string>(
+      'return document.querySelector(".kv-diff-header")?.textContent ?? ""',
+    );
+    expect(banner).not.toContain('完全一致');
+  });
+});
