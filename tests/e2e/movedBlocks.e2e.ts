@@ -25,16 +25,11 @@ async function shot(name: string) {
   writeFileSync(`${shots}/${name}`, await app.session.screenshot());
 }
 
-/** Background colours of rows: a moved one on the left and the right, a plainly changed one. */
-const rowColours = () =>
-  app.session.execute<{ movedLeft: string; movedRight: string; removed: string; added: string }>(
-    `const bg = (css) => { const e = document.querySelector(css); return e ? getComputedStyle(e).backgroundColor : ''; };
-     return {
-       movedLeft: bg('.kv-diff-pane--left .kv-diff-row.kv-moved'),
-       movedRight: bg('.kv-diff-pane--right .kv-diff-row.kv-moved'),
-       removed: bg('.kv-diff-pane--left .kv-diff-row--modified:not(.kv-moved)'),
-       added: bg('.kv-diff-pane--right .kv-diff-row--modified:not(.kv-moved)'),
-     };`,
+/** The background colour of the first row a selector finds, or '' when none is drawn. */
+const colourOf = (css: string) =>
+  app.session.execute<string>(
+    'const e = document.querySelector(arguments[0]); return e ? getComputedStyle(e).backgroundColor : "";',
+    [css],
   );
 
 /** The right pane shows its line `line` inside its viewport. */
@@ -59,27 +54,34 @@ describe('moved blocks in the real window', () => {
         'return document.querySelectorAll(".kv-diff-pane--left .kv-diff-row.kv-moved").length === 5',
       ),
     );
-    const colours = await rowColours();
-    expect(colours.movedLeft).not.toBe('');
-    expect(colours.movedLeft).toBe(colours.movedRight);
-    // Its own colour: neither the removed nor the added one.
-    expect(colours.movedLeft).not.toBe(colours.removed);
-    expect(colours.movedLeft).not.toBe(colours.added);
     await shot('moved-split.png');
+    // Its own colour: neither the removed nor the added one, the same at both places.
+    const movedLeft = await colourOf('.kv-diff-pane--left .kv-diff-row.kv-moved');
+    const removed = await colourOf('.kv-diff-pane--left .kv-diff-row--modified:not(.kv-moved)');
+    const added = await colourOf('.kv-diff-pane--right .kv-diff-row--modified:not(.kv-moved)');
+    expect(movedLeft).not.toBe('');
+    expect(removed).not.toBe('');
+    expect(movedLeft).not.toBe(removed);
+    expect(movedLeft).not.toBe(added);
 
     // The link at the old place names the new one and goes there.
     await waitForText(app.session, '.kv-diff-pane--left .kv-moved-jump', '移動（→ 61 行目）');
     await app.session.click('.kv-diff-pane--left .kv-moved-jump');
     await app.session.waitFor(() => rightLineInView(61));
-    await app.session.waitFor(() =>
-      app.session.execute<boolean>(
-        `return document.querySelectorAll('.kv-diff-pane--left .kv-moved--marked').length === 5 &&
-           document.querySelectorAll('.kv-diff-pane--right .kv-moved--marked').length === 5`,
-      ),
-    );
+    const marked = (side: string) =>
+      app.session.execute<number>(
+        'return document.querySelectorAll(".kv-diff-pane--" + arguments[0] + " .kv-moved--marked").length',
+        [side],
+      );
+    await app.session.waitFor(async () => (await marked('right')) === 5);
+    await waitForText(app.session, '.kv-screen-announcer', '移動先（右の 61 行目）へ移動しました');
     await shot('moved-jump.png');
+    expect(await colourOf('.kv-diff-pane--right .kv-diff-row.kv-moved')).toBe(movedLeft);
+    // And back: the old place is marked too.
+    await app.session.click('.kv-diff-pane--right .kv-moved-jump');
+    await app.session.waitFor(async () => (await marked('left')) === 5);
 
-    await app.session.click('.kv-diff-pane--right .kv-moved-compare');
+    await app.session.click('.kv-diff-pane--left .kv-moved-compare');
     await waitForText(app.session, '.kv-moved-compare-panel', '左 1–5 行目 → 右 61–65 行目');
     const panelRows = await app.session.execute<number>(
       'return document.querySelectorAll(".kv-moved-compare-panel tbody tr").length',
@@ -93,12 +95,17 @@ describe('moved blocks in the real window', () => {
     await compareTexts(app.session, left, right);
     await setDiffOption(app.session, '統合表示', true);
     await waitForText(app.session, '.kv-moved-origin', 'function total(items) {');
-    const copies = await app.session.execute<number>(
-      `return [...document.querySelectorAll('.kv-diff-row .kv-diff-code')]
-         .filter((c) => c.textContent === '  let sum = 0;').length`,
-    );
-    expect(copies).toBe(1);
+    const copies = () =>
+      app.session.execute<number>(
+        `return [...document.querySelectorAll('.kv-diff-row .kv-diff-code')]
+           .filter((c) => c.textContent === '  let sum = 0;').length`,
+      );
+    // At the old place only the marker stands; the block is read at its new place.
+    expect(await copies()).toBe(0);
+    await waitForText(app.session, '.kv-moved-origin .kv-moved-jump', '移動元（→ 61 行目）');
     await shot('moved-unified.png');
+    await app.session.click('.kv-moved-origin .kv-moved-jump');
+    await app.session.waitFor(async () => (await copies()) === 1);
     await setDiffOption(app.session, '統合表示', false);
     await app.session.execute(
       `[...document.querySelectorAll('.results-option')].find((l) => l.textContent.includes('移動を検出'))?.querySelector('input')?.click()`,

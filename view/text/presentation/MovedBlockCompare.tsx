@@ -95,6 +95,12 @@ export function MovedBlockCompare(props: MovedBlockCompareProps) {
       </header>
       <div className="kv-moved-compare-body">
         <table className="kv-moved-compare-table">
+          <colgroup>
+            <col className="kv-moved-compare-num-col" />
+            <col />
+            <col className="kv-moved-compare-num-col" />
+            <col />
+          </colgroup>
           <thead>
             <tr>
               <th colSpan={2}>移動元（左）</th>

@@ -102,6 +102,8 @@ export function useMovedBlocks(input: MovedBlocksInput): MovedBlocks {
           base?.rowClass?.(row, pane),
           movedRowClass(view, row, pane, markedIndex),
           isMovedOrigin(view, row, pane) ? 'kv-moved-origin' : undefined,
+          // The first line of a place makes room for the link beside it.
+          startsMovedBlock(view, row, shownSide(row, pane)) ? 'kv-moved-start' : undefined,
         ].filter((c) => c !== undefined && c !== '');
         return classes.length === 0 ? undefined : classes.join(' ');
       },
