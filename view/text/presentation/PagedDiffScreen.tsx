@@ -35,7 +35,9 @@ import {
 import { PagedRow, type PagedRowProps, type RowLook, type TokenMarks } from './PagedRows';
 import type { ChangeEntry, PagedRowSource } from './rowSource';
 import { useAnnouncer } from './screenAnnouncer';
+import type { DiffResultsPublisher } from './resultsPublisher';
 import type { ScreenDecorations } from './screenDecorations';
+import { usePagedOutline } from './usePagedOutline';
 import { searchCounterText } from './sourceSearchText';
 import { prepareLanguage, subscribeSyntax, syntaxVersion } from './syntaxHighlighter';
 import type { DiffViewOptions } from './viewOptions';
@@ -48,10 +50,8 @@ const HIT_MARGIN_PX = 48;
 export const NO_NEXT_CHANGE = '次の差分はありません';
 export const NO_PREVIOUS_CHANGE = '前の差分はありません';
 
-/** Where the view registers what the window's keys act on (the tab's results store). */
-export interface CommandTargetSink {
-  setCommandTarget(owner: object, target: (() => DiffCommandTarget) | null): void;
-}
+/** Where the view registers what the window's keys act on, and its outline (the tab's results store). */
+export type CommandTargetSink = DiffResultsPublisher;
 
 export interface PagedDiffScreenProps {
   readonly source: PagedRowSource;
@@ -348,6 +348,16 @@ export function PagedDiffScreen(props: PagedDiffScreenProps) {
     results.setCommandTarget(owner, () => latestTarget.current);
     return () => results.setCommandTarget(owner, null);
   }, [results, active]);
+
+  usePagedOutline({
+    results,
+    source,
+    leftName: props.leftName,
+    rightName: props.rightName,
+    activeOrdinal,
+    goToRow,
+    step,
+  });
 
   const languages = useMemo(
     () => ({
