@@ -30,8 +30,8 @@ export interface NativeRowSourceDeps {
 
 const LABEL_MAX = 48;
 
-export const NO_FOLDING_TEXT = '大きなテキストの表示では、変更のない行を折りたためません';
-export const NO_CHANGES_ONLY_TEXT = '大きなテキストの表示では、変更行だけの表示はできません';
+export const NO_FOLDING_TEXT = '大容量テキストでは折りたたみと変更行のみの表示は使えません';
+export const NO_CHANGES_ONLY_TEXT = NO_FOLDING_TEXT;
 
 /** The first line's text as the change list shows it: one line of spaces collapsed, cut short. */
 export function changeLabel(text: string): string {

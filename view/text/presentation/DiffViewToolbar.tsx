@@ -53,11 +53,11 @@ export function DiffViewToolbar({ target, lacks = {} }: DiffViewToolbarProps) {
           </label>
         );
       })}
-      {lacks.folding !== undefined && (
-        <span className="kv-diff-option-note" role="note">
-          {lacks.folding}
+      {[...new Set(Object.values(lacks))].map((text) => (
+        <span key={text} className="kv-diff-option-note" role="note">
+          {text}
         </span>
-      )}
+      ))}
       {lacks.folding === undefined && (
         <label className="kv-diff-option">
           前後の行数

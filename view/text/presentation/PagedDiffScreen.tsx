@@ -35,7 +35,9 @@ import {
 import { PagedRow, type PagedRowProps, type RowLook, type TokenMarks } from './PagedRows';
 import type { ChangeEntry, PagedRowSource } from './rowSource';
 import { useAnnouncer } from './screenAnnouncer';
+import type { DiffResultsPublisher } from './resultsPublisher';
 import type { ScreenDecorations } from './screenDecorations';
+import { usePagedOutline } from './usePagedOutline';
 import { searchCounterText } from './sourceSearchText';
 import { prepareLanguage, subscribeSyntax, syntaxVersion } from './syntaxHighlighter';
 import type { DiffViewOptions } from './viewOptions';
@@ -48,10 +50,8 @@ const HIT_MARGIN_PX = 48;
 export const NO_NEXT_CHANGE = '次の差分はありません';
 export const NO_PREVIOUS_CHANGE = '前の差分はありません';
 
-/** Where the view registers what the window's keys act on (the tab's results store). */
-export interface CommandTargetSink {
-  setCommandTarget(owner: object, target: (() => DiffCommandTarget) | null): void;
-}
+/** Where the view registers what the window's keys act on, and its outline (the tab's results store). */
+export type CommandTargetSink = DiffResultsPublisher;
 
 export interface PagedDiffScreenProps {
   readonly source: PagedRowSource;
@@ -285,6 +285,8 @@ export function PagedDiffScreen(props: PagedDiffScreenProps) {
   const [query, setQuery] = useState('');
   const [caseSensitive, setCaseSensitive] = useState(false);
   const searchField = useRef<HTMLInputElement>(null);
+  /** The search state whose hit was last brought into view. */
+  const revealedHit = useRef<object | null>(null);
   const openSearch = useCallback(() => {
     setSearchOpen(true);
     requestAnimationFrame(() => {
@@ -306,7 +308,9 @@ export function PagedDiffScreen(props: PagedDiffScreenProps) {
       })
       .then((state) => {
         if (state.kind === 'found') {
-          setTop(topForRow(state.position, geometry));
+          forgetCursor();
+          // A hit already drawn was brought into view when it was drawn.
+          if (revealedHit.current !== state) setTop(topForRow(state.position, geometry));
           followChange(state.position);
         }
       });
@@ -348,6 +352,16 @@ export function PagedDiffScreen(props: PagedDiffScreenProps) {
     results.setCommandTarget(owner, () => latestTarget.current);
     return () => results.setCommandTarget(owner, null);
   }, [results, active]);
+
+  usePagedOutline({
+    results,
+    source,
+    leftName: props.leftName,
+    rightName: props.rightName,
+    activeOrdinal,
+    goToRow,
+    step,
+  });
 
   const languages = useMemo(
     () => ({
@@ -425,22 +439,36 @@ export function PagedDiffScreen(props: PagedDiffScreenProps) {
     syntax,
   ]);
 
-  // A search hit far along a long line is scrolled into view sideways, once
-  // its row is drawn; after that the reader's own sideways scroll stands.
-  const revealedHit = useRef<object | null>(null);
+  // A search hit far along a long line is brought into view once its row is
+  // drawn: sideways, or while lines wrap, down inside its tall row. After that
+  // the reader's own scrolling stands.
   useLayoutEffect(() => {
-    if (wrap || searchState.kind !== 'found' || layerRef.current === null) return;
+    if (searchState.kind !== 'found' || layerRef.current === null) return;
     if (revealedHit.current === searchState) return;
     const pane = layerRef.current.querySelector<HTMLElement>(
       unified ? '.native-pane' : `.kv-diff-pane--${searchState.side}`,
     );
     const hit = pane?.querySelector<HTMLElement>('.kv-hit--active');
     if (!pane || !hit) return;
+    const hitRect = hit.getBoundingClientRect();
+    if (wrap) {
+      const height = rowHeights.get(searchState.position);
+      const row = hit.closest<HTMLElement>('.kv-diff-row');
+      if (height === undefined || row === null) return;
+      revealedHit.current = searchState;
+      const paneRect = pane.getBoundingClientRect();
+      if (hitRect.top >= paneRect.top && hitRect.bottom <= paneRect.bottom) return;
+      // The hit's row at the top, moved up until the hit is a third of the way down.
+      const inRow = hitRect.top - row.getBoundingClientRect().top;
+      const above = Math.max(0, inRow - viewportHeight / 3);
+      const offset = Math.min(rowHeight - 1, (above / height) * rowHeight);
+      setTop(searchState.position * rowHeight + offset);
+      return;
+    }
     revealedHit.current = searchState;
     const gutter = pane.querySelector<HTMLElement>('.kv-diff-row .kv-diff-marker');
     const reserved = gutter ? gutter.offsetLeft + gutter.offsetWidth : 0;
     const paneLeft = pane.getBoundingClientRect().left;
-    const hitRect = hit.getBoundingClientRect();
     const left = hitRect.left - paneLeft + pane.scrollLeft;
     const visibleFrom = pane.scrollLeft + reserved;
     const visibleTo = pane.scrollLeft + pane.clientWidth;
