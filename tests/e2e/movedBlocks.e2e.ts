@@ -1,7 +1,16 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
+import { choosePath } from './nativeDialogs';
 import { runProgramForFile } from './webdriver';
-import { compareTexts, dropFiles, freshIntake, setDiffOption, waitForText } from './workspacePage';
+import {
+  clickButton,
+  compareTexts,
+  dropFiles,
+  freshIntake,
+  setDiffOption,
+  waitForText,
+} from './workspacePage';
 
 const app = runProgramForFile();
 
@@ -131,5 +140,29 @@ describe('texts that differ only in bytes that do not decode', () => {
       'return document.querySelector(".kv-diff-header")?.textContent ?? ""',
     );
     expect(banner).not.toContain('完全一致');
+  });
+});
+
+describe('a pair held by the large-text engine', () => {
+  it('says that moves are not looked for there', async () => {
+    await freshIntake(app.session);
+    const paths = {
+      left: join(app.home, 'moved-left.log'),
+      right: join(app.home, 'moved-right.log'),
+    };
+    writeFileSync(paths.left, left);
+    writeFileSync(paths.right, right);
+    for (const side of ['left', 'right'] as const) {
+      await app.session.execute(
+        `const slot = document.querySelector('.input-slot[data-side="' + arguments[0] + '"]');
+         [...slot.querySelectorAll('button')].find((b) => b.textContent.includes('大容量テキスト')).click();`,
+        [side],
+      );
+      await choosePath(`${side === 'left' ? '左' : '右'}の大容量テキストを選択`, paths[side]);
+      await waitForText(app.session, `.input-slot[data-side="${side}"] .file-card-note`, '端末内');
+    }
+    await clickButton(app.session, '比較する');
+    await waitForText(app.session, '.results-note', '大容量テキストでは移動検出を行いません');
+    await shot('moved-large-text.png');
   });
 });
