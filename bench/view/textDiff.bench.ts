@@ -5,6 +5,7 @@
 // detection against the plain run it follows, then each precision strategy on a 5,000-line pair and on Japanese prose. Run with
 // `npx tsx bench/view/textDiff.bench.ts`.
 import { diffLines } from 'diff';
+import { detectMovedBlocks } from '../../view/text/movedBlocks';
 import { diffTextPlain } from '../../view/text/plainDiff';
 import { characterStrategy } from '../../view/text/precision/characterStrategy';
 import { smartStrategy } from '../../view/text/precision/smartStrategy';
@@ -208,24 +209,42 @@ for (const [name, [left, right], rounds] of plainCases) {
 }
 
 // Moved-block detection runs after the line diff; its peer is the plain run
-// alone, and the goal is to add at most 15 % to it.
+// alone, and the goal is to add at most 15 % to it. The step is timed on its
+// own, over the plain run's rows (its keys interned here as the diff interns
+// them), in rounds interleaved with the plain run: the difference of two whole
+// runs is mostly the collector's pauses, as long as the detection itself.
 const moveCases: [name: string, pair: [string, string], rounds: number][] = [
-  ['moves 50k, half changed', movedPair(sized(50000), 0.5, 53), repeat(21)],
+  ['moves 50k, half changed', movedPair(sized(50000), 0.5, 53), repeat(31)],
   ['moves 200k, 10 % changed', movedPair(sized(200000), 0.1, 54), repeat(11)],
 ];
 for (const [name, [left, right], rounds] of moveCases) {
-  // Both sides warmed up alike: the detection's own code is compiled only after a few runs.
+  const { lines: rows } = diffTextPlain(left, right, false);
+  const ids = new Map<string, number>();
+  const idOf = (line: string) => {
+    let id = ids.get(line);
+    if (id === undefined) ids.set(line, (id = ids.size));
+    return id;
+  };
+  const keys = (text: string) => Int32Array.from(text.split('\n'), idOf);
+  const [leftKeys, rightKeys] = [keys(left), keys(right)];
+  const detect = () =>
+    detectMovedBlocks(
+      rows,
+      (n) => leftKeys[n - 1] as number,
+      (n) => rightKeys[n - 1] as number,
+    );
   for (let warm = 0; warm < 3; warm++) {
-    diffTextPlain(left, right, false);
     diffTextPlain(left, right, false, { detectMoves: true });
+    detect();
   }
-  const [plain, detecting] = medians(rounds, [
+  const [plain, detection, whole] = medians(rounds, [
     () => diffTextPlain(left, right, false),
+    detect,
     () => diffTextPlain(left, right, false, { detectMoves: true }),
-  ]) as [number, number];
-  const found = diffTextPlain(left, right, false, { detectMoves: true }).movedBlocks?.length ?? 0;
+  ]) as [number, number, number];
+  const found = detect().length;
   console.log(
-    `${name}: plain ${plain.toFixed(3)} s, with detection ${detecting.toFixed(3)} s, adds ${(((detecting - plain) / plain) * 100).toFixed(1)} %; ${found} moved blocks`,
+    `${name}: plain ${plain.toFixed(3)} s, detection ${detection.toFixed(4)} s, adds ${((detection / plain) * 100).toFixed(1)} % (the whole run with it ${whole.toFixed(3)} s); ${found} moved blocks`,
   );
 }
 
