@@ -99,6 +99,20 @@ describe('moved blocks in the real window', () => {
     await shot('moved-side-by-side.png');
   });
 
+  it('counts the move in the list of changes and shows only the changes that hold it', async () => {
+    await freshIntake(app.session);
+    await compareTexts(app.session, left, right);
+    await waitForText(app.session, '.change-list .filter-chip.status-moved', '移動 1');
+    const labels = () =>
+      app.session.execute<string[]>(
+        'return [...document.querySelectorAll(".change-list-items .change-label")].map((l) => l.textContent)',
+      );
+    expect(await labels()).toHaveLength(3);
+    await app.session.click('.change-list .filter-chip.status-moved');
+    await app.session.waitFor(async () => (await labels()).length === 2);
+    expect(await labels()).toEqual(['function total(items) {', 'function total(items) {']);
+  });
+
   it('shows the block once in the unified view and looks for no move when the tab says so', async () => {
     await freshIntake(app.session);
     await compareTexts(app.session, left, right);

@@ -112,6 +112,7 @@ export function memoryRowSource(input: MemoryRowSourceInput): RowSource {
         activeIndex,
         lineEndingsDiffer: input.lineEndingsDiffer,
         revision: input.revision,
+        moved: input.moved ?? null,
       }),
     lacks: {},
     maxLineNumber: maxLineNumberOf(rows),

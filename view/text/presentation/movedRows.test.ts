@@ -68,3 +68,22 @@ describe('moved rows', () => {
     expect(rangeHoldsMove(null, rows, 0, rows.length - 1)).toBe(false);
   });
 });
+
+describe('moved blocks in the published outline', () => {
+  it('flags the changes that hold a move with the blocks they hold', async () => {
+    const { buildOutline } = await import('./outline');
+    const { computeHunks } = await import('./hunks');
+    const outline = buildOutline({
+      rows,
+      hunks: computeHunks(rows),
+      leftName: 'a',
+      rightName: 'b',
+      activeIndex: 0,
+      lineEndingsDiffer: false,
+      revision: 1,
+      moved: view,
+    });
+    const items = outline.nodes[0]!.children!;
+    expect(items.map((item) => item.movedBlocks ?? [])).toEqual([[0], [0]]);
+  });
+});

@@ -124,6 +124,25 @@ export function rangeHoldsMove(
   return false;
 }
 
+/** The moved blocks (their indexes, in order) with a line in rows [start, end]. */
+export function movedBlocksInRange(
+  view: MovedView | null,
+  rows: readonly MovedRowShape[],
+  start: number,
+  end: number,
+): number[] {
+  if (view === null) return [];
+  const found = new Set<number>();
+  for (let i = start; i <= end; i++) {
+    const row = rows[i]!;
+    for (const side of ['left', 'right'] as const) {
+      const block = movedBlockOf(view, row, side);
+      if (block >= 0) found.add(block);
+    }
+  }
+  return [...found].sort((a, b) => a - b);
+}
+
 /** "移動 3" */
 export const movedCountLabel = (view: MovedView | null) => `移動 ${view?.blocks.length ?? 0}`;
 
