@@ -107,10 +107,14 @@ describe('moved blocks in the real window', () => {
       app.session.execute<string[]>(
         'return [...document.querySelectorAll(".change-list-items .change-label")].map((l) => l.textContent)',
       );
-    expect(await labels()).toHaveLength(3);
+    // The comparison's own row, then its changes.
+    expect(await labels()).toHaveLength(4);
     await app.session.click('.change-list .filter-chip.status-moved');
-    await app.session.waitFor(async () => (await labels()).length === 2);
-    expect(await labels()).toEqual(['function total(items) {', 'function total(items) {']);
+    await app.session.waitFor(async () => (await labels()).length === 3);
+    expect((await labels()).slice(1)).toEqual([
+      'function total(items) {',
+      'function total(items) {',
+    ]);
   });
 
   it('shows the block once in the unified view and looks for no move when the tab says so', async () => {
