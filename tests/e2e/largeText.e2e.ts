@@ -178,6 +178,12 @@ describe('large texts in the window', () => {
 
   it('wraps lines, shows a hit at the end of a long line, and lists the changes', async () => {
     await bigResult();
+    // The result opens at its first change, on line 8.
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
+        `return document.querySelector('.native-scroller .kv-diff-row.is-active-hunk')?.dataset.row === '7';`,
+      ),
+    );
     const search = async (query: string) => {
       await app.session.execute(
         `if (!document.querySelector('.kv-diff-search-field'))
@@ -242,7 +248,7 @@ describe('large texts in the window', () => {
     ).toBeLessThanOrEqual(2000);
     await app.screenshot('large-wrapped-hit.png');
 
-    await app.session.click('button[aria-label="変更一覧"][aria-pressed]');
+    await app.session.click('button[aria-label="変更一覧を画面に表示"]');
     await waitForText(app.session, '.kv-screen-changes-note', '25,000 件の変更');
     await app.session.execute(
       `document.querySelector('.kv-screen-change[data-change="2"]').click();`,

@@ -3,6 +3,7 @@
 // source, what it draws and where it scrolls. Each real source has tests of
 // its own for what it answers.
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { CHANGE_LIST_BUTTON, CHANGE_LIST_REGION } from './ScreenChangeList';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import {
   FOLD_UNCHANGED_LABEL,
@@ -225,8 +226,8 @@ describe('the paged diff screen', () => {
   it('lists the changes a page at a time and jumps to the one picked', async () => {
     const { source } = show();
     await waitFor(() => expect(activeRow()).toBe('300'));
-    fireEvent.click(screen.getByRole('button', { name: '変更一覧' }));
-    const list = screen.getByRole('region', { name: '変更一覧' });
+    fireEvent.click(screen.getByRole('button', { name: CHANGE_LIST_BUTTON }));
+    const list = screen.getByRole('region', { name: CHANGE_LIST_REGION });
     await waitFor(() => expect(within(list).getByText('2 件の変更')).toBeTruthy());
     expect(source.changes).toHaveBeenCalledWith(0, 200);
     fireEvent.click(within(list).getByText('LINE 700'));
