@@ -3,6 +3,7 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-li
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { diffTextPlain } from '../plainDiff';
 import { DiffView } from './DiffView';
+import { CHANGE_LIST_BUTTON, CHANGE_LIST_REGION } from './ScreenChangeList';
 import { installPaneGeometry } from './diffViewTestDom';
 
 beforeAll(installPaneGeometry);
@@ -82,8 +83,8 @@ describe('moved blocks on the diff screen', () => {
   it('counts the moves in the change list and lists only them on request', async () => {
     const left = [...fn, ...rest.slice(0, 3), 'x = 1', ...rest.slice(3)];
     show(false, [...rest.slice(0, 3), 'x = 2', ...rest.slice(3), ...fn], left);
-    fireEvent.click(screen.getByRole('button', { name: '変更一覧' }));
-    const list = screen.getByRole('region', { name: '変更一覧' });
+    fireEvent.click(screen.getByRole('button', { name: CHANGE_LIST_BUTTON }));
+    const list = screen.getByRole('region', { name: CHANGE_LIST_REGION });
     expect(list.textContent).toContain('移動 1');
     await waitFor(() => expect(list.querySelectorAll('.kv-screen-change')).toHaveLength(3));
     fireEvent.click(within(list).getByRole('checkbox'));
