@@ -5,6 +5,7 @@ import type { DetectedEncoding, SourceMetadata } from '../model/comparisonWorksp
 import { DOCUMENT_READERS } from './documentReaders';
 import { decodeWithDetection } from '../../text/encodingDetection';
 import { fileKind } from '../model/fileKinds';
+import { forgetObjectUrl, rememberObjectUrl } from '../../documents/objectUrlFiles';
 import type { LoadedFile } from './inputActions';
 
 const MAX_TIME_MS = 8.64e15;
@@ -53,8 +54,15 @@ export interface ReadPlatform {
 }
 
 export const browserReadPlatform: ReadPlatform = {
-  createObjectUrl: (file) => URL.createObjectURL(file),
-  revokeObjectUrl: (url) => URL.revokeObjectURL(url),
+  createObjectUrl: (file) => {
+    const url = URL.createObjectURL(file);
+    rememberObjectUrl(url, file);
+    return url;
+  },
+  revokeObjectUrl: (url) => {
+    forgetObjectUrl(url);
+    URL.revokeObjectURL(url);
+  },
   readDataUrl: (file) =>
     new Promise((resolve, reject) => {
       const reader = new FileReader();
