@@ -92,9 +92,9 @@ inline std::string mount_small_tmpfs(const std::string& where, std::size_t bytes
 }  // namespace kelvorin::engine::test
 
 // Runs `body` in a child and fails or skips the test as it answers.
-#define EXPECT_CHILD(...)                                           \
-  do {                                                               \
+#define EXPECT_CHILD(...)                                                            \
+  do {                                                                               \
     const std::string answer_ = ::kelvorin::engine::test::run_in_child(__VA_ARGS__); \
-    if (answer_.rfind("skip: ", 0) == 0) GTEST_SKIP() << answer_;    \
-    EXPECT_EQ(answer_, "");                                          \
+    if (answer_.rfind("skip: ", 0) == 0) GTEST_SKIP() << answer_;                    \
+    EXPECT_EQ(answer_, "");                                                          \
   } while (false)
