@@ -23,8 +23,7 @@ void FileWatch::start(const std::string& file_id, const std::string& path) {
   GFile* file = g_file_new_for_path(path.c_str());
   // Moves are reported as moves, so that an editor's save by renaming a new
   // file over this one counts as a change of this file.
-  GFileMonitor* monitor =
-      g_file_monitor_file(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+  GFileMonitor* monitor = g_file_monitor_file(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
   g_object_unref(file);
   if (monitor == nullptr) return;  // nothing to watch with: the save's own check still holds
   g_object_set_data_full(G_OBJECT(monitor), "kelvorin-file-id", g_strdup(file_id.c_str()), g_free);
@@ -52,7 +51,8 @@ void FileWatch::on_changed(GFileMonitor* monitor, GFile*, GFile*, GFileMonitorEv
     default:
       break;
   }
-  const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(monitor), "kelvorin-file-id"));
+  const auto* id =
+      static_cast<const char*>(g_object_get_data(G_OBJECT(monitor), "kelvorin-file-id"));
   if (id == nullptr) return;
   static_cast<FileWatch*>(self)->events_.emit(kFileChangedEvent, Json{{"fileId", id}});
 }

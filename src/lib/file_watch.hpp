@@ -32,8 +32,8 @@ class FileWatch {
   std::size_t watched() const { return monitors_.size(); }
 
  private:
-  static void on_changed(GFileMonitor* monitor, GFile* file, GFile* other,
-                         GFileMonitorEvent event, gpointer self);
+  static void on_changed(GFileMonitor* monitor, GFile* file, GFile* other, GFileMonitorEvent event,
+                         gpointer self);
   void start(const std::string& file_id, const std::string& path);
   void stop(const std::string& file_id);
 

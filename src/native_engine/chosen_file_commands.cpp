@@ -33,8 +33,8 @@ struct SaveAsArgs {
 };
 
 const std::vector<std::pair<std::string, TextEncoding>> kEncodings = {
-    {"utf-8", TextEncoding::kUtf8},         {"utf-16le", TextEncoding::kUtf16Le},
-    {"utf-16be", TextEncoding::kUtf16Be},   {"shift_jis", TextEncoding::kShiftJis},
+    {"utf-8", TextEncoding::kUtf8},       {"utf-16le", TextEncoding::kUtf16Le},
+    {"utf-16be", TextEncoding::kUtf16Be}, {"shift_jis", TextEncoding::kShiftJis},
     {"euc-jp", TextEncoding::kEucJp},
 };
 
@@ -66,27 +66,27 @@ void register_chosen_file_commands(CommandTable& table) {
                                 return Json{{"data", base64(*bytes)}};
                               }));
 
-  table.add(command<FileArgs>("native_chosen_file_status", {arg("fileId", &FileArgs::fileId)},
-                              [](CommandContext& ctx, FileArgs& a) {
-                                return chosen_file_status(ctx.state, a.fileId);
-                              }));
+  table.add(command<FileArgs>(
+      "native_chosen_file_status", {arg("fileId", &FileArgs::fileId)},
+      [](CommandContext& ctx, FileArgs& a) { return chosen_file_status(ctx.state, a.fileId); }));
 
-  table.add(command<SaveArgs>(
-      "native_save_chosen_file",
-      {arg("fileId", &SaveArgs::fileId), arg("text", &SaveArgs::text),
-       arg("overwrite", &SaveArgs::overwrite), enum_arg("encoding", &SaveArgs::encoding, kEncodings)},
-      [](CommandContext& ctx, SaveArgs& a) {
-        return save_chosen_file(ctx.state, a.fileId,
-                                SaveBack{std::move(a.text), a.overwrite.value_or(false), a.encoding});
-      }));
+  table.add(
+      command<SaveArgs>("native_save_chosen_file",
+                        {arg("fileId", &SaveArgs::fileId), arg("text", &SaveArgs::text),
+                         arg("overwrite", &SaveArgs::overwrite),
+                         enum_arg("encoding", &SaveArgs::encoding, kEncodings)},
+                        [](CommandContext& ctx, SaveArgs& a) {
+                          return save_chosen_file(
+                              ctx.state, a.fileId,
+                              SaveBack{std::move(a.text), a.overwrite.value_or(false), a.encoding});
+                        }));
 
   // One save chooser of this kind at a time, as with the other choosers.
   auto dialog_open = std::make_shared<std::atomic<bool>>(false);
   table.add(deferred_command<SaveAsArgs>(
       "native_save_chosen_file_as",
       {arg("suggestedName", &SaveAsArgs::suggestedName), arg("text", &SaveAsArgs::text),
-       arg("fileId", &SaveAsArgs::fileId),
-       enum_arg("encoding", &SaveAsArgs::encoding, kEncodings)},
+       arg("fileId", &SaveAsArgs::fileId), enum_arg("encoding", &SaveAsArgs::encoding, kEncodings)},
       [dialog_open](CommandContext& ctx, SaveAsArgs& a, Reply reply) {
         if (dialog_open->exchange(true)) {
           return reply(error("保存するダイアログがすでに開いています。先に閉じてください"));

@@ -31,8 +31,8 @@ Result<std::string> read_whole_file(const std::string& path, std::uint64_t cap);
 Result<Json> chosen_file_status(NativeEngineState& state, const std::string& file_id);
 
 struct SaveBack {
-  std::string text;        // UTF-8, line endings as they are to be written
-  bool overwrite = false;  // the user chose to replace a file that changed on disk
+  std::string text;                      // UTF-8, line endings as they are to be written
+  bool overwrite = false;                // the user chose to replace a file that changed on disk
   std::optional<TextEncoding> encoding;  // none: the file's own
 };
 

@@ -1,9 +1,9 @@
 // Saving the page's text back to the file it came from, checked byte for
 // byte with `cmp` against files that `iconv` made from the same text.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 
 #include <string>
 
@@ -33,9 +33,9 @@ struct Form {
                                            const Form& form) {
   const fs::path source = path.string() + ".utf8";
   write_file(source, utf8);
-  auto made = run_script("printf \"$3\" > \"$2\"; iconv -f UTF-8 -t \"$4\" \"$1\" >> \"$2\"",
-                         {source.string(), path.string(), form.mark, form.charset},
-                         path.parent_path(), {});
+  auto made =
+      run_script("printf \"$3\" > \"$2\"; iconv -f UTF-8 -t \"$4\" \"$1\" >> \"$2\"",
+                 {source.string(), path.string(), form.mark, form.charset}, path.parent_path(), {});
   fs::remove(source);
   return made;
 }
@@ -264,8 +264,8 @@ TEST_F(ChosenFile, SaveAsWritesWhereTheDialogSaysAndHandsOutTheNewFile) {
   EXPECT_EQ((*first)["encoding"], "utf-8");
   EXPECT_EQ(read_file(pasted), "貼り付け\n");
   const std::string id = (*first)["fileId"];
-  auto again = table.call("native_save_chosen_file", Json{{"fileId", id}, {"text", "二度目\n"}},
-                          context);
+  auto again =
+      table.call("native_save_chosen_file", Json{{"fileId", id}, {"text", "二度目\n"}}, context);
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(read_file(pasted), "二度目\n");
 
@@ -310,8 +310,8 @@ TEST_F(ChosenFile, TheCommandsReadAndSaveByIdentifierOnly) {
   EXPECT_EQ(read_file(file), std::string("\xFF\xFE\x78\x00", 4));
   EXPECT_FALSE(table.call("native_save_chosen_file",
                           Json{{"fileId", *id}, {"text", "x"}, {"encoding", "latin1"}}, context));
-  EXPECT_FALSE(table.call("native_save_chosen_file", Json{{"path", file.string()}, {"text", "x"}},
-                          context));
+  EXPECT_FALSE(
+      table.call("native_save_chosen_file", Json{{"path", file.string()}, {"text", "x"}}, context));
 }
 
 }  // namespace

@@ -7,10 +7,11 @@ import type { TextDiffPayload } from './textDiffJob';
 // The text diff as a per-tab engine: what a tab asks of it, when the first
 // answer is computed right here, and how a worker's answer is checked.
 //
-// - A tab's first result is computed on the main thread when no profile is
-//   applied, both texts together hold at most 200000 code units and the
-//   alignment stays within the main thread's work budget;
-//   everything else (later input changes, every profile run) goes to a fresh
+// - A tab's first result, and every result after an edit in the diff, is
+//   computed on the main thread when no profile is applied, both texts
+//   together hold at most 200000 code units and the alignment stays within
+//   the main thread's work budget; everything else (later input changes,
+//   every profile run) goes to a fresh
 //   `text-diff` worker with a 120000 ms time-out.
 // - The profile key is the profile's JSON, ":" and a run counter that the
 //   user's "re-compare" increments, so re-comparing runs again on purpose.
@@ -27,6 +28,11 @@ export interface TextDiffRequest {
   readonly profile: ComparisonProfile | null;
   /** Incremented by the user's re-comparison with the applied profile. */
   readonly runCounter: number;
+  /**
+   * A side was edited where it is compared: a small pair is compared again
+   * right here, so the rows follow the edit at once.
+   */
+  readonly edited?: boolean;
 }
 
 export function textDiffProfileKey(profile: ComparisonProfile | null, runCounter: number) {
@@ -45,7 +51,7 @@ export function sameTextDiffRequest(a: TextDiffRequest, b: TextDiffRequest): boo
 /** True when a tab's first comparison may run on the main thread. */
 export function runsOnMainThread(request: TextDiffRequest, firstResult: boolean): boolean {
   return (
-    firstResult &&
+    (firstResult || request.edited === true) &&
     request.profile === null &&
     request.leftText.length + request.rightText.length <= MAIN_THREAD_MAX_CODE_UNITS
   );
