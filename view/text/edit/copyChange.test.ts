@@ -69,8 +69,15 @@ describe('copying changes across', () => {
     expect(applyReplacement(right, r)).toBe('a\nz');
   });
 
-  it('keeps the lines of a CRLF source as they were written in an LF target', () => {
-    expect(copyOne('a\r\nX\r\nc\r\n', 'a\nb\nc\n', 0, 'toRight').right).toBe('a\nX\r\nc\n');
+  it('gives copied lines the break of a target whose breaks are all alike', () => {
+    expect(copyOne('a\r\nX\r\nc\r\n', 'a\nb\nc\n', 0, 'toRight').right).toBe('a\nX\nc\n');
+    expect(copyOne('a\nX\nY\nc\n', 'a\r\nb\r\nc\r\n', 0, 'toRight').right).toBe(
+      'a\r\nX\r\nY\r\nc\r\n',
+    );
+  });
+
+  it('keeps the lines as they were written in a target of mixed breaks', () => {
+    expect(copyOne('a\nX\nc\n', 'a\r\nb\nc\r\n', 0, 'toRight').right).toBe('a\r\nX\nc\r\n');
   });
 
   it('matches line contents in random pairs, whatever their breaks', () => {

@@ -1,8 +1,9 @@
 // Taking a change from one side to the other: the target's lines of the
 // change are replaced by the source's (or the source's lines are inserted,
-// or the target's removed). Lines travel with their own breaks, so a CRLF
-// text receiving lines from an LF text gets them as they were written; a
-// last line without a break gets one when lines follow it in the target.
+// or the target's removed). A target whose breaks are all alike keeps them:
+// the copied lines take its break, so a CRLF file receiving lines from an LF
+// one stays CRLF; a target of mixed breaks gets the lines as they were
+// written. A last line without a break gets one when lines follow it.
 
 import { splitLines, type TextLine } from '../core/lines';
 import type { ChangeBlock, CopyDirection, LineRange } from './changeBlocks';
@@ -11,6 +12,22 @@ import type { ChangeBlock, CopyDirection, LineRange } from './changeBlocks';
 function usualBreak(lines: readonly TextLine[]): string {
   for (const line of lines) if (line.lineBreak !== '') return line.lineBreak;
   return '\n';
+}
+
+/** The one break of the text, or null when it has none or several kinds. */
+function uniformBreak(lines: readonly TextLine[]): string | null {
+  let found: string | null = null;
+  for (const line of lines) {
+    if (line.lineBreak === '') continue;
+    if (found === null) found = line.lineBreak;
+    else if (found !== line.lineBreak) return null;
+  }
+  return found;
+}
+
+function withBreak(text: string, lineBreak: string | null): string {
+  if (lineBreak === null) return text;
+  return text.replace(/\r\n|\n|\r/g, lineBreak);
 }
 
 function offsetOfLine(lines: readonly TextLine[], index: number, textLength: number): number {
@@ -37,7 +54,7 @@ export function copyReplacement(
   const to = offsetOfLine(targetLines, targetRange.end, target.length);
   const sFrom = offsetOfLine(sourceLines, sourceRange.start, source.length);
   const sTo = offsetOfLine(sourceLines, sourceRange.end, source.length);
-  let insert = source.slice(sFrom, sTo);
+  let insert = withBreak(source.slice(sFrom, sTo), uniformBreak(targetLines));
   const endsWithoutBreak = insert !== '' && !/[\r\n]$/.test(insert);
   const linesFollow = targetRange.end < targetLines.length;
   if (endsWithoutBreak && linesFollow) {

@@ -45,7 +45,8 @@ export function ChoiceDialog({ choices }: { choices: Choices }) {
                 key={choice.id}
                 type="button"
                 className={index === 0 ? 'primary-button' : 'ghost-button'}
-                autoFocus={index === 0}
+                // The keyboard starts on the answer that changes nothing.
+                autoFocus={choice.id === question.cancel}
                 onClick={() => pending.answer(choice.id)}
               >
                 {choice.label}

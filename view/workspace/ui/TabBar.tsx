@@ -95,12 +95,7 @@ export function TabBar() {
                 onClick={() => controller.activateTab(tab.id)}
                 onKeyDown={(event) => onKeyDown(event, index)}
               >
-                {unsaved && (
-                  <span className="tab-unsaved" aria-hidden="true">
-                    ●
-                  </span>
-                )}
-                <span className="tab-label">{shown}</span>
+                <span className={`tab-label${unsaved ? ' has-unsaved' : ''}`}>{shown}</span>
               </button>
               <button
                 type="button"
