@@ -105,6 +105,7 @@ describe('editing a comparison of two files', () => {
            && !!${panel}?.querySelector('.kv-copy-arrow--right');`,
       ),
     );
+    await writeFile(join(driver.home, 'edit-arrows.png'), await session.screenshot());
     await clickArrow('right');
     await session.waitFor(() =>
       session.execute<boolean>(
@@ -166,6 +167,85 @@ describe('editing a comparison of two files', () => {
     await answer('上書き');
     await waitForNotice('a.c を保存しました');
     expect(spawnSync('cat', [left]).stdout.toString()).toBe('int a;\nint d;\n');
+  });
+});
+
+describe('editing with the keyboard and the code editor', () => {
+  it('takes the active change with Alt+→ where the view is, then types in the right side and saves', async () => {
+    const lines = (change: (i: number) => string) =>
+      Array.from({ length: 400 }, (_, i) => `${change(i)}\n`).join('');
+    const left = join(work, 'long-left.txt');
+    const right = join(work, 'long-right.txt');
+    writeFileSync(
+      left,
+      lines((i) => (i === 50 || i === 350 ? `左 ${i}` : `行 ${i}`)),
+    );
+    writeFileSync(
+      right,
+      lines((i) => (i === 50 || i === 350 ? `右 ${i}` : `行 ${i}`)),
+    );
+    await compareFromCommandLine(left, right);
+    await session.waitFor(async () =>
+      (
+        await session.execute<string>(
+          `return ${panel}?.querySelector('.kv-diff-counter')?.textContent ?? '';`,
+        )
+      ).startsWith('1 / 2'),
+    );
+    await session.chord(Keys.alt, Keys.down);
+    await session.waitFor(async () =>
+      (
+        await session.execute<string>(
+          `return ${panel}?.querySelector('.kv-diff-counter')?.textContent ?? '';`,
+        )
+      ).startsWith('2 / 2'),
+    );
+    const paneTop = () =>
+      session.execute<number>(`return ${panel}.querySelector('.kv-diff-pane--right').scrollTop;`);
+    // The step scrolls smoothly: wait until the second change is in view and the pane rests.
+    let last = -1;
+    await session.waitFor(async () => {
+      const top = await paneTop();
+      const rests = top > 3000 && top === last;
+      last = top;
+      return rests;
+    });
+    const before = last;
+    await session.chord(Keys.alt, '\uE014');
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return (${panel}?.querySelector('.kv-diff-counter')?.textContent ?? '').startsWith('1 / 1');`,
+      ),
+    );
+    // The view stayed where the reader was (the rows around the change settle by a row or so).
+    expect(Math.abs((await paneTop()) - before)).toBeLessThan(60);
+
+    // The right side in the code editor: type a line at its start, and save.
+    await session.execute(
+      `[...${panel}.querySelectorAll('.text-edit-bar button')].find((b) => b.textContent.startsWith('右: 編集')).click();`,
+    );
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return !!${panel}?.querySelector('.side-code-editor .cm-content');`,
+      ),
+    );
+    await session.execute(`${panel}.querySelector('.side-code-editor .cm-content').focus();`);
+    await session.typeText('top\uE007');
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return (${panel}?.querySelector('.kv-diff-pane--left')?.textContent ?? '').length > 0
+           && (${panel}?.querySelector('.kv-diff-counter')?.textContent ?? '').endsWith('2 差分');`,
+      ),
+    );
+    await writeFile(join(driver.home, 'edit-editor.png'), await session.screenshot());
+    await session.chord(Keys.control, 's');
+    await waitForNotice('long-right.txt を保存しました');
+    const expected = join(work, 'long-expected.txt');
+    writeFileSync(
+      expected,
+      'top\n' + lines((i) => (i === 350 ? `左 ${i}` : i === 50 ? `右 ${i}` : `行 ${i}`)),
+    );
+    expect(sameBytes(right, expected)).toBe(true);
   });
 });
 

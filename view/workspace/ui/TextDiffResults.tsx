@@ -87,6 +87,7 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
         onOptionsChange={onOptionsChange}
         lineNumberHooks={lineNumberHooks}
         decorations={editing.decorations}
+        keepPlace={edited}
       />
     );
   }
