@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  EDIT_MAIN_THREAD_MAX_CODE_UNITS,
   MAIN_THREAD_MAX_CODE_UNITS,
   runsOnMainThread,
   type TextDiffRequest,
@@ -19,10 +20,17 @@ describe('where a text diff runs', () => {
     ['the first result of a small pair', request(false), true, true],
     ['a later input change', request(false), false, false],
     ['a later result after an edit in the diff', request(true), false, true],
+    ['an edited pair of 10,000 lines', request(true, MAIN_THREAD_MAX_CODE_UNITS + 1), false, true],
     [
-      'an edit of a pair past the limit',
-      request(true, MAIN_THREAD_MAX_CODE_UNITS + 1),
+      'an edited pair past its limit',
+      request(true, EDIT_MAIN_THREAD_MAX_CODE_UNITS + 1),
       false,
+      false,
+    ],
+    [
+      'a first result past the first limit',
+      request(false, MAIN_THREAD_MAX_CODE_UNITS + 1),
+      true,
       false,
     ],
   ])('%s', (_, r, first, here) => {
