@@ -59,7 +59,7 @@ const TIMED_CLICK = `
       requestAnimationFrame(() => requestAnimationFrame(() => {
         clearInterval(ticker);
         longest = Math.max(longest, performance.now() - tick, clickReturned);
-        done({ ms: performance.now() - start, longest });
+        done({ ms: performance.now() - start, longest, sync: clickReturned });
       }));
     } else if (performance.now() - start > 60000) {
       done({ error: 'the rows never changed' });
@@ -86,18 +86,23 @@ async function measure(session: Session, work: string, lines: number, goalMs: nu
   );
   const copies: number[] = [];
   const undos: number[] = [];
+  // The part of each that ran inside the click itself (the copy and the store updates).
+  const syncs: number[] = [];
   let longest = 0;
   for (let i = 0; i < ROUNDS; i += 1) {
     for (const [which, into] of [
       ['copy', copies],
       ['undo', undos],
     ] as const) {
-      const r = await session.executeAsync<{ ms?: number; longest?: number; error?: string }>(
-        TIMED_CLICK,
-        [which],
-      );
+      const r = await session.executeAsync<{
+        ms?: number;
+        longest?: number;
+        sync?: number;
+        error?: string;
+      }>(TIMED_CLICK, [which]);
       if (r.error) throw new Error(`${lines} lines, ${which}: ${r.error}`);
       into.push(r.ms!);
+      syncs.push(r.sync ?? 0);
       longest = Math.max(longest, r.longest ?? 0);
       // The arrows come back once the rows are of the texts as they are.
       await session.waitFor(
@@ -112,7 +117,8 @@ async function measure(session: Session, work: string, lines: number, goalMs: nu
   console.log(
     `${lines} lines: copy ${copy.toFixed(1)} ms, undo ${undo.toFixed(1)} ms (median of ${ROUNDS}), ` +
       `goal ${goalMs} ms: ${(Math.max(copy, undo) / goalMs).toFixed(2)} × the goal; ` +
-      `longest main-thread stall ${longest.toFixed(0)} ms`,
+      `longest main-thread stall ${longest.toFixed(0)} ms, ` +
+      `of which in the click ${median(syncs).toFixed(1)} ms`,
   );
 }
 
@@ -126,7 +132,9 @@ async function main() {
     const work = join(driver.home, 'work');
     mkdirSync(work);
     await measure(session, work, sized(10_000, 100), 50);
-    if (!SMOKE) await measure(session, work, 200_000, 300);
+    if (!SMOKE && process.env.KELVORIN_BENCH_SMALL_ONLY !== '1') {
+      await measure(session, work, 200_000, 300);
+    }
   } finally {
     await session?.close().catch(() => undefined);
     await driver.stop();
