@@ -51,6 +51,9 @@ function createWindowWorkspace() {
       if (isNativeHost()) await invokeCommand('native_release_source', { sourceId });
     },
     files: isNativeHost() ? hostFileCommands : null,
+    reopenNativeSource: isNativeHost()
+      ? (restoreToken) => invokeCommand('native_reopen_source', { restoreToken })
+      : undefined,
   });
   return { controller, confirmations };
 }

@@ -66,6 +66,7 @@ import {
 import { TabJobOwners } from '../contract/tabJobOwner';
 import type { OpenTabsBackend } from './autosave/openTabsStore';
 import { createWorkspaceMemory, type WorkspaceMemory } from './library/workspaceMemory';
+import type { ReopenNativeSource } from './library/nativeTabRestore';
 import type { Notices } from './notices';
 
 export const AUTOSAVE_FAILED_TITLE = 'セッションを自動保存できませんでした';
@@ -103,6 +104,8 @@ export interface WorkspaceControllerDeps {
   readonly files?: FileCommands | null;
   /** Where questions with more than two answers are put; by default a queue of its own. */
   readonly choices?: Choices;
+  /** Opens a restored tab's large text again; absent outside the program. */
+  readonly reopenNativeSource?: ReopenNativeSource;
 }
 
 export interface WorkspaceController {
@@ -200,6 +203,7 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     storage: deps.memoryStorage === undefined ? deps.storage : deps.memoryStorage,
     openTabs: deps.openTabs,
     dropUnknownFields: () => autosave.dropUnknownFields(),
+    reopenNativeSource: deps.reopenNativeSource,
   });
   const jobs = deps.jobs ?? new TabJobOwners();
   const choices = deps.choices ?? createChoices();
