@@ -105,14 +105,12 @@ describe('editing a comparison of two files', () => {
            && !!${panel}?.querySelector('.kv-copy-arrow--right');`,
       ),
     );
-    await writeFile(join(driver.home, 'edit-arrows.png'), await session.screenshot());
     await clickArrow('right');
     await session.waitFor(() =>
       session.execute<boolean>(
         `return !!document.querySelector('.tab-button[aria-label$="（未保存の変更あり）"]');`,
       ),
     );
-    await writeFile(join(driver.home, 'edit-copied.png'), await session.screenshot());
 
     // Back one step and forward again: the history is one for both sides.
     await session.chord(Keys.control, 'z');
@@ -158,7 +156,6 @@ describe('editing a comparison of two files', () => {
     // The edited left changes on disk: the question, and 取り消し keeps both.
     writeFileSync(left, 'int a;\nint z;\n');
     await waitForQuestion();
-    await writeFile(join(driver.home, 'edit-question.png'), await session.screenshot());
     await answer('取り消し');
     expect(spawnSync('cat', [left]).stdout.toString()).toBe('int a;\nint z;\n');
     // Saving meets the same question; 上書き writes the edit.
@@ -237,7 +234,6 @@ describe('editing with the keyboard and the code editor', () => {
            && (${panel}?.querySelector('.kv-diff-counter')?.textContent ?? '').endsWith('2 差分');`,
       ),
     );
-    await writeFile(join(driver.home, 'edit-editor.png'), await session.screenshot());
     await session.chord(Keys.control, 's');
     await waitForNotice('long-right.txt を保存しました');
     const expected = join(work, 'long-expected.txt');
@@ -248,8 +244,3 @@ describe('editing with the keyboard and the code editor', () => {
     expect(sameBytes(right, expected)).toBe(true);
   });
 });
-
-async function writeFile(path: string, bytes: Buffer): Promise<void> {
-  const { writeFile: write } = await import('node:fs/promises');
-  await write(path, bytes);
-}
