@@ -15,7 +15,7 @@ import {
   SESSION_STORE,
   type ProtectedDataNotices,
 } from './protectedData';
-import { decodeBytes } from '../text/encodingDetection';
+import { decodeKeepingBytes } from '../text/encodingDetection';
 import { ENCODING_LABELS } from './intake/encodingTexts';
 import { decodeTextBytes, NOT_TEXT_MESSAGE } from './intake/fileReading';
 import {
@@ -388,7 +388,10 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
       const file = workspace && sideFile(workspace, side);
       if (!file?.sourceFile) return;
       try {
-        const text = decodeBytes(new Uint8Array(await file.sourceFile.arrayBuffer()), encoding);
+        const text = decodeKeepingBytes(
+          new Uint8Array(await file.sourceFile.arrayBuffer()),
+          encoding,
+        );
         if (text.includes('\u0000')) throw new Error(NOT_TEXT_MESSAGE);
         let applied = false;
         update(tabId, (w) => {

@@ -57,6 +57,8 @@ export interface DiffScreenProps {
   /** What the last step or jump did, said by the screen's live region. */
   readonly announcement: string;
   readonly decorations?: ScreenDecorations;
+  /** Drawn over the body (a feature's panel, such as two places side by side). */
+  readonly overlay?: ReactNode;
   readonly wrapped: boolean;
   readonly className?: string;
   readonly rootProps?: Readonly<Record<`data-${string}`, string | number>>;
@@ -116,6 +118,7 @@ export function DiffScreen(props: DiffScreenProps) {
         <div className="kv-diff-body">
           <div className="kv-diff-panes">{props.panes}</div>
           {props.map}
+          {props.overlay}
           {listOpen && (
             <ScreenChangeList
               source={source}

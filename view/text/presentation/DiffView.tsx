@@ -36,6 +36,8 @@ import {
   type StepDirection,
 } from './navigation';
 import { memoryRowSource } from './memoryRowSource';
+import { foldMovedOrigins, movedView } from './movedRows';
+import { useMovedBlocks } from './useMovedBlocks';
 import { buildNavigation } from './outline';
 import { useAnnouncer } from './screenAnnouncer';
 import type { ScreenDecorations } from './screenDecorations';
@@ -74,6 +76,8 @@ export interface DiffViewProps {
    * the view stays where it is and on the change it was on.
    */
   readonly keepPlace?: boolean;
+  /** The comparison ignored whitespace (a moved block's own diff does too). */
+  readonly ignoreWhitespace?: boolean;
 }
 
 interface ScrollRequest {
@@ -107,7 +111,12 @@ export function DiffView(props: DiffViewProps) {
   const folding = options.foldUnchanged && !changesOnly;
   const context = options.foldContext;
 
-  const unifiedRows = useMemo(() => (unified ? deriveUnifiedRows(rows) : null), [rows, unified]);
+  // The unified view shows a moved block once, at its new place.
+  const moves = useMemo(() => movedView(result.movedBlocks), [result.movedBlocks]);
+  const unifiedRows = useMemo(
+    () => (unified ? foldMovedOrigins(deriveUnifiedRows(rows), rows, moves) : null),
+    [rows, unified, moves],
+  );
   const hunks = useMemo(() => computeHunks(rows), [rows]);
   const blocks = useMemo(
     () => (folding ? computeFoldBlocks(rows, context) : NO_BLOCKS),
@@ -355,11 +364,20 @@ export function DiffView(props: DiffViewProps) {
         rightName,
         lineEndingsDiffer: eolDiffer,
         revision: revisionOf(rows),
+        ...(result.movedBlocks === undefined ? {} : { moved: moves }),
       }),
-    [rows, hunks, leftName, rightName, eolDiffer],
+    [rows, hunks, leftName, rightName, eolDiffer, result.movedBlocks, moves],
   );
   const outline = useMemo(() => source.outline(activeIndex)!, [source, activeIndex]);
   const announcer = useAnnouncer();
+  const movedBlocks = useMovedBlocks({
+    result,
+    base: props.decorations,
+    reveal,
+    announce: announcer.announce,
+    ignoreWhitespace: props.ignoreWhitespace ?? false,
+    showWhitespace: options.showWhitespace,
+  });
   const navigation = useMemo(
     () => buildNavigation(hunks.length, activeIndex),
     [hunks.length, activeIndex],
@@ -479,11 +497,20 @@ export function DiffView(props: DiffViewProps) {
           </>
         )
       }
-      map={<DiffMap items={items} rows={rows} metrics={metrics} onJump={onMapJump} />}
+      overlay={movedBlocks.panel}
+      map={
+        <DiffMap
+          items={items}
+          rows={rows}
+          metrics={metrics}
+          onJump={onMapJump}
+          moved={movedBlocks.view}
+        />
+      }
       activeChange={hunks.length === 0 ? -1 : activeIndex}
       onGoToChange={(entry) => goToHunk(entry.ordinal, true)}
       announcement={announcer.announcement}
-      decorations={props.decorations}
+      decorations={movedBlocks.decorations}
       wrapped={geometry !== null}
     />
   );

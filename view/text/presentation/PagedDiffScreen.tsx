@@ -258,25 +258,28 @@ export function PagedDiffScreen(props: PagedDiffScreenProps) {
     [source, cursor.position, geometry, goToRow, announce],
   );
 
-  // A result opens at its first change, with the buttons knowing it is the first.
-  const opened = useRef<PagedRowSource | null>(null);
+  // A result opens at its first change, with the buttons knowing it is the
+  // first. The screen may be measured meanwhile, so the jump is made with the
+  // geometry of when the answer comes.
+  const latestGoToRow = useRef(goToRow);
+  useLayoutEffect(() => {
+    latestGoToRow.current = goToRow;
+  });
   useEffect(() => {
-    if (opened.current === source) return;
-    opened.current = source;
     if (source.changeCount === 0) return;
     let live = true;
     source
       .findChange(null, 'next')
       .then((found) => {
         if (!live || found === null) return;
-        goToRow(found);
+        latestGoToRow.current(found);
         setCursor({ position: found, atFirst: true, atLast: source.changeCount === 1 });
       })
       .catch(() => undefined);
     return () => {
       live = false;
     };
-  }, [source, goToRow]);
+  }, [source]);
 
   // Search, run by the source over the whole result.
   const search = source.search;

@@ -39,6 +39,8 @@ function lineText(entry: ChangeEntry): string {
 }
 
 export function ScreenChangeList({ source, activeOrdinal, onGo }: ScreenChangeListProps) {
+  // Shows only the changes that hold a moved block (of those read so far).
+  const [movesOnly, setMovesOnly] = useState(false);
   const [loaded, setLoaded] = useState<Loaded>({ source, entries: [], total: -1, error: null });
   const [want, setWant] = useState({ source, count: CHANGE_PAGE });
   const current =
@@ -90,25 +92,41 @@ export function ScreenChangeList({ source, activeOrdinal, onGo }: ScreenChangeLi
               ? '変更はありません。'
               : `${current.total.toLocaleString('ja-JP')} 件の変更`}
       </p>
+      {source.movedCount !== undefined && (
+        <label className="kv-screen-changes-filter">
+          <input
+            type="checkbox"
+            checked={movesOnly}
+            disabled={source.movedCount === 0}
+            onChange={(event) => setMovesOnly(event.target.checked)}
+          />
+          <span className="kv-moved-count">移動 {source.movedCount.toLocaleString('ja-JP')}</span>
+          のみ表示
+        </label>
+      )}
       <ul className="kv-screen-changes-items">
-        {current.entries.map((entry) => (
-          <li key={entry.ordinal}>
-            <button
-              type="button"
-              className={`kv-screen-change kv-screen-change--${entry.status}`}
-              aria-current={entry.ordinal === activeOrdinal ? 'true' : undefined}
-              data-change={entry.ordinal}
-              onClick={() => onGo(entry)}
-            >
-              <span className="kv-screen-change-status">{STATUS_LABEL[entry.status]}</span>
-              <span className="kv-screen-change-label">{entry.label}</span>
-              <span className="kv-screen-change-lines">
-                {lineText(entry)}
-                {entry.count > 1 ? `（${entry.count.toLocaleString('ja-JP')} 行）` : ''}
-              </span>
-            </button>
-          </li>
-        ))}
+        {(movesOnly ? current.entries.filter((entry) => entry.moved) : current.entries).map(
+          (entry) => (
+            <li key={entry.ordinal}>
+              <button
+                type="button"
+                className={`kv-screen-change kv-screen-change--${entry.status}`}
+                aria-current={entry.ordinal === activeOrdinal ? 'true' : undefined}
+                data-change={entry.ordinal}
+                onClick={() => onGo(entry)}
+              >
+                <span className="kv-screen-change-status">
+                  {entry.moved ? `${STATUS_LABEL[entry.status]}・移動` : STATUS_LABEL[entry.status]}
+                </span>
+                <span className="kv-screen-change-label">{entry.label}</span>
+                <span className="kv-screen-change-lines">
+                  {lineText(entry)}
+                  {entry.count > 1 ? `（${entry.count.toLocaleString('ja-JP')} 行）` : ''}
+                </span>
+              </button>
+            </li>
+          ),
+        )}
       </ul>
       {current.total > have && (
         <button

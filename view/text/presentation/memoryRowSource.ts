@@ -8,6 +8,7 @@ import type { Hunk } from './hunks';
 import { buildOutline } from './outline';
 import type { ChangeEntry, ChangePage, RowSource, ScreenRow } from './rowSource';
 import type { StepDirection } from './navigation';
+import { rangeHoldsMove, type MovedView } from './movedRows';
 
 export interface MemoryRowSourceInput {
   readonly rows: readonly DiffRow[];
@@ -16,15 +17,23 @@ export interface MemoryRowSourceInput {
   readonly rightName: string;
   readonly lineEndingsDiffer: boolean;
   readonly revision: number;
+  readonly moved?: MovedView | null;
 }
 
 function screenRow(row: DiffRow, index: number): ScreenRow {
   return { ...row, index, side: null };
 }
 
-function entryOf(rows: readonly DiffRow[], hunk: Hunk, ordinal: number): ChangeEntry {
+function entryOf(
+  rows: readonly DiffRow[],
+  hunk: Hunk,
+  ordinal: number,
+  moved: MovedView | null,
+): ChangeEntry {
   const first = rows[hunk.start]!;
+  const movedFlag = rangeHoldsMove(moved, rows, hunk.start, hunk.end) ? { moved: true } : {};
   return {
+    ...movedFlag,
     ordinal,
     start: hunk.start,
     count: hunk.count,
@@ -65,6 +74,7 @@ export function memoryRowSource(input: MemoryRowSourceInput): RowSource {
   return {
     rowCount: rows.length,
     changeCount: hunks.length,
+    ...(input.moved === undefined ? {} : { movedCount: input.moved?.blocks.length ?? 0 }),
     rowsInRange: (first, last) => {
       const out: ScreenRow[] = [];
       const end = Math.min(last, rows.length - 1);
@@ -89,7 +99,8 @@ export function memoryRowSource(input: MemoryRowSourceInput): RowSource {
       const from = Math.max(0, Math.min(start, hunks.length));
       const to = Math.min(hunks.length, from + Math.max(0, limit));
       const entries: ChangeEntry[] = [];
-      for (let i = from; i < to; i += 1) entries.push(entryOf(rows, hunks[i]!, i));
+      for (let i = from; i < to; i += 1)
+        entries.push(entryOf(rows, hunks[i]!, i, input.moved ?? null));
       return Promise.resolve({ total: hunks.length, start: from, entries });
     },
     outline: (activeIndex) =>
@@ -101,6 +112,7 @@ export function memoryRowSource(input: MemoryRowSourceInput): RowSource {
         activeIndex,
         lineEndingsDiffer: input.lineEndingsDiffer,
         revision: input.revision,
+        moved: input.moved ?? null,
       }),
     lacks: {},
     maxLineNumber: maxLineNumberOf(rows),

@@ -43,6 +43,8 @@ export interface ChangeEntry {
   readonly label: string;
   readonly leftLine: number | null;
   readonly rightLine: number | null;
+  /** The change holds a line of a moved block. */
+  readonly moved?: boolean;
 }
 
 export interface ChangePage {
@@ -101,6 +103,8 @@ export interface RowSource {
   readonly rowCount: number;
   /** Changes (hunks) in the current layout. */
   readonly changeCount: number;
+  /** Moved blocks found, when the source looked for them. */
+  readonly movedCount?: number;
   /**
    * The rows [first, last], each undefined while it is still on its way;
    * `subscribe` says when more arrived.

@@ -89,6 +89,8 @@ const tabSchema = z.object({
   appliedProfile: z.custom<AppliedProfile>((v) => parseComparisonProfile(v).ok).nullable(),
   showInlineDiff: z.boolean(),
   ignoreWhitespace: z.boolean(),
+  // Absent in records written before moved blocks were looked for.
+  detectMoves: z.boolean().nullable().optional(),
   showWhitespace: z.boolean(),
   structuredDiff: z.boolean(),
   unifiedView: z.boolean(),
@@ -209,6 +211,7 @@ function storedTab(w: ComparisonWorkspace): StoredTab {
     appliedProfile: w.appliedProfile,
     showInlineDiff: w.showInlineDiff,
     ignoreWhitespace: w.ignoreWhitespace,
+    detectMoves: w.detectMoves,
     showWhitespace: w.showWhitespace,
     // A folder's own listing is not kept, so its pairs come back as plain comparisons.
     structuredDiff: w.structuredDiff,
@@ -282,6 +285,7 @@ export function workspaceFromStoredTab(t: StoredTab): ComparisonWorkspace {
     appliedProfile: t.appliedProfile,
     showInlineDiff: t.showInlineDiff,
     ignoreWhitespace: t.ignoreWhitespace,
+    detectMoves: t.detectMoves ?? null,
     showWhitespace: t.showWhitespace,
     structuredDiff: t.structuredDiff,
     unifiedView: t.unifiedView,

@@ -125,6 +125,8 @@ export interface ComparisonWorkspace {
   readonly profileRun: number;
   readonly showInlineDiff: boolean;
   readonly ignoreWhitespace: boolean;
+  /** Whether this comparison looks for moved blocks; null follows the setting. */
+  readonly detectMoves: boolean | null;
   readonly showWhitespace: boolean;
   readonly structuredDiff: boolean;
   readonly unifiedView: boolean;
@@ -161,6 +163,7 @@ export function createDefaultWorkspace(): ComparisonWorkspace {
     profileRun: 0,
     showInlineDiff: true,
     ignoreWhitespace: false,
+    detectMoves: null,
     showWhitespace: false,
     structuredDiff: false,
     unifiedView: false,
