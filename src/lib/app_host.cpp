@@ -16,6 +16,7 @@
 #include "asset_table.hpp"
 #include "bridge.hpp"
 #include "command_line.hpp"
+#include "file_watch.hpp"
 #include "gtk_dialogs.hpp"
 #include "launch_host.hpp"
 #include "navigation_rules.hpp"
@@ -235,6 +236,7 @@ int run(int argc, char** argv) {
   auto* events = new WebViewEvents();
   launches = new LaunchHost(*state, *events);
   register_launch_commands(*table, launches->board());
+  register_file_watch_commands(*table, *new FileWatch(*state, *events));
   if (auto own = launches->submit_own(*launch); !own) {
     std::fprintf(stderr, "kelvorin: %s\n", own.error().c_str());
     return kUsageExitStatus;
@@ -243,6 +245,10 @@ int run(int argc, char** argv) {
   // The page's storage, checked before the web engine opens it.
   gchar* page_data = g_build_filename(g_get_user_data_dir(), kApplicationId, nullptr);
   const auto* storage = new StorageReport(check_storage(page_data, std::time(nullptr)));
+  // The files the user picked, so that their tabs can open them again after a restart.
+  gchar* picks = g_build_filename(page_data, "picked-files.json", nullptr);
+  state->set_pick_memory(std::make_shared<engine::PickMemory>(picks));
+  g_free(picks);
   g_free(page_data);
   register_storage_commands(*table, *storage);
 

@@ -7,6 +7,8 @@ import {
   createOpenTabsKeeper,
   skippedDescription,
   TABS_NOT_KEPT_TITLE,
+  UNSAVED_RESTORED_DESCRIPTION,
+  UNSAVED_RESTORED_TITLE,
   TABS_UNAVAILABLE_DESCRIPTION,
   TABS_UNAVAILABLE_TITLE,
   TABS_UNREADABLE_TITLE,
@@ -17,8 +19,15 @@ import {
 import { isLoading, showsIntake } from '../intake/inputProblem';
 import type { ComparisonWorkspace, Side, SourceMetadata } from '../model/comparisonWorkspace';
 import { activeTab, findTab, MAX_TABS_MESSAGE } from '../model/sessionTabs';
+import { unsavedSides } from '../model/sideEdits';
 import type { SessionTabsOwner } from '../model/sessionTabsOwner';
 import type { Notices } from '../notices';
+import {
+  NATIVE_NOT_REOPENED_TITLE,
+  NATIVE_REOPENED_TITLE,
+  reopenNativeFiles,
+  type ReopenNativeSource,
+} from './nativeTabRestore';
 import type { ProtectedDataNotices, ProtectedStore } from '../protectedData';
 import {
   metadataMismatches,
@@ -109,6 +118,8 @@ export interface WorkspaceMemoryDeps {
   /** Drops the autosave slot's carried unknown fields. */
   readonly dropUnknownFields: () => void;
   readonly now?: () => number;
+  /** Opens a restored tab's large text again; absent outside the program. */
+  readonly reopenNativeSource?: ReopenNativeSource;
 }
 
 export interface WorkspaceMemory {
@@ -222,8 +233,21 @@ export function createWorkspaceMemory(deps: WorkspaceMemoryDeps): WorkspaceMemor
     const { record: stored } = reading;
     // The stored tabs are the one record of the window, each with its own texts: the slot,
     // written at other moments, never stands in for one of them.
-    const workspaces = stored.tabs.map(workspaceFromStoredTab);
-    tabs.restoreTabs(workspaces, stored.activeIndex);
+    const native = await reopenNativeFiles(
+      stored.tabs.map(workspaceFromStoredTab),
+      deps.reopenNativeSource,
+    );
+    if (tabs.getState() !== before) return;
+    tabs.restoreTabs(native.workspaces, stored.activeIndex);
+    if (native.reopened.length > 0) {
+      notices.success(NATIVE_REOPENED_TITLE, { description: native.reopened.join('、') });
+    }
+    if (native.failures.length > 0) {
+      notices.error(NATIVE_NOT_REOPENED_TITLE, {
+        description: native.failures.join('\n'),
+        persistent: true,
+      });
+    }
     if (stored.unreadableTabs) {
       notices.warning(TABS_UNREADABLE_TITLE, {
         description: tabsUnreadableDescription(stored.unreadableTabs),
@@ -232,6 +256,12 @@ export function createWorkspaceMemory(deps: WorkspaceMemoryDeps): WorkspaceMemor
     }
     if (stored.skipped.length > 0) {
       notices.warning(TABS_NOT_KEPT_TITLE, { description: skippedDescription(stored.skipped) });
+    }
+    if (native.workspaces.some((w) => unsavedSides(w).length > 0)) {
+      notices.info(UNSAVED_RESTORED_TITLE, {
+        description: UNSAVED_RESTORED_DESCRIPTION,
+        persistent: true,
+      });
     }
   };
 
