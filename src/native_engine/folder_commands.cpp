@@ -17,6 +17,7 @@ namespace kelvorin::engine {
 namespace {
 
 constexpr const char* kExpiredFolder = "フォルダの選択は期限切れです。選び直してください";
+constexpr const char* kFolderNotFound = "フォルダが見つかりません";
 constexpr const char* kExpiredSession =
     "フォルダ比較セッションは期限切れです。もう一度比較してください";
 
@@ -98,6 +99,8 @@ Result<Json> register_chosen_folder(NativeEngineState& state, const std::string&
   struct stat st {};
   if (path.empty() || path[0] != '/') return error("フォルダのパスが正しくありません");
   if (::stat(path.c_str(), &st) != 0) {
+    // A restored tab says in its own words which folder has gone.
+    if (errno == ENOENT || errno == ENOTDIR) return error(kFolderNotFound);
     return error("フォルダを開けませんでした: " + std::string(std::strerror(errno)));
   }
   if (!S_ISDIR(st.st_mode)) return error("フォルダを選択してください");
