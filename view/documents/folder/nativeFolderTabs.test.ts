@@ -15,6 +15,7 @@ const status = (over: Partial<FolderSessionStatus> = {}): FolderSessionStatus =>
   counts: { different: 0, same: 0, leftOnly: 0, rightOnly: 0, skipped: 0, total: 0 },
   changed: 0,
   changedRows: 0,
+  documents: { waiting: 0, decided: 0 },
   watching: false,
   watchNotice: null,
   notice: null,
