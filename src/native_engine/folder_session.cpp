@@ -48,7 +48,7 @@ bool is_file_pair(const FolderRow& row) {
 bool awaits_text(const FolderRow& row) {
   const auto& v = row.verdict;
   return is_file_pair(row) && v.content == PairContent::kDocument && !v.bytes_equal &&
-         v.left_error.empty() && v.right_error.empty();
+         !v.unreadable();
 }
 
 const FolderSession::DocumentVerdict* document_of(const FolderSession& s, std::uint32_t k) {
@@ -68,7 +68,7 @@ Json row_json(const FolderRow& row, std::uint32_t id, bool changed,
   const auto& v = doc != nullptr ? doc->verdict : row.verdict;
   const FolderStatus status =
       doc == nullptr ? row.status : (v.same ? FolderStatus::kSame : FolderStatus::kDifferent);
-  const std::string& note = doc != nullptr && !doc->note.empty() ? doc->note : row.note;
+  const std::string note = doc != nullptr && !doc->note.empty() ? doc->note : folder_row_note(row);
   const bool pair = row.has_left && row.has_right && row.left_kind == WalkKind::kFile &&
                     row.right_kind == WalkKind::kFile;
   Json stats = nullptr, preview = nullptr;
@@ -88,8 +88,8 @@ Json row_json(const FolderRow& row, std::uint32_t id, bool changed,
               {"bytesEqual", row.has_left && row.has_right && v.bytes_equal},
               {"stats", stats},
               {"previewStart", preview},
-              {"leftEncoding", nullable(v.left_encoding)},
-              {"rightEncoding", nullable(v.right_encoding)},
+              {"leftEncoding", nullable(folder_encoding_label(v.left_encoding))},
+              {"rightEncoding", nullable(folder_encoding_label(v.right_encoding))},
               {"note", nullable(note)},
               {"changed", changed},
               {"leftSize", row.has_left ? Json(row.left_size) : Json(nullptr)},
@@ -345,7 +345,7 @@ std::shared_ptr<FolderResult> recompare_marked(FolderSession& s, const CancelTok
     // Anything but a pair of files may have changed its kind: walk again.
     if (!pair) return nullptr;
     PairVerdict v = compare_file_pair(roots->left, roots->right, row.path, s.follow_links, cancel);
-    if (!v.left_error.empty() || !v.right_error.empty()) return nullptr;
+    if (v.unreadable()) return nullptr;
     row.verdict = std::move(v);
     row.status = row.verdict.same ? FolderStatus::kSame : FolderStatus::kDifferent;
   }
@@ -432,7 +432,7 @@ void run_session(NativeEngineState& state, EventSink& events,
   events.emit(kFolderStatusEvent, folder_status_json(s));
   const bool follow = s.follow_links;
   auto result = std::make_shared<FolderResult>(
-      pair_walks(*left, *right,
+      pair_walks(std::move(*left), std::move(*right),
                  [&](const std::string& path) {
                    return compare_file_pair(roots->left, roots->right, path, follow, cancel);
                  },
@@ -604,7 +604,7 @@ Status decide_folder_document(FolderSession& s, std::uint64_t generation, std::u
   } else {
     // Aligned outside the lock: pages keep being served meanwhile.
     doc.verdict = compare_document_texts(*left, *right, CancelToken());
-    doc.verdict.left_encoding = doc.verdict.right_encoding = "";
+    doc.verdict.left_encoding = doc.verdict.right_encoding = 0;
     if (!doc.verdict.has_stats) doc.note = "テキストが大きすぎるため行ごとに比べていません";
   }
   std::lock_guard lock(s.mutex);

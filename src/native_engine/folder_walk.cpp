@@ -96,15 +96,14 @@ class Walker {
         // Not followed, or dangling: the link itself, with its target as a path.
         std::string to(4096, '\0');
         const ssize_t n = ::readlinkat(dfd, name.c_str(), to.data(), to.size());
-        to.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+        // A copy of the target's own length: the buffer would keep 4 KiB per link.
         entry.kind = WalkKind::kLink;
-        entry.detail = std::move(to);
+        entry.detail.assign(to.data(), n < 0 ? 0 : static_cast<std::size_t>(n));
         add(std::move(entry));
         return;
       }
       st = target;
     }
-    entry.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     if (S_ISREG(st.st_mode)) {
       entry.kind = WalkKind::kFile;
       entry.size = static_cast<std::uint64_t>(st.st_size);

@@ -7,6 +7,7 @@
 // short at its limit still pairs correctly with the other side.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,6 @@ struct WalkEntry {
   std::string path;  // relative to the chosen folder, "/"-separated, the name's own bytes
   WalkKind kind = WalkKind::kFile;
   std::uint64_t size = 0;
-  std::int64_t mtime_ns = 0;
   bool empty = false;  // a folder with nothing in it
   std::string detail;  // a link's target, or the system's message for an unreadable entry
 };
@@ -42,8 +42,10 @@ struct WalkOptions {
 };
 
 struct WalkOutcome {
-  std::vector<WalkEntry> entries;  // in path_less order
-  bool truncated = false;          // stopped at max_entries
+  // In path_less order. A deque grows without moving what it holds, so a
+  // large walk never needs twice its size while it grows.
+  std::deque<WalkEntry> entries;
+  bool truncated = false;  // stopped at max_entries
 };
 
 // Component by component, bytes compared as unsigned: "a/x" comes before

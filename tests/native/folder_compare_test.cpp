@@ -371,7 +371,7 @@ TEST(FolderContents, BytesDecideAndTextsSayTheirEncoding) {
     EXPECT_EQ(v.bytes_equal, cmp_same) << p.name;
     EXPECT_EQ(v.content, p.content) << p.name;
     if (!cmp_same) {
-      EXPECT_EQ(v.left_encoding, p.left_encoding) << p.name;
+      EXPECT_EQ(folder_encoding_label(v.left_encoding), p.left_encoding) << p.name;
     }
   }
 }
