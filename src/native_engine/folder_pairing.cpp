@@ -33,7 +33,7 @@ bool is_skipped(WalkKind kind) {
 }
 
 FolderSkipEntry skip_of(const WalkEntry& e, bool left) {
-  FolderSkipEntry s{e.path, left, "", "", e.detail};
+  FolderSkipEntry s{std::string(e.path), left, "", "", e.detail};
   if (e.kind == WalkKind::kSpecial) {
     s.reason = "special";
     s.label = "特殊ファイル";
@@ -49,8 +49,8 @@ FolderSkipEntry skip_of(const WalkEntry& e, bool left) {
   return s;
 }
 
-FolderSkipEntry read_failure(const std::string& path, bool left, const std::string& message) {
-  FolderSkipEntry s{path, left, "unreadable", "", message};
+FolderSkipEntry read_failure(std::string_view path, bool left, const std::string& message) {
+  FolderSkipEntry s{std::string(path), left, "unreadable", "", message};
   s.label = message == std::strerror(EACCES) ? "読み取り権限がありません" : "読み込めません";
   return s;
 }
@@ -90,10 +90,10 @@ FolderResult pair_walks(WalkOutcome left, WalkOutcome right, const PairComparer&
   FolderResult out;
   // The cut: the last entry a truncated walk listed; nothing after it takes part.
   std::optional<std::string> cut;
-  if (left.truncated && !left.entries.empty()) cut = left.entries.back().path;
+  if (left.truncated && !left.entries.empty()) cut = std::string(left.entries.back().path);
   if (right.truncated && !right.entries.empty() &&
       (!cut || path_less(right.entries.back().path, *cut))) {
-    cut = right.entries.back().path;
+    cut = std::string(right.entries.back().path);
   }
   std::uint64_t left_out = 0, right_out = 0;
   auto beyond = [&](const WalkEntry& e) { return cut && path_less(*cut, e.path); };
@@ -110,11 +110,11 @@ FolderResult pair_walks(WalkOutcome left, WalkOutcome right, const PairComparer&
       return;
     }
     if (e.kind == WalkKind::kFolder) {
-      (is_left ? out.left_folders : out.right_folders).push_back(e.path);
+      (is_left ? out.left_folders : out.right_folders).emplace_back(e.path);
       if (!e.empty) return;  // its contents make their own rows
     }
     FolderRow row;
-    row.path = std::move(e.path);
+    row.path = e.path;
     row.status = is_left ? FolderStatus::kLeftOnly : FolderStatus::kRightOnly;
     (is_left ? row.has_left : row.has_right) = true;
     (is_left ? row.left_kind : row.right_kind) = e.kind;
@@ -158,9 +158,9 @@ FolderResult pair_walks(WalkOutcome left, WalkOutcome right, const PairComparer&
       out.skips.push_back(is_skipped(a.kind) ? skip_of(a, true) : skip_of(b, false));
       const WalkEntry& readable = is_skipped(a.kind) ? b : a;
       if (readable.kind == WalkKind::kFolder)
-        (is_skipped(a.kind) ? out.right_folders : out.left_folders).push_back(readable.path);
+        (is_skipped(a.kind) ? out.right_folders : out.left_folders).emplace_back(readable.path);
       FolderRow row;
-      row.path = std::move(a.path);
+      row.path = a.path;
       row.status = FolderStatus::kDifferent;
       row.has_left = row.has_right = true;
       row.left_kind = a.kind;
@@ -171,15 +171,15 @@ FolderResult pair_walks(WalkOutcome left, WalkOutcome right, const PairComparer&
       out.rows.push_back(std::move(row));
       continue;
     }
-    if (a.kind == WalkKind::kFolder) out.left_folders.push_back(a.path);
-    if (b.kind == WalkKind::kFolder) out.right_folders.push_back(b.path);
+    if (a.kind == WalkKind::kFolder) out.left_folders.emplace_back(a.path);
+    if (b.kind == WalkKind::kFolder) out.right_folders.emplace_back(b.path);
     if (a.kind == WalkKind::kFolder && b.kind == WalkKind::kFolder) {
       // Folders are rows of their own only when empty on both sides; otherwise
       // their contents speak for them.
       if (!(a.empty && b.empty)) continue;
     }
     FolderRow row;
-    row.path = std::move(a.path);
+    row.path = a.path;
     row.has_left = row.has_right = true;
     row.left_kind = a.kind;
     row.right_kind = b.kind;
@@ -202,7 +202,8 @@ FolderResult pair_walks(WalkOutcome left, WalkOutcome right, const PairComparer&
     out.rows.push_back(std::move(row));
   }
 
-  // The walks have given their paths to the rows; what is left of them goes now.
+  // The rows keep the walks' paths; the rest of the walks goes now.
+  out.paths = {left.paths, right.paths};
   left = WalkOutcome();
   right = WalkOutcome();
   out.rows.shrink_to_fit();
@@ -216,7 +217,7 @@ FolderResult pair_walks(WalkOutcome left, WalkOutcome right, const PairComparer&
       const std::size_t k = cursor.fetch_add(1);
       if (k >= total) return;
       FolderRow& row = out.rows[pending[k]];
-      row.verdict = compare(row.path);
+      row.verdict = compare(std::string(row.path));
       const std::size_t n = done.fetch_add(1) + 1;
       if (progress.compared && (n % 256 == 0 || n == total)) progress.compared(n, total);
     }

@@ -25,7 +25,7 @@ enum class FolderNote : std::uint8_t { kNone, kKindsDiffer, kLinkTargetsDiffer }
 // One row of a session: a few hundred thousand of them stay in memory as long
 // as the tab is open, so a row is its path and fixed-size facts, no other string.
 struct FolderRow {
-  std::string path;  // the relative path's own bytes
+  std::string_view path;  // the relative path's own bytes, in an arena of the result
   FolderStatus status = FolderStatus::kSame;
   bool has_left = false, has_right = false;
   WalkKind left_kind = WalkKind::kFile, right_kind = WalkKind::kFile;
@@ -47,6 +47,8 @@ struct FolderSkipEntry {
 
 struct FolderResult {
   std::vector<FolderRow> rows;  // status order, then path_less
+  // The walks' paths, which the rows' paths view; shared by copies of the result.
+  std::vector<std::shared_ptr<const PathArena>> paths;
   std::vector<FolderSkipEntry> skips;
   std::vector<std::string> left_folders, right_folders;  // folders walked, for watching
   std::uint64_t different = 0, same = 0, left_only = 0, right_only = 0;

@@ -344,7 +344,8 @@ std::shared_ptr<FolderResult> recompare_marked(FolderSession& s, const CancelTok
                       row.right_kind == WalkKind::kFile;
     // Anything but a pair of files may have changed its kind: walk again.
     if (!pair) return nullptr;
-    PairVerdict v = compare_file_pair(roots->left, roots->right, row.path, s.follow_links, cancel);
+    PairVerdict v =
+        compare_file_pair(roots->left, roots->right, std::string(row.path), s.follow_links, cancel);
     if (v.unreadable()) return nullptr;
     row.verdict = std::move(v);
     row.status = row.verdict.same ? FolderStatus::kSame : FolderStatus::kDifferent;
@@ -656,7 +657,7 @@ Result<Json> read_folder_entry(FolderSession& s, std::uint64_t generation, std::
   const std::string shown = display_path(row.path);
   if (kind == WalkKind::kLink) {
     std::string to(4096, '\0');
-    const ssize_t n = ::readlinkat(root, row.path.c_str(), to.data(), to.size());
+    const ssize_t n = ::readlinkat(root, std::string(row.path).c_str(), to.data(), to.size());
     if (n < 0) return error(shown + " を読み込めませんでした: " + std::strerror(errno));
     to.resize(static_cast<std::size_t>(n));
     return Json{{"present", true}, {"kind", "link"}, {"target", display_path(to)}};
@@ -664,7 +665,7 @@ Result<Json> read_folder_entry(FolderSession& s, std::uint64_t generation, std::
   if (kind == WalkKind::kFolder) return Json{{"present", true}, {"kind", "folder"}};
   // FIFOs, sockets and devices are never opened: reading one could block or change it.
   if (kind != WalkKind::kFile) return Json{{"present", true}, {"kind", "special"}};
-  const int fd = open_below(root, row.path, s.follow_links);
+  const int fd = open_below(root, std::string(row.path), s.follow_links);
   if (fd < 0) return error(shown + " を開けませんでした: " + std::strerror(errno));
   std::string bytes;
   bool truncated = false;

@@ -83,7 +83,7 @@ class Walker {
   void visit(int dfd, const std::string& name, std::string path) {
     struct stat st {};
     WalkEntry entry;
-    entry.path = std::move(path);
+    entry.path = outcome.paths->add(path);
     if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       entry.kind = WalkKind::kUnreadable;
       entry.detail = os_message(errno);
@@ -122,7 +122,7 @@ class Walker {
       return;
     }
     entry.kind = WalkKind::kFolder;
-    const std::string prefix = entry.path + "/";
+    const std::string prefix = std::string(entry.path) + "/";
     WalkEntry* self = add(std::move(entry));
     if (self == nullptr) return;
     const std::size_t at = outcome.entries.size() - 1;
@@ -154,6 +154,25 @@ class Walker {
 };
 
 }  // namespace
+
+std::string_view PathArena::add(std::string_view path) {
+  if (path.size() > kBlock) {
+    // A path longer than a block gets one of its own, set before the open block.
+    auto own = std::make_unique<char[]>(path.size());
+    std::memcpy(own.get(), path.data(), path.size());
+    const std::string_view view(own.get(), path.size());
+    blocks_.insert(blocks_.empty() ? blocks_.end() : blocks_.end() - 1, std::move(own));
+    return view;
+  }
+  if (path.size() > kBlock - used_) {
+    blocks_.push_back(std::make_unique<char[]>(kBlock));
+    used_ = 0;
+  }
+  char* at = blocks_.back().get() + used_;
+  std::memcpy(at, path.data(), path.size());
+  used_ += path.size();
+  return {at, path.size()};
+}
 
 bool path_less(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());

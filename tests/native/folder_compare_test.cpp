@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 
 struct Tree {
   std::vector<FolderRow> rows;
+  std::vector<std::shared_ptr<const PathArena>> paths;  // the rows' paths
   std::vector<FolderSkipEntry> skips;
   std::string notice;
 };
@@ -50,7 +51,7 @@ Tree compare_trees(const fs::path& a, const fs::path& b, bool follow, std::size_
       threads, CancelToken(), limit);
   ::close(la);
   ::close(lb);
-  return {result.rows, result.skips, result.notice};
+  return {result.rows, result.paths, result.skips, result.notice};
 }
 
 // What `diff -rq` says, by relative path.
@@ -117,13 +118,13 @@ TEST_P(FolderCases, AgreeWithDiff) {
   const DiffSays says = run_diff(dir.path(), "--no-dereference");
   std::set<std::string> bytes_differ, left_only, right_only, accounted;
   for (const auto& row : tree.rows) {
-    accounted.insert(row.path);
+    accounted.emplace(row.path);
     if (row.has_left && row.has_right && row.left_kind == row.right_kind &&
         row.left_kind != WalkKind::kFolder && !row.verdict.bytes_equal) {
-      bytes_differ.insert(row.path);
+      bytes_differ.emplace(row.path);
     }
-    if (row.status == FolderStatus::kLeftOnly) left_only.insert(row.path);
-    if (row.status == FolderStatus::kRightOnly) right_only.insert(row.path);
+    if (row.status == FolderStatus::kLeftOnly) left_only.emplace(row.path);
+    if (row.status == FolderStatus::kRightOnly) right_only.emplace(row.path);
   }
   for (const auto& skip : tree.skips) accounted.insert(skip.path);
   EXPECT_EQ(bytes_differ, says.differ);
@@ -136,7 +137,7 @@ TEST_P(FolderCases, AgreeWithDiff) {
   std::set<std::string> mismatched;
   for (const auto& row : tree.rows) {
     if (row.has_left && row.has_right && row.left_kind != row.right_kind)
-      mismatched.insert(row.path);
+      mismatched.emplace(row.path);
   }
   std::set<std::string> special_pairs;  // two special files: diff says so too, we skip both
   for (const auto& k : says.kinds) {
@@ -374,6 +375,19 @@ TEST(FolderContents, BytesDecideAndTextsSayTheirEncoding) {
       EXPECT_EQ(folder_encoding_label(v.left_encoding), p.left_encoding) << p.name;
     }
   }
+}
+
+TEST(FolderEntries, PathsKeptInTheArenaStayWhereTheyWereAdded) {
+  PathArena arena;
+  std::vector<std::pair<std::string, std::string_view>> kept;
+  for (int k = 0; k < 40000; ++k) {
+    // Now and then one longer than a block, which gets a block of its own.
+    std::string path = k % 9999 == 5 ? std::string(300 * 1024, 'x') + std::to_string(k)
+                                     : "d" + std::to_string(k % 97) + "/f" + std::to_string(k);
+    kept.emplace_back(path, arena.add(path));
+  }
+  kept.emplace_back("", arena.add(""));
+  for (const auto& [path, view] : kept) ASSERT_EQ(view, path);
 }
 
 // --- the session's commands ---------------------------------------------------
