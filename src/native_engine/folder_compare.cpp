@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "diff_rows.hpp"
 #include "folder_text.hpp"
 #include "folder_walk.hpp"
 #include "line_comparison.hpp"
@@ -73,7 +74,7 @@ int same_stream(int a, int b) {
   }
 }
 
-bool side_text(const std::string& text, SideText* side) {
+bool side_text(std::string_view text, SideText* side) {
   ByteBuffer buffer;
   if (!buffer.append(text.data(), text.size())) return false;
   side->text.storage = std::move(buffer);
@@ -110,6 +111,38 @@ bool has_document_extension(std::string_view path) {
   return kDocuments.count(lower_extension(path)) != 0;
 }
 
+namespace {
+
+// Aligns two decoded texts line by line into `v`'s stats and first
+// difference. Line endings and a final break alone keep texts the same, but
+// only texts read exactly: replaced bytes would hide a difference.
+void align_texts(std::string_view left, std::string_view right, bool exact,
+                 const CancelToken& cancel, PairVerdict* v) {
+  SideText ls, rs;
+  if (!side_text(left, &ls) || !side_text(right, &rs)) {
+    if (v->content == PairContent::kText) v->content = PairContent::kLarge;
+    return;
+  }
+  std::vector<std::uint8_t> lc, rc;
+  if (!compare_lines(ls, rs, false, cancel, &lc, &rc)) return;
+  DiffRows rows = build_rows(lc.data(), lc.size(), rc.data(), rc.size(), {}, cancel);
+  v->has_stats = true;
+  v->stats = {static_cast<std::uint32_t>(rows.stats.added),
+              static_cast<std::uint32_t>(rows.stats.removed),
+              static_cast<std::uint32_t>(rows.stats.modified),
+              static_cast<std::uint32_t>(rows.stats.unchanged),
+              static_cast<std::uint32_t>(rows.stats.total)};
+  for (const auto& run : rows.runs) {
+    if (run.kind == RowKind::kEqual) continue;
+    v->preview_left = run.has_left() ? run.left_start + 1 : 1;
+    v->preview_right = run.has_right() ? run.right_start + 1 : 1;
+    break;
+  }
+  v->same = rows.change_count() == 0 && exact;
+}
+
+}  // namespace
+
 PairVerdict compare_contents(std::string_view path, std::string_view left, std::string_view right,
                              const CancelToken& cancel) {
   PairVerdict v;
@@ -134,31 +167,22 @@ PairVerdict compare_contents(std::string_view path, std::string_view left, std::
   }
   FolderText a = decode_folder_text(left);
   FolderText b = decode_folder_text(right);
-  v.left_encoding = a.encoding;
-  v.right_encoding = b.encoding;
+  v.left_encoding = a.code;
+  v.right_encoding = b.code;
   if (a.binary || b.binary) {
     v.content = PairContent::kBinary;
     return v;
   }
-  SideText ls, rs;
-  if (!side_text(a.text, &ls) || !side_text(b.text, &rs)) {
-    v.content = PairContent::kLarge;
-    return v;
-  }
-  std::vector<std::uint8_t> lc, rc;
-  if (!compare_lines(ls, rs, false, cancel, &lc, &rc)) return v;
-  DiffRows rows = build_rows(lc.data(), lc.size(), rc.data(), rc.size(), {}, cancel);
-  v.has_stats = true;
-  v.stats = rows.stats;
-  for (const auto& run : rows.runs) {
-    if (run.kind == RowKind::kEqual) continue;
-    v.preview_left = run.has_left() ? run.left_start + 1 : 1;
-    v.preview_right = run.has_right() ? run.right_start + 1 : 1;
-    break;
-  }
-  // Line endings and a final break alone keep texts the same, but only texts
-  // read exactly: replaced bytes would hide a difference.
-  v.same = rows.change_count() == 0 && a.exact && b.exact;
+  align_texts(a.text, b.text, a.exact && b.exact, cancel, &v);
+  return v;
+}
+
+PairVerdict compare_document_texts(std::string_view left, std::string_view right,
+                                   const CancelToken& cancel) {
+  PairVerdict v;
+  v.content = PairContent::kDocument;
+  if (left.size() > kMaxAlignedBytes || right.size() > kMaxAlignedBytes) return v;
+  align_texts(left, right, true, cancel, &v);
   return v;
 }
 
@@ -166,9 +190,9 @@ PairVerdict compare_file_pair(int left_root, int right_root, const std::string& 
                               bool follow_links, const CancelToken& cancel) {
   PairVerdict v;
   const int a = open_below(left_root, path, follow_links);
-  if (a < 0) v.left_error = std::strerror(errno);
+  if (a < 0) v.left_errno = errno;
   const int b = open_below(right_root, path, follow_links);
-  if (b < 0) v.right_error = std::strerror(errno);
+  if (b < 0) v.right_errno = errno;
   auto close_both = [&] {
     if (a >= 0) ::close(a);
     if (b >= 0) ::close(b);
@@ -184,7 +208,7 @@ PairVerdict compare_file_pair(int left_root, int right_root, const std::string& 
   if (sa.st_size == sb.st_size) {
     const int same = same_stream(a, b);
     if (same < 0) {
-      v.left_error = std::strerror(errno);
+      v.left_errno = errno;
       close_both();
       return v;
     }
@@ -204,10 +228,10 @@ PairVerdict compare_file_pair(int left_root, int right_root, const std::string& 
   }
   std::string left, right;
   bool over = false;
-  if (!read_all(a, kMaxAlignedBytes, &left, &over)) v.left_error = std::strerror(errno);
-  if (!read_all(b, kMaxAlignedBytes, &right, &over)) v.right_error = std::strerror(errno);
+  if (!read_all(a, kMaxAlignedBytes, &left, &over)) v.left_errno = errno;
+  if (!read_all(b, kMaxAlignedBytes, &right, &over)) v.right_errno = errno;
   close_both();
-  if (!v.left_error.empty() || !v.right_error.empty()) return v;
+  if (v.unreadable()) return v;
   if (over) {
     v.content = PairContent::kLarge;
     return v;

@@ -37,7 +37,7 @@ class Walker {
       ::close(fd);
       if (self != nullptr) {
         self->kind = WalkKind::kUnreadable;
-        self->detail = os_message(errno);
+        self->detail = outcome.paths->add(os_message(errno));
       }
       return;
     }
@@ -83,10 +83,10 @@ class Walker {
   void visit(int dfd, const std::string& name, std::string path) {
     struct stat st {};
     WalkEntry entry;
-    entry.path = std::move(path);
+    entry.path = outcome.paths->add(path);
     if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       entry.kind = WalkKind::kUnreadable;
-      entry.detail = os_message(errno);
+      entry.detail = outcome.paths->add(os_message(errno));
       add(std::move(entry));
       return;
     }
@@ -96,15 +96,14 @@ class Walker {
         // Not followed, or dangling: the link itself, with its target as a path.
         std::string to(4096, '\0');
         const ssize_t n = ::readlinkat(dfd, name.c_str(), to.data(), to.size());
-        to.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
         entry.kind = WalkKind::kLink;
-        entry.detail = std::move(to);
+        entry.detail = outcome.paths->add(
+            std::string_view(to.data(), n < 0 ? 0 : static_cast<std::size_t>(n)));
         add(std::move(entry));
         return;
       }
       st = target;
     }
-    entry.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     if (S_ISREG(st.st_mode)) {
       entry.kind = WalkKind::kFile;
       entry.size = static_cast<std::uint64_t>(st.st_size);
@@ -123,7 +122,7 @@ class Walker {
       return;
     }
     entry.kind = WalkKind::kFolder;
-    const std::string prefix = entry.path + "/";
+    const std::string prefix = std::string(entry.path) + "/";
     WalkEntry* self = add(std::move(entry));
     if (self == nullptr) return;
     const std::size_t at = outcome.entries.size() - 1;
@@ -131,7 +130,7 @@ class Walker {
     const int fd = ::openat(dfd, name.c_str(), flags);
     if (fd < 0) {
       outcome.entries[at].kind = WalkKind::kUnreadable;
-      outcome.entries[at].detail = os_message(errno);
+      outcome.entries[at].detail = outcome.paths->add(os_message(errno));
       return;
     }
     ancestors.insert(id);
@@ -156,6 +155,25 @@ class Walker {
 
 }  // namespace
 
+std::string_view PathArena::add(std::string_view path) {
+  if (path.size() > kBlock) {
+    // A path longer than a block gets one of its own, set before the open block.
+    auto own = std::make_unique<char[]>(path.size());
+    std::memcpy(own.get(), path.data(), path.size());
+    const std::string_view view(own.get(), path.size());
+    blocks_.insert(blocks_.empty() ? blocks_.end() : blocks_.end() - 1, std::move(own));
+    return view;
+  }
+  if (path.size() > kBlock - used_) {
+    blocks_.push_back(std::make_unique<char[]>(kBlock));
+    used_ = 0;
+  }
+  char* at = blocks_.back().get() + used_;
+  std::memcpy(at, path.data(), path.size());
+  used_ += path.size();
+  return {at, path.size()};
+}
+
 bool path_less(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
@@ -178,7 +196,7 @@ Result<WalkOutcome> walk_folder(int root_fd, const WalkOptions& options, const C
   WalkEntry root;
   walker.walk(fd, "", &root);
   if (root.kind == WalkKind::kUnreadable) {
-    return error("フォルダを読み込めませんでした: " + root.detail);
+    return error("フォルダを読み込めませんでした: " + std::string(root.detail));
   }
   if (listed) listed(walker.outcome.entries.size());
   return std::move(walker.outcome);
