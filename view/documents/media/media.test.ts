@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { acquireAudioContext, audioContextUsers } from './audioContext';
 import {
   analyseTrack,
@@ -16,6 +16,10 @@ import {
   formatTime,
   mismatchNotice,
   NO_WEB_AUDIO,
+  PLAY_FAILED,
+  PLAY_INTERRUPTED,
+  PLAY_NOT_ALLOWED,
+  playFailureText,
   trackLine,
 } from './mediaTexts';
 import { knownDuration, SyncedPair } from './syncedPlayback';
@@ -284,5 +288,97 @@ describe('the facts of a pair of media elements', () => {
     const ranges = { length: 1, end: () => 7.5 };
     Object.defineProperty(element, 'seekable', { get: () => ranges });
     expect(knownDuration(asElement(element))).toBe(7.5);
+  });
+});
+
+describe('seeking and starting a pair of media elements', () => {
+  /** An element that takes a time only once it has its metadata, and counts its loads. */
+  class LoadingMedia extends EventTarget {
+    readyState = 0;
+    duration = NaN;
+    error: { code: number } | null = null;
+    currentTime = 0;
+    seeks: number[] = [];
+    loads = 0;
+    paused = true;
+    constructor() {
+      super();
+      let time = 0;
+      Object.defineProperty(this, 'currentTime', {
+        get: () => time,
+        set: (value: number) => {
+          this.seeks.push(value);
+          time = value;
+        },
+      });
+    }
+    metadata(duration: number) {
+      this.readyState = 1;
+      this.duration = duration;
+      this.dispatchEvent(new Event('loadedmetadata'));
+    }
+    load() {
+      this.loads++;
+      this.error = null;
+      this.readyState = 0;
+    }
+    play() {
+      this.paused = false;
+      return Promise.resolve();
+    }
+    pause() {
+      this.paused = true;
+    }
+  }
+  const asElement = (fake: LoadingMedia) => fake as unknown as HTMLMediaElement;
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('asks no time of an element before its metadata, and gives it the time once it has it', () => {
+    const pair = new SyncedPair(false);
+    const left = new LoadingMedia();
+    const right = new LoadingMedia();
+    left.metadata(8);
+    pair.attachLeft(asElement(left));
+    pair.attachRight(asElement(right));
+    pair.seek(4);
+    expect([left.seeks, right.seeks]).toEqual([[4], []]);
+    right.metadata(3);
+    // At most its own end.
+    expect(right.seeks).toEqual([3]);
+    pair.seek(1);
+    expect([left.seeks, right.seeks]).toEqual([
+      [4, 1],
+      [3, 1],
+    ]);
+    pair.dispose();
+  });
+
+  it('loads an element that failed again when playback is asked, from the time the pair is at', async () => {
+    const pair = new SyncedPair(true);
+    const left = new LoadingMedia();
+    const right = new LoadingMedia();
+    left.metadata(8);
+    pair.attachLeft(asElement(left));
+    pair.attachRight(asElement(right));
+    pair.seek(2);
+    right.error = { code: 4 };
+    right.dispatchEvent(new Event('error'));
+    // The playhead's frames.
+    vi.stubGlobal('requestAnimationFrame', () => 1);
+    vi.stubGlobal('cancelAnimationFrame', () => undefined);
+    await pair.play();
+    expect([left.loads, right.loads]).toEqual([0, 1]);
+    expect(pair.getSnapshot().playing).toBe(true);
+    right.metadata(8);
+    expect(right.seeks).toEqual([2]);
+    pair.dispose();
+  });
+
+  it.each([
+    ['NotAllowedError', PLAY_NOT_ALLOWED],
+    ['AbortError', PLAY_INTERRUPTED],
+    ['NotSupportedError', PLAY_FAILED],
+  ])('says a start refused with %s as such', (name, text) => {
+    expect(playFailureText(new DOMException('refused', name))).toBe(text);
   });
 });

@@ -67,6 +67,8 @@ export class SyncedPair {
   };
   private readonly listeners = new Set<() => void>();
   private frame = 0;
+  /** A time asked of an element before it read its metadata, set once it has. */
+  private readonly pendingTime: Record<Side, number | null> = { left: null, right: null };
 
   /** `followLeft`: the right element starts from, and keeps to, the left one's time. */
   constructor(private readonly followLeft: boolean) {}
@@ -89,7 +91,15 @@ export class SyncedPair {
   async play(): Promise<void> {
     const { left, right } = this.elements;
     if (!left || !right) throw new Error('media elements are missing');
-    if (this.followLeft) right.currentTime = left.currentTime;
+    // An element whose load failed starts another on the next press: a failure the engine's
+    // player had on the way (a device, a stream it lost) need not be the last word.
+    for (const side of ['left', 'right'] as const) {
+      const element = this.elements[side]!;
+      if (element.error === null) continue;
+      this.pendingTime[side] ??= this.state.current;
+      element.load();
+    }
+    if (this.followLeft) this.setTime('right', this.pendingTime.left ?? left.currentTime);
     try {
       await Promise.all([left.play(), right.play()]);
     } catch (error) {
@@ -109,12 +119,27 @@ export class SyncedPair {
 
   /** Both elements to the same time, each at most its own end. */
   seek(seconds: number): void {
-    for (const element of [this.elements.left, this.elements.right]) {
-      if (!element) continue;
-      const end = Number.isFinite(element.duration) ? element.duration : seconds;
-      element.currentTime = Math.max(0, Math.min(seconds, end));
-    }
+    this.setTime('left', seconds);
+    this.setTime('right', seconds);
     this.set({ ...this.state, current: seconds });
+  }
+
+  /**
+   * One element to a time, at most its end. Before the element has read its metadata the time
+   * waits for it: the engine's player takes a seek asked that early to a byte offset of a
+   * stream it has not typed yet, reads from the middle of the file and fails the whole load
+   * ("could not determine type of stream"), so the element never plays.
+   */
+  private setTime(side: Side, seconds: number): void {
+    const element = this.elements[side];
+    if (!element) return;
+    if (element.readyState < HAVE_METADATA) {
+      this.pendingTime[side] = seconds;
+      return;
+    }
+    this.pendingTime[side] = null;
+    const end = Number.isFinite(element.duration) ? element.duration : seconds;
+    element.currentTime = Math.max(0, Math.min(seconds, end));
   }
 
   dispose(): void {
@@ -127,6 +152,7 @@ export class SyncedPair {
     if (this.elements[side] === element) return;
     this.detach[side]?.();
     this.detach[side] = null;
+    this.pendingTime[side] = null;
     this.elements[side] = element;
     if (!element) {
       this.readFacts(side, null);
@@ -153,7 +179,11 @@ export class SyncedPair {
       }
       this.tick();
     };
-    const onFacts = () => this.readFacts(side, element);
+    const onFacts = () => {
+      const pending = this.pendingTime[side];
+      if (pending !== null && element.readyState >= HAVE_METADATA) this.setTime(side, pending);
+      this.readFacts(side, element);
+    };
     element.addEventListener('timeupdate', onTime);
     element.addEventListener('ended', onEnded);
     for (const type of FACT_EVENTS) element.addEventListener(type, onFacts);
@@ -163,7 +193,7 @@ export class SyncedPair {
       for (const type of FACT_EVENTS) element.removeEventListener(type, onFacts);
     };
     // What the element learnt before it was attached.
-    this.readFacts(side, element);
+    onFacts();
   }
 
   private readFacts(side: Side, element: HTMLMediaElement | null): void {
