@@ -194,11 +194,12 @@ describe('sound in the program window', () => {
        const box = c.getBoundingClientRect();
        c.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: box.left + box.width / 2, clientY: box.top + 10 }));`,
     );
-    expect(
-      await session.execute<number[]>(
+    // An element still reading its file takes the time once it has read its metadata.
+    const times = () =>
+      session.execute<number[]>(
         'return [...document.querySelectorAll("audio")].map((a) => Math.round(a.currentTime * 10) / 10)',
-      ),
-    ).toEqual([4, 4]);
+      );
+    await session.waitFor(async () => (await times()).join() === '4,4');
     // A real click: the engine lets media play only on the user's gesture.
     await session.click('.media-play');
     await waitForText(session, '.media-play', '停止');
