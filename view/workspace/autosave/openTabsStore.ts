@@ -15,6 +15,11 @@ import {
   type ComparisonWorkspace,
   type InputFile,
 } from '../model/comparisonWorkspace';
+import {
+  comparisonSettingsSchema,
+  storedSettings,
+  storedSettingsFields,
+} from '../model/comparisonSettings';
 import { tabLabel } from '../model/tabLabels';
 import type { SessionTabsState } from '../model/sessionTabs';
 import type { ProtectionReason } from '../protectedData';
@@ -75,15 +80,7 @@ const tabSchema = z.object({
   pdfRight: blob.nullable(),
   mainTab: z.enum(MAIN_TABS as [string, ...string[]]),
   appliedProfile: z.custom<AppliedProfile>((v) => parseComparisonProfile(v).ok).nullable(),
-  showInlineDiff: z.boolean(),
-  ignoreWhitespace: z.boolean(),
-  showWhitespace: z.boolean(),
-  structuredDiff: z.boolean(),
-  unifiedView: z.boolean(),
-  changesOnly: z.boolean(),
-  foldUnchanged: z.boolean(),
-  foldContext: z.number().int().min(0).max(100),
-  alignSpreadsheetRows: z.boolean(),
+  ...storedSettingsFields,
   // Absent in records written before folders were kept.
   folderPaths: z
     .object({
@@ -178,16 +175,7 @@ function storedTab(w: ComparisonWorkspace): StoredTab {
     pdfRight: w.pdfSources.right,
     mainTab: w.mainTab,
     appliedProfile: w.appliedProfile,
-    showInlineDiff: w.showInlineDiff,
-    ignoreWhitespace: w.ignoreWhitespace,
-    showWhitespace: w.showWhitespace,
-    // A folder's own listing is not kept, so its pairs come back as plain comparisons.
-    structuredDiff: w.structuredDiff,
-    unifiedView: w.unifiedView,
-    changesOnly: w.changesOnly,
-    foldUnchanged: w.foldUnchanged,
-    foldContext: w.foldContext,
-    alignSpreadsheetRows: w.alignSpreadsheetRows,
+    ...storedSettings(w),
     folderPaths: w.folderPaths,
     pendingRecovery: w.pendingRecovery && {
       recentComparisonId: w.pendingRecovery.recentComparisonId,
@@ -249,15 +237,7 @@ export function workspaceFromStoredTab(t: StoredTab): ComparisonWorkspace {
     },
     mainTab: t.mainTab as ComparisonWorkspace['mainTab'],
     appliedProfile: t.appliedProfile,
-    showInlineDiff: t.showInlineDiff,
-    ignoreWhitespace: t.ignoreWhitespace,
-    showWhitespace: t.showWhitespace,
-    structuredDiff: t.structuredDiff,
-    unifiedView: t.unifiedView,
-    changesOnly: t.changesOnly,
-    foldUnchanged: t.foldUnchanged,
-    foldContext: t.foldContext,
-    alignSpreadsheetRows: t.alignSpreadsheetRows,
+    ...comparisonSettingsSchema.parse(t),
     folderEverOpened: t.mainTab === 'folder',
     folderPaths: t.folderPaths ?? null,
     pendingRecovery: t.pendingRecovery,

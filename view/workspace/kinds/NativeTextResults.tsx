@@ -96,13 +96,12 @@ export function NativeTextResults({ workspace }: { workspace: ComparisonWorkspac
         leftName={workspace.leftFile.filename}
         rightName={workspace.rightFile.filename}
         options={{
-          unified: workspace.unifiedView,
+          unified: workspace.unified,
           showInlineDiff: workspace.showInlineDiff,
           showWhitespace: workspace.showWhitespace,
         }}
         onOptionsChange={(change) => {
-          if (change.unified !== undefined)
-            controller.setField(tabId, 'unifiedView', change.unified);
+          if (change.unified !== undefined) controller.setField(tabId, 'unified', change.unified);
           if (change.showInlineDiff !== undefined) {
             controller.setField(tabId, 'showInlineDiff', change.showInlineDiff);
           }
