@@ -22,7 +22,7 @@ import {
   playFailureText,
   trackLine,
 } from './mediaTexts';
-import { knownDuration, SyncedPair } from './syncedPlayback';
+import { knownDuration, LOAD_RETRIES, SyncedPair } from './syncedPlayback';
 
 const RATE = 8000;
 /** A decoded track from its channels' samples. */
@@ -253,7 +253,8 @@ describe('the facts of a pair of media elements', () => {
       });
     }
     pause() {}
-    load(duration: number) {
+    load() {}
+    loaded(duration: number) {
       this.readyState = 4;
       this.duration = duration;
     }
@@ -265,17 +266,18 @@ describe('the facts of a pair of media elements', () => {
     const left = new FakeMedia();
     const right = new FakeMedia();
     // Loaded before the view was committed: its events went unheard.
-    left.load(3.008);
+    left.loaded(3.008);
     pair.attachLeft(asElement(left));
     pair.attachRight(asElement(right));
     expect(pair.getSnapshot().durations).toEqual({ left: 3.008, right: 0 });
     // Nothing asked of an element that has not read its metadata yet.
     expect(right.seekableAsked).toBe(0);
-    right.load(4);
+    right.loaded(4);
     right.dispatchEvent(new Event('loadedmetadata'));
     expect(pair.getSnapshot().durations).toEqual({ left: 3.008, right: 4 });
+    // A failed load is tried again before it counts; the fake fails each time.
     right.error = { code: 4 };
-    right.dispatchEvent(new Event('error'));
+    for (let tries = 0; tries <= LOAD_RETRIES; tries++) right.dispatchEvent(new Event('error'));
     expect(pair.getSnapshot().failed).toEqual({ left: false, right: true });
     pair.dispose();
     expect(pair.getSnapshot().durations).toEqual({ left: 0, right: 0 });
@@ -283,7 +285,7 @@ describe('the facts of a pair of media elements', () => {
 
   it('takes the seekable end of an element whose duration is unbounded', () => {
     const element = new FakeMedia();
-    element.load(Infinity);
+    element.loaded(Infinity);
     expect(knownDuration(asElement(element))).toBe(0);
     const ranges = { length: 1, end: () => 7.5 };
     Object.defineProperty(element, 'seekable', { get: () => ranges });
@@ -353,7 +355,7 @@ describe('seeking and starting a pair of media elements', () => {
     pair.dispose();
   });
 
-  it('loads an element that failed again when playback is asked, from the time the pair is at', async () => {
+  it('loads a failed element again, by itself and when playback is asked, from the time the pair is at', async () => {
     const pair = new SyncedPair(true);
     const left = new LoadingMedia();
     const right = new LoadingMedia();
@@ -361,13 +363,17 @@ describe('seeking and starting a pair of media elements', () => {
     pair.attachLeft(asElement(left));
     pair.attachRight(asElement(right));
     pair.seek(2);
-    right.error = { code: 4 };
-    right.dispatchEvent(new Event('error'));
+    for (let tries = 0; tries <= LOAD_RETRIES; tries++) {
+      right.error = { code: 4 };
+      right.dispatchEvent(new Event('error'));
+    }
+    expect(right.loads).toBe(LOAD_RETRIES);
+    expect(pair.getSnapshot().failed.right).toBe(true);
     // The playhead's frames.
     vi.stubGlobal('requestAnimationFrame', () => 1);
     vi.stubGlobal('cancelAnimationFrame', () => undefined);
     await pair.play();
-    expect([left.loads, right.loads]).toEqual([0, 1]);
+    expect([left.loads, right.loads]).toEqual([0, LOAD_RETRIES + 1]);
     expect(pair.getSnapshot().playing).toBe(true);
     right.metadata(8);
     expect(right.seeks).toEqual([2]);

@@ -29,6 +29,14 @@ export interface ClockState {
 const HAVE_METADATA = 1;
 
 /**
+ * How many times an element whose load failed loads its file again by itself. The engine's
+ * player loses a load of a file it plays well at other times now and then when the machine is
+ * busy (its reader of the page's blob gives up on a range it asked for); a file it truly cannot
+ * play fails each time and is told as failed after these.
+ */
+export const LOAD_RETRIES = 2;
+
+/**
  * The element's length once it has read its file's metadata: its duration, or the end of what
  * it can seek while the duration is unbounded (a recording without an index). Nothing is asked
  * before: the engine's player answers a seek range asked that early with a length of 0, which
@@ -69,6 +77,7 @@ export class SyncedPair {
   private frame = 0;
   /** A time asked of an element before it read its metadata, set once it has. */
   private readonly pendingTime: Record<Side, number | null> = { left: null, right: null };
+  private readonly reloads: Record<Side, number> = { left: 0, right: 0 };
 
   /** `followLeft`: the right element starts from, and keeps to, the left one's time. */
   constructor(private readonly followLeft: boolean) {}
@@ -153,6 +162,7 @@ export class SyncedPair {
     this.detach[side]?.();
     this.detach[side] = null;
     this.pendingTime[side] = null;
+    this.reloads[side] = 0;
     this.elements[side] = element;
     if (!element) {
       this.readFacts(side, null);
@@ -179,7 +189,13 @@ export class SyncedPair {
       }
       this.tick();
     };
-    const onFacts = () => {
+    const onFacts = (event?: Event) => {
+      if (event?.type === 'error' && element.error !== null && this.reloads[side] < LOAD_RETRIES) {
+        this.reloads[side] += 1;
+        this.pendingTime[side] ??= this.state.current;
+        element.load();
+        return;
+      }
       const pending = this.pendingTime[side];
       if (pending !== null && element.readyState >= HAVE_METADATA) this.setTime(side, pending);
       this.readFacts(side, element);
