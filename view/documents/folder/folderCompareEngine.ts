@@ -2,7 +2,7 @@
 // and the files found unreadable out, checked before they are shown. A request carries a run number so
 // that "比較開始" and "再比較" with the same folders run again on purpose.
 
-import type { TabJobEngine } from '../../contract';
+import type { TabJobEngineParts } from '../../contract';
 import type { FolderComparePayload } from './folderCompareJob';
 import type { FolderComparison } from './folderTypes';
 
@@ -49,12 +49,9 @@ export function readFolderCompareResult(value: unknown): FolderComparison {
   return value as FolderComparison;
 }
 
-export const folderCompareEngine: TabJobEngine<FolderCompareRequest, FolderComparison> = {
+/** The engine but its worker, which `view/workers` hands to it. */
+export const folderCompareEngineParts: TabJobEngineParts<FolderCompareRequest, FolderComparison> = {
   kind: 'folder-compare',
-  createWorker: () =>
-    new Worker(new URL('../../workers/folderCompareWorker.ts', import.meta.url), {
-      type: 'module',
-    }),
   timeoutMs: null,
   empty: { entries: [], unreadable: { left: [], right: [] } },
   sameRequest: (a, b) =>
