@@ -56,11 +56,10 @@ import {
 } from './nativeScroll';
 import { NativeSearch, searchCounterText, type NativeSearchApi } from './nativeSearch';
 import './nativeText.css';
+import { groupDigits } from '../contract/numberText';
 
-/** Digits grouped by three; the web engine's number formatting has no locale data here. */
-export function grouped(n: number): string {
-  return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
-}
+/** Digits grouped by three. */
+export const grouped = groupDigits;
 
 const IS_MAC = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform);
 /** Rows read beyond the screen's edges, so that a short scroll finds them ready. */

@@ -7,7 +7,7 @@ import { ChevronDown, ChevronUp } from 'lucide-react';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { describeWorkerFailure, type RetryView } from '../../contract/failureDisplay';
 import type { JobError } from '../../contract/job';
-import { cellName } from './cellNames';
+import { cellName, formatCount } from './cellNames';
 import { SheetGrid, type CellPosition } from './SheetGrid';
 import type { SheetDiff, WorkbookDiff } from './workbookDiffTypes';
 import {
@@ -292,7 +292,7 @@ function WorkbookComparison({
           <span className="spreadsheet-counter" aria-live="polite">
             {stops.length === 0
               ? '変更セルなし'
-              : `${stopIndex >= 0 ? stopIndex + 1 : '–'} / ${stops.length.toLocaleString('en-US')}`}
+              : `${stopIndex >= 0 ? stopIndex + 1 : '–'} / ${formatCount(stops.length)}`}
           </span>
           {selectedCell && selected && (
             <span className="spreadsheet-detail" aria-label="選択したセル">

@@ -244,12 +244,6 @@ export function entryAge(savedAt: number, now: number): string {
   return new Date(savedAt).toLocaleDateString('ja-JP');
 }
 
-export function byteSize(bytes: number): string {
-  if (bytes < 1024) return `${bytes} B`;
-  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`;
-  return `${(bytes / 1024 / 1024).toFixed(2)} MB`;
-}
-
 export const MODE_LABELS: Readonly<Record<ComparisonWorkspace['mainTab'], string>> = {
   diff: '比較',
   merge: 'マージ',
