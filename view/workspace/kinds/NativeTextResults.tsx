@@ -11,7 +11,7 @@ import type {
 } from '../../native/nativeComparisonClient';
 import { bridgeSearchApi, NativeDiffView } from '../../native/NativeDiffView';
 import { FAILED_TEXT, nativeProgressView } from '../../native/nativeProgress';
-import { WorkerFailureDisplay } from '../ui/WorkerFailureDisplay';
+import { WorkerFailureDisplay } from '../../documents/WorkerFailureDisplay';
 import { nativeComparisonsFor, nativeRequestOf } from '../../native/windowNativeComparisons';
 
 export const CANCELLED_TEXT = '比較をキャンセルしました';

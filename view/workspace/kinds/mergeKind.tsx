@@ -6,7 +6,7 @@ import { saveTextFile } from '../../native/saveFile';
 import type { MergeNotices } from '../../text/merge/mergeOutput';
 import { lineBreaksOf } from '../../text/merge/twoWayMerge';
 import type { WorkspaceController } from '../workspaceController';
-import { WorkerFailureDisplay } from '../ui/WorkerFailureDisplay';
+import { WorkerFailureDisplay } from '../../documents/WorkerFailureDisplay';
 import type { ThreeWayMergeRequest } from '../../text/merge/mergeEngine';
 import { threeWayMergeEngine } from '../../workers/workerFactories';
 import { ThreeWayMergeView } from '../../text/merge/ThreeWayMergeView';

@@ -4,7 +4,7 @@
 
 import { MessageSquare, MessageSquarePlus } from 'lucide-react';
 import { useEffect, useMemo, useSyncExternalStore, type ReactNode } from 'react';
-import { WorkerFailureDisplay } from './WorkerFailureDisplay';
+import { WorkerFailureDisplay } from '../../documents/WorkerFailureDisplay';
 import { DiffView } from '../../text/presentation/DiffView';
 import type { LineNumberHooks } from '../../text/presentation/DiffRows';
 import { windowLayoutStore } from '../inspector/layoutStore';
