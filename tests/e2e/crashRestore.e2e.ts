@@ -7,6 +7,7 @@ import { killProgram } from './programProcesses';
 import {
   leaveOneTab as leaveOneTabOf,
   setActiveText as setActiveTextOf,
+  storedTabs,
   waitForStoredLefts,
 } from './storedWork';
 import { Driver, type Session } from './webdriver';
@@ -77,9 +78,18 @@ describe('a crash at any moment after an edit', () => {
       await sleep(delay);
       killProgram(driver.home);
       await reopen();
-      await session.waitFor(() =>
-        session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length === 2`),
-      );
+      await session
+        .waitFor(() =>
+          session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length === 2`),
+        )
+        .catch(async (error: Error) => {
+          // What came back, and what the database holds, say which of the two went wrong.
+          const shown = await tabTexts().catch(() => null);
+          const stored = await storedTabs(session).catch(() => null);
+          throw new Error(
+            `${error.message} after a kill at ${delay} ms: shown ${JSON.stringify(shown)}, stored ${JSON.stringify(stored)}`,
+          );
+        });
       const texts = await tabTexts();
       expect(texts[1], `B after a kill at ${delay} ms`).toEqual({
         left: 'B left',
