@@ -33,6 +33,16 @@ export interface NativeSourceHandle {
   readonly filename: string;
   readonly size: number;
   readonly modifiedMs: number | null;
+  /** Opens the same file after a restart; the host keeps what it stands for. */
+  readonly restoreToken?: string;
+}
+
+/** A native file of a restored tab, until the host has opened it again. */
+export interface NativeRestore {
+  readonly restoreToken: string;
+  readonly filename: string;
+  readonly size: number;
+  readonly modifiedMs: number | null;
 }
 
 export interface InputFile {
@@ -41,6 +51,8 @@ export interface InputFile {
   readonly filename: string;
   readonly sourceMetadata?: SourceMetadata;
   readonly nativeSource?: NativeSourceHandle;
+  /** Set on a restored tab's native file until it is opened again. */
+  readonly nativeRestore?: NativeRestore;
   readonly encoding?: DetectedEncoding;
   /** The picked file, kept for texts and PDFs so they can be read again. */
   readonly sourceFile?: File;
@@ -102,6 +114,8 @@ export interface ComparisonWorkspace extends ComparisonSettings {
   readonly mainTab: MainTab;
   readonly appliedProfile: AppliedProfile | null;
   readonly profileRun: number;
+  /** Whether this comparison looks for moved blocks; null follows the setting. */
+  readonly detectMoves: boolean | null;
   /** Long lines of the text diff wrap inside the panes. */
   readonly wrapLines: boolean;
   readonly cameFromFolder: boolean;
@@ -129,6 +143,7 @@ export function createDefaultWorkspace(): ComparisonWorkspace {
     appliedProfile: null,
     profileRun: 0,
     ...DEFAULT_COMPARISON_SETTINGS,
+    detectMoves: null,
     wrapLines: false,
     cameFromFolder: false,
     folderEverOpened: false,
