@@ -13,7 +13,7 @@ const toasts = () =>
   );
 
 describe('stored data in the program window', () => {
-  it('reads a 25 MB text file at once and tells once that it is too large to autosave', async () => {
+  it('reads a 25 MB text file at once, drops the slot record, and says nothing while the open tabs keep it', async () => {
     await app.session.waitFor(() =>
       app.session.execute<boolean>('return document.querySelectorAll(".input-slot").length === 2'),
     );
@@ -36,14 +36,16 @@ describe('stored data in the program window', () => {
       '.input-slot[data-side="left"]',
       '長いテキストは先頭だけを表示しています',
     );
-    await waitForText(app.session, '[data-notices]', 'セッションを自動保存できませんでした');
+    // The sample's record is gone: a restart must not bring back a pair the user no longer has.
+    await app.session.waitFor(
+      async () =>
+        (await app.session.execute<string | null>(`return localStorage.getItem('${SLOT}')`)) ===
+        null,
+    );
+    // Too large for the slot, but the open tabs keep the tab: no storage warning.
     const shown = await toasts();
-    expect(shown).toContain('リロードすると比較内容は復元されません。');
+    expect(shown).not.toContain('セッションを自動保存できませんでした');
     expect(shown).not.toMatch(/quota|exceeded/i);
-    // The sample's record is gone too: a restart must not bring back a pair the user no longer has.
-    expect(
-      await app.session.execute<string | null>(`return localStorage.getItem('${SLOT}')`),
-    ).toBeNull();
     await app.screenshot('large-file.png');
   });
 
