@@ -58,7 +58,8 @@ class LaunchBoard {
   struct Request {
     LaunchOptions options;
     engine::Json record;
-    std::vector<std::string> files;  // index -> absolute path
+    std::vector<std::string> files;     // index -> absolute path
+    std::vector<std::string> file_ids;  // index -> identifier to save back to, or ""
     std::vector<std::uint64_t> caps;
     bool taken = false;
     bool opened = false;
@@ -86,9 +87,9 @@ void register_launch_commands(engine::CommandTable& table, LaunchBoard& board);
 // The event that tells the page a request waits.
 inline constexpr const char* kLaunchEvent = "kelvorin://launch-request";
 
-// Replaces `path` by `text` so that a reader sees the old file or the whole
-// new one: written beside it, synced, then renamed over it.
-engine::Status write_file_atomically(const std::string& path, const std::string& text);
+// Replaces the merge output `path` by `text` so that a reader sees the old
+// file or the whole new one, and says in the merge's words what failed.
+engine::Status write_merge_output(const std::string& path, const std::string& text);
 
 std::string base64_encode(std::string_view bytes);
 

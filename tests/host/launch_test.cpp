@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "chosen_files.hpp"
 #include "command_line.hpp"
 #include "host_services.hpp"
 #include "launch_board.hpp"
@@ -245,6 +246,28 @@ TEST(LaunchBoard, HandsEachRequestOnceAndOnlyItsOwnFiles) {
   EXPECT_FALSE(b.board.read_file(id, 0).ok());
 }
 
+TEST(LaunchBoard, HandsOutAFileIdentifierTheReadFileCanBeSavedBackBy) {
+  Folder f;
+  f.write("a.txt", "left\n");
+  f.write("b.txt", "right\n");
+  Board b;
+  const std::string id = b.submit({"a.txt", "b.txt"}, f.path());
+  Json request = b.board.take();
+  const std::string file_id = request["right"]["fileId"];
+  EXPECT_EQ(file_id.rfind("file-", 0), 0u) << file_id;
+  EXPECT_NE(request["left"]["fileId"], request["right"]["fileId"]);
+  // The read is what a save is checked against: saving right after it goes through.
+  ASSERT_TRUE(b.board.read_file(id, request["right"]["index"].get<std::uint64_t>()).ok());
+  auto saved = engine::save_chosen_file(b.state, file_id, {"edited\n", false, std::nullopt});
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_EQ((*saved)["status"], "saved");
+  EXPECT_EQ(read(f.path() + "/b.txt"), "edited\n");
+  // A side never read cannot be saved over: nothing says what the page holds.
+  auto unread = engine::save_chosen_file(b.state, request["left"]["fileId"], {"x", false, {}});
+  EXPECT_FALSE(unread.ok());
+  EXPECT_EQ(read(f.path() + "/a.txt"), "left\n");
+}
+
 TEST(LaunchBoard, HandsOneFileAndAShareLinkToThePage) {
   Folder f;
   f.write("a.txt", "only side\n");
@@ -351,7 +374,7 @@ TEST(LaunchBoard, ReplacesTheOutputAtomicallyAndKeepsItsPermissions) {
   Folder f;
   const std::string out = f.write("merged.txt", "<<<<<<< conflict\n");
   ::chmod(out.c_str(), 0640);
-  ASSERT_TRUE(write_file_atomically(out, "resolved\n").ok());
+  ASSERT_TRUE(write_merge_output(out, "resolved\n").ok());
   EXPECT_EQ(read(out), "resolved\n");
   struct stat st {};
   ASSERT_EQ(::stat(out.c_str(), &st), 0);
@@ -360,7 +383,7 @@ TEST(LaunchBoard, ReplacesTheOutputAtomicallyAndKeepsItsPermissions) {
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(f.path())) ++entries;
   EXPECT_EQ(entries, 1);
-  EXPECT_FALSE(write_file_atomically(f.path() + "/missing/x.txt", "x").ok());
+  EXPECT_FALSE(write_merge_output(f.path() + "/missing/x.txt", "x").ok());
 }
 
 TEST(LaunchBoard, EncodesBase64LikeTheReference) {
