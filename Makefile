@@ -30,10 +30,11 @@ test-native:
 	cd $(NATIVE) && ctest --output-on-failure -j$(JOBS)
 
 # The engine and the host's display-free part (with the embedded view layer)
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer: just the two test
+# programs (the manual pages are written and checked by the main build).
 test-asan: $(BUILD)/view/index.html
 	cmake -S . -B $(ASAN) -DKELVORIN_HOST=OFF -DKELVORIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug > /dev/null
-	cmake --build $(ASAN) -j$(JOBS)
+	cmake --build $(ASAN) -j$(JOBS) --target engine_tests host_tests
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS)
 
 $(BUILD)/view/index.html:
@@ -68,9 +69,12 @@ bench-build:
 bench: native bench-build
 	scripts/bench.sh
 
-# Every benchmark once at a tiny size: a benchmark that no longer runs fails the tests.
-test-bench: bench-build
-	scripts/bench.sh --smoke
+# Every benchmark once at a tiny size: a benchmark that no longer runs fails the tests. Its
+# figures say nothing, so the engine's benchmark is built on the tests' own (optimised) engine
+# rather than in a Release build of its own.
+test-bench: $(NATIVE)/CMakeCache.txt
+	cmake --build $(NATIVE) -j$(JOBS) --target engine_bench
+	KELVORIN_ENGINE_BENCH=$(NATIVE)/engine_bench scripts/bench.sh --smoke
 
 # The folders ESLint and Prettier check are package.json's lint and format scripts'.
 lint: setup

@@ -23,12 +23,14 @@ bench() {
 # The native engine against diff --minimal and git diff --no-index --minimal, its page writer,
 # idle memory over release cycles, and git_diff against plain git diff; its files go under a
 # folder of the run, removed afterwards.
-if [ -x build/bench/engine_bench ]; then
+# The smoke run takes the one built beside the tests (KELVORIN_ENGINE_BENCH).
+engine_bench=${KELVORIN_ENGINE_BENCH:-build/bench/engine_bench}
+if [ -x "$engine_bench" ]; then
   data=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-bench-XXXXXX")
-  bench "native engine" env KELVORIN_BENCH_DIR="$data/engine" build/bench/engine_bench
+  bench "native engine" env KELVORIN_BENCH_DIR="$data/engine" "$engine_bench"
   rm -rf "$data"
 else
-  echo "bench: build/bench/engine_bench is missing (make bench builds it)" >&2
+  echo "bench: $engine_bench is missing (make bench builds it)" >&2
   failed+=("native engine")
 fi
 

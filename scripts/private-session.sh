@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sourced by the end-to-end and benchmark runners: `private_session CMD…` runs
-# CMD in a virtual display (Xvfb) on a private session bus, with a home of its
+# CMD in a virtual display (Xvfb) of its own on a private session bus, with a home of its
 # own. The bus starts the desktop services the program asks for (the keyring,
 # dconf) with the caller's environment, so they keep their files under that
 # home, not the user's; temporary files go there too. The home is removed once
@@ -23,7 +23,23 @@ private_session() {
     export XDG_CONFIG_HOME="$run/home/.config"
     # A fresh home has no record of npm's last update check; it would ask and print each time.
     export NPM_CONFIG_UPDATE_NOTIFIER=false
-    exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$@"
+    # The display server picks a free display itself (-displayfd) and says which once it
+    # listens, so runs started at the same moment, of this tree or another, never take one
+    # display (xvfb-run -a looks for a free one first and then starts, which two runs can do
+    # at once; the second's window then fails on the first's authorization).
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3> "$run/display" 2> "$run/xvfb.log" &
+    xvfb=$!
+    until [ -s "$run/display" ]; do
+      if ! kill -0 "$xvfb" 2> /dev/null; then
+        cat "$run/xvfb.log" >&2
+        echo "session: the virtual display did not start" >&2
+        exit 1
+      fi
+      sleep 0.05
+    done
+    export DISPLAY=":$(head -n 1 "$run/display")"
+    trap 'kill "$xvfb" 2> /dev/null' EXIT
+    dbus-run-session -- "$@"
   ) || status=$?
   # The bus's services end with it, a moment later; what is still running
   # after half a minute is ended, and waited for, before the home goes.

@@ -7,12 +7,14 @@
 #include <brotli/encode.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -100,13 +102,29 @@ int main(int argc, char** argv) {
            "extern \"C\" const unsigned char kelvorin_asset_blob[];\n\n"
            "namespace kelvorin::host {\n"
            "const AssetEntry kAssetEntries[] = {\n";
-  for (const auto& file : files) {
-    std::string rel = "/" + fs::relative(file, root).generic_string();
-    std::string raw = read_file(file);
-    std::string packed = compress(raw);
-    index << "  {" << c_string(rel) << ", " << blob.size() << "u, " << packed.size() << "u, "
-          << raw.size() << "u},\n";
-    blob += packed;
+  // The files are compressed side by side (the strongest setting takes some 25 s for the
+  // whole view on one core) and laid out in their sorted order, so the output is the same
+  // whatever the number of threads.
+  std::vector<std::size_t> raw_sizes(files.size());
+  std::vector<std::string> packed(files.size());
+  std::atomic<std::size_t> next{0};
+  const unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      for (std::size_t i = next++; i < files.size(); i = next++) {
+        const std::string raw = read_file(files[i]);
+        raw_sizes[i] = raw.size();
+        packed[i] = compress(raw);
+      }
+    });
+  }
+  for (auto& thread : pool) thread.join();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::string rel = "/" + fs::relative(files[i], root).generic_string();
+    index << "  {" << c_string(rel) << ", " << blob.size() << "u, " << packed[i].size() << "u, "
+          << raw_sizes[i] << "u},\n";
+    blob += packed[i];
   }
   index
       << "};\n"

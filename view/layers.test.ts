@@ -60,7 +60,8 @@ describe('the layers of the view', () => {
     for (const file of sources(ROOT)) {
       const from = layerOf(file);
       const text = readFileSync(file, 'utf8');
-      for (const match of text.matchAll(/(?:from|import)\s*\(?\s*'(\.[^']+)'/g)) {
+      // A worker's entry, `new URL('./entry.ts', import.meta.url)`, is a module this one loads.
+      for (const match of text.matchAll(/(?:from|import|new URL)\s*\(?\s*'(\.[^']+)'/g)) {
         const target = resolve(dirname(file), match[1]!);
         const to = layerOf(target);
         if (from >= 0 && to > from) upward.push(`${relative(ROOT, file)} → ${match[1]}`);

@@ -165,6 +165,13 @@ std::vector<std::string> CommandTable::names() const {
   return out;
 }
 
+std::vector<const CommandSpec*> CommandTable::rows() const {
+  std::vector<const CommandSpec*> out;
+  out.reserve(commands_.size());
+  for (const auto& [_, spec] : commands_) out.push_back(&spec);
+  return out;
+}
+
 CommandClass CommandTable::command_class(const std::string& name) const {
   auto it = commands_.find(name);
   return it == commands_.end() ? CommandClass::kQuick : it->second.command_class;

@@ -225,6 +225,8 @@ class CommandTable {
   void add(CommandSpec command);
   bool contains(const std::string& name) const;
   std::vector<std::string> names() const;
+  // Every row, by name: what the page's table of commands must agree with.
+  std::vector<const CommandSpec*> rows() const;
   // kQuick for names not in the table.
   CommandClass command_class(const std::string& name) const;
 

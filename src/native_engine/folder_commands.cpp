@@ -131,7 +131,8 @@ Result<Json> register_chosen_folder(NativeEngineState& state, const std::string&
 void register_folder_commands(CommandTable& table) {
   auto dialog_open = std::make_shared<std::atomic<bool>>(false);
   table.add(deferred_command<PickArgs>(
-      "native_pick_folder", {arg("side", &PickArgs::side)},
+      "native_pick_folder",
+      {enum_arg("side", &PickArgs::side, {{"left", "left"}, {"right", "right"}})},
       [dialog_open](CommandContext& ctx, PickArgs& args, Reply reply) {
         if (dialog_open->exchange(true)) {
           return reply(

@@ -26,14 +26,14 @@ void register_source_commands(CommandTable& table) {
   // user has to dismiss one after the other.
   auto dialog_open = std::make_shared<std::atomic<bool>>(false);
   table.add(deferred_command<PickArgs>(
-      "native_pick_source", {arg("side", &PickArgs::side)},
+      "native_pick_source",
+      {enum_arg("side", &PickArgs::side, {{"left", "left"}, {"right", "right"}})},
       [dialog_open](CommandContext& ctx, PickArgs& args, Reply reply) {
         if (dialog_open->exchange(true)) {
           return reply(
               error("ファイルを選択するダイアログがすでに開いています。先に閉じてください"));
         }
-        // Any side but "right" picks the left file. The command waits for the
-        // dialog without holding a worker; the answer arrives on one.
+        // The command waits for the dialog without holding a worker; the answer arrives on one.
         NativeEngineState& state = ctx.state;
         try {
           ctx.dialogs.request_file(pick_request(args.side),

@@ -4,6 +4,12 @@
 // tab's.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { killProgram } from './programProcesses';
+import {
+  leaveOneTab as leaveOneTabOf,
+  setActiveText as setActiveTextOf,
+  storedTabs,
+  waitForStoredLefts,
+} from './storedWork';
 import { Driver, type Session } from './webdriver';
 
 let driver: Driver;
@@ -34,67 +40,14 @@ const tabTexts = () =>
      }));`,
   );
 
-async function setActiveText(side: 'left' | 'right', text: string): Promise<void> {
-  await session.execute(
-    `const field = document.querySelector(arguments[2] + ' .input-slot[data-side="' + arguments[0] + '"] textarea');
-     const setValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
-     setValue.call(field, arguments[1]);
-     field.dispatchEvent(new Event('input', { bubbles: true }));`,
-    [side, text, ACTIVE],
-  );
-}
-
-const tabCount = () =>
-  session.execute<number>(`return document.querySelectorAll('[role=tab]').length`);
-
 const clickTab = (index: number) =>
   session.execute(`document.querySelectorAll('[role=tab]')[arguments[0]].click();`, [index]);
 
-/** What the open-tabs database holds: the left text of each tab, in order, and the active one. */
-const storedTabs = () =>
-  session.executeAsync<{ lefts: string[]; active: number } | null>(
-    `const done = arguments[arguments.length - 1];
-     const open = indexedDB.open('kelvorin.openTabs');
-     open.onerror = () => done(null);
-     open.onsuccess = () => {
-       const db = open.result;
-       if (!db.objectStoreNames.contains('window')) { db.close(); done(null); return; }
-       const tx = db.transaction(['window', 'tabRecords'], 'readonly');
-       const w = tx.objectStore('window').get('window.v1');
-       const all = tx.objectStore('tabRecords').getAll();
-       const keys = tx.objectStore('tabRecords').getAllKeys();
-       tx.oncomplete = () => {
-         db.close();
-         if (!w.result) { done(null); return; }
-         const byId = new Map(keys.result.map((k, i) => [k, all.result[i]]));
-         done({ lefts: w.result.order.map((id) => byId.get(id)?.leftFile.content ?? null),
-                active: w.result.activeIndex });
-       };
-     };`,
-  );
-
-async function waitForStored(lefts: string[], active: number): Promise<void> {
-  await session.waitFor(async () => {
-    const stored = await storedTabs();
-    return (
-      !!stored && stored.active === active && JSON.stringify(stored.lefts) === JSON.stringify(lefts)
-    );
-  });
-}
-
-/**
- * One tab left, whatever an earlier test stored. The stored tabs come back a
- * moment after the window shows; acting before that would race them (the
- * user's first edit wins over the stored tabs), so they are waited for first.
- */
-async function leaveOneTab(): Promise<void> {
-  const stored = await storedTabs();
-  await session.waitFor(async () => (await tabCount()) === (stored?.lefts.length ?? 1));
-  for (let open = await tabCount(); open > 1; open = await tabCount()) {
-    await session.execute(`[...document.querySelectorAll('.tab-close')].at(-1).click();`);
-    await session.waitFor(async () => (await tabCount()) === open - 1);
-  }
-}
+const setActiveText = (side: 'left' | 'right', text: string) =>
+  setActiveTextOf(session, side, text);
+const waitForStored = (lefts: string[], active: number) =>
+  waitForStoredLefts(session, lefts, active);
+const leaveOneTab = () => leaveOneTabOf(session);
 
 describe('a crash at any moment after an edit', () => {
   it('brings back both tabs, each with its own old or new text, at every 50 ms from 0 to 1500 ms', async () => {
@@ -125,9 +78,18 @@ describe('a crash at any moment after an edit', () => {
       await sleep(delay);
       killProgram(driver.home);
       await reopen();
-      await session.waitFor(() =>
-        session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length === 2`),
-      );
+      await session
+        .waitFor(() =>
+          session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length === 2`),
+        )
+        .catch(async (error: Error) => {
+          // What came back, and what the database holds, say which of the two went wrong.
+          const shown = await tabTexts().catch(() => null);
+          const stored = await storedTabs(session).catch(() => null);
+          throw new Error(
+            `${error.message} after a kill at ${delay} ms: shown ${JSON.stringify(shown)}, stored ${JSON.stringify(stored)}`,
+          );
+        });
       const texts = await tabTexts();
       expect(texts[1], `B after a kill at ${delay} ms`).toEqual({
         left: 'B left',

@@ -7,7 +7,15 @@ import { chmodSync, existsSync, readdirSync, readFileSync, statSync, writeFileSy
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { programProcesses } from './programProcesses';
-import { Driver, PROGRAM, Session } from './webdriver';
+import {
+  leaveOneTab,
+  libraryRecord,
+  openWith,
+  setActiveText,
+  tabCount,
+  waitForStoredLefts,
+} from './storedWork';
+import { Driver, PROGRAM, type Session } from './webdriver';
 
 let driver: Driver;
 let session: Session;
@@ -45,63 +53,24 @@ async function closeProgram(): Promise<void> {
   expect(gone()).toBe(true);
 }
 
-async function openWith(binary: string): Promise<void> {
-  const value = (await driver.request('POST', '/session', {
-    capabilities: {
-      alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } },
-    },
-  })) as { sessionId: string };
-  session = new Session(driver, value.sessionId);
-  await session.waitFor(() =>
-    session.execute<boolean>('return !!document.querySelector(".app-shell")'),
-  );
-}
-
 const toasts = () =>
   session.execute<string>(
     'return [...document.querySelectorAll("[data-notices] .notice")].map((t) => t.textContent).join(" | ")',
   );
 
-async function setText(side: 'left' | 'right', text: string): Promise<void> {
-  await session.execute(
-    `const field = document.querySelector(arguments[2] + ' .input-slot[data-side="' + arguments[0] + '"] textarea');
-     Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, arguments[1]);
-     field.dispatchEvent(new Event('input', { bubbles: true }));`,
-    [side, text, ACTIVE],
-  );
-}
+const setText = (side: 'left' | 'right', text: string) => setActiveText(session, side, text);
 
 const tabLefts = () =>
   session.execute<string[]>(
     `return [...document.querySelectorAll('[role=tabpanel]')].map((p) => p.querySelector('.input-slot[data-side="left"] textarea')?.value ?? '');`,
   );
 
-const ENTRY = {
-  v: 1,
-  id: 'entry-kept',
-  name: '残っている比較',
-  savedAt: 1_790_000_000_000,
-  inputStage: 'results',
-  leftContent: 'a\n',
-  leftFilename: 'a.txt',
-  rightContent: 'b\n',
-  rightFilename: 'b.txt',
-  mainTab: 'diff',
-  appliedProfile: null,
-  showInlineDiff: true,
-  ignoreWhitespace: false,
-  showWhitespace: false,
-  structuredDiff: false,
-  unifiedView: false,
-};
+const ENTRY = libraryRecord('entry-kept', '残っている比較');
 
 /** Two tabs and a library entry, all written before the window goes. */
 async function leaveWork(first: string, second: string): Promise<void> {
-  await session.waitFor(() =>
-    session.execute<boolean>(
-      `return document.querySelectorAll('${ACTIVE} .input-slot').length === 2`,
-    ),
-  );
+  // From one tab, whatever the other test left stored.
+  await leaveOneTab(session);
   await session.execute(
     `kelvorinStorage.setItem('kelvorin.sessionLibrary.v1', JSON.stringify([arguments[0]]));
      return kelvorinStorage.flush();`,
@@ -109,24 +78,10 @@ async function leaveWork(first: string, second: string): Promise<void> {
   );
   await setText('left', first);
   await session.execute(`document.querySelector('.tab-add').click();`);
-  await session.waitFor(() =>
-    session.execute<boolean>(`return document.querySelectorAll('[role=tab]').length === 2`),
-  );
+  await session.waitFor(async () => (await tabCount(session)) === 2);
   await setText('left', second);
   // On disk before the window goes: the open tabs' database holds both texts.
-  await session.waitFor(
-    async () =>
-      (await session.executeAsync<string>(
-        `const done = arguments[arguments.length - 1];
-         const open = indexedDB.open('kelvorin.openTabs');
-         open.onsuccess = () => {
-           const tx = open.result.transaction('tabRecords', 'readonly');
-           const all = tx.objectStore('tabRecords').getAll();
-           tx.oncomplete = () => { open.result.close(); done(all.result.map((t) => t.leftFile.content).sort().join('|')); };
-         };
-         open.onerror = () => done('');`,
-      )) === [first, second].sort().join('|'),
-  );
+  await waitForStoredLefts(session, [first, second]);
   await closeProgram();
 }
 
@@ -218,25 +173,6 @@ describe('a data folder damaged or read-only between two runs', () => {
     }
     await session.close().catch(() => undefined);
     session = await driver.open();
-    await session.waitFor(() =>
-      session.execute<boolean>(
-        `return document.querySelectorAll('${ACTIVE} .input-slot').length === 2`,
-      ),
-    );
-    // Back to one tab, then the work to find again.
-    while (
-      (await session.execute<number>(`return document.querySelectorAll('[role=tab]').length`)) > 1
-    ) {
-      const before = await session.execute<number>(
-        `return document.querySelectorAll('[role=tab]').length`,
-      );
-      await session.execute(`[...document.querySelectorAll('.tab-close')].at(-1).click();`);
-      await session.waitFor(
-        async () =>
-          (await session.execute<number>(`return document.querySelectorAll('[role=tab]').length`)) <
-          before,
-      );
-    }
     await leaveWork('kept on disk', 'also kept');
     const before = filesBelow(dataFolder()).map(
       (f) => [f, readFileSync(join(dataFolder(), f))] as const,
@@ -250,7 +186,7 @@ exec unshare -m --propagation private sh -c 'mount --bind "$1" "$1" && mount -o 
 `,
     );
     chmodSync(wrapper, 0o755);
-    await openWith(wrapper);
+    session = await openWith(driver, wrapper);
     await session.waitFor(async () => (await toasts()).includes(READ_ONLY_TITLE));
     await session.waitFor(async () => (await tabLefts()).join('|') === 'kept on disk|also kept');
     await libraryShows(ENTRY.name);

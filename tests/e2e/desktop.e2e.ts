@@ -3,75 +3,29 @@
 // session's single instance (inside the test run's private session bus);
 // every launch below is a plain second process, as a terminal or git makes it.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { Driver, PROGRAM, type Session } from './webdriver';
+import { beforeAll, describe, expect, it } from 'vitest';
+import {
+  closeTab as closeTabOf,
+  launch as launchProcess,
+  singleInstanceForFile,
+  tabLabels as labelsOf,
+  waitForTab as waitForTabOf,
+} from './singleInstance';
+import { PROGRAM, type Session } from './webdriver';
 
-let driver: Driver;
+const instance = singleInstanceForFile();
 let session: Session;
 let work: string;
 let bin: string;
+beforeAll(() => void ({ session, work, bin } = instance));
 
-beforeAll(async () => {
-  // Only this run's window takes the shared instance; other test files keep theirs apart.
-  process.env.KELVORIN_AUTOMATION_SINGLE_INSTANCE = '1';
-  try {
-    driver = await Driver.start();
-    session = await driver.open();
-  } finally {
-    delete process.env.KELVORIN_AUTOMATION_SINGLE_INSTANCE;
-  }
-  work = join(driver.home, 'work');
-  bin = join(driver.home, 'bin');
-  mkdirSync(work);
-  mkdirSync(bin);
-  // git's configuration names the program as `kelvorin`, found on PATH.
-  symlinkSync(PROGRAM, join(bin, 'kelvorin'));
-});
-
-afterAll(async () => {
-  await session?.close().catch(() => undefined);
-  await driver?.stop();
-});
-
-interface Exit {
-  readonly status: number | null;
-  readonly stderr: string;
-}
-
-function launch(args: string[], cwd = work, env: NodeJS.ProcessEnv = {}) {
-  const child = spawn(PROGRAM, args, { cwd, env: { ...process.env, ...env } });
-  let stderr = '';
-  child.stderr.on('data', (chunk: Buffer) => (stderr += chunk.toString('utf8')));
-  let exited = false;
-  const done = new Promise<Exit>((ok) =>
-    child.on('close', (status) => {
-      exited = true;
-      ok({ status, stderr });
-    }),
-  );
-  return { done, running: () => !exited };
-}
-
-const tabLabels = () =>
-  session.execute<string[]>(
-    `return [...document.querySelectorAll('.tab-item .tab-label')].map((e) => e.textContent);`,
-  );
-
-const waitForTab = (label: string) =>
-  session.waitFor(async () => (await tabLabels()).includes(label));
-
-async function closeTab(label: string): Promise<void> {
-  const closed = await session.execute<boolean>(
-    `const b = [...document.querySelectorAll('.tab-close')]
-       .find((x) => x.getAttribute('aria-label') === '「' + arguments[0] + '」を閉じる');
-     b?.click();
-     return !!b;`,
-    [label],
-  );
-  expect(closed).toBe(true);
-}
+const launch = (args: string[], cwd = work, env: NodeJS.ProcessEnv = {}) =>
+  launchProcess(instance, PROGRAM, args, { cwd, env });
+const tabLabels = () => labelsOf(session);
+const waitForTab = (label: string) => waitForTabOf(session, label);
+const closeTab = (label: string) => closeTabOf(session, label);
 
 const activePanelText = () =>
   session.execute<string>(

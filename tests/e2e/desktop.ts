@@ -1,8 +1,8 @@
 // Drives native GTK dialogs, which WebDriver cannot reach, with xdotool in the
 // same virtual display.
 import { execFile } from 'node:child_process';
-import { existsSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { existsSync, readdirSync, writeFileSync } from 'node:fs';
+import { basename, dirname, join } from 'node:path';
 import { promisify } from 'node:util';
 
 const run = promisify(execFile);
@@ -53,6 +53,7 @@ export async function type(windowId: string, text: string): Promise<void> {
 
 /** Chooses `path` in an open GTK file chooser titled `title`. */
 export async function chooseFile(title: string, path: string): Promise<void> {
+  assertNoLongerNeighbour(path);
   const id = await waitForWindow(title);
   await keys(id, 'ctrl+l');
   await type(id, path);
@@ -87,15 +88,32 @@ export async function chooseFolder(title: string, path: string): Promise<void> {
   await confirmLocation(id, title);
 }
 
-/** Types a full path into a GTK save dialog's name field and saves. */
+/**
+ * The location and name fields complete a typed name to a longer one beside
+ * it, a moment after the last key; a test whose file has such a neighbour
+ * would pick one or the other by chance, so it is refused instead.
+ */
+export function assertNoLongerNeighbour(path: string): void {
+  const name = basename(path);
+  const longer = existsSync(dirname(path))
+    ? readdirSync(dirname(path)).filter((n) => n !== name && n.startsWith(name))
+    : [];
+  if (longer.length > 0) {
+    throw new Error(`${path}: the chooser would complete it to ${longer.join(', ')}`);
+  }
+}
+
+/**
+ * Types a full path into a GTK save dialog's name field, which has the
+ * keyboard when the dialog shows, and saves. The keys reach the field in
+ * order through the X server's queue (see above).
+ */
 export async function saveAs(title: string, path: string): Promise<void> {
+  assertNoLongerNeighbour(path);
   const id = await waitForWindow(title);
-  await sleep(300);
   await keys(id, 'ctrl+a');
   await type(id, path);
-  await sleep(150);
-  await keys(id, 'Return');
-  await windowGone(title);
+  await confirmLocation(id, title);
 }
 
 /** Clicks at a point of a window, in the window's own coordinates. */

@@ -115,6 +115,24 @@ function probedFacts(name: string): string {
   return `${Number(stream.sample_rate) / 1000} kHz · ${stream.channels}ch`;
 }
 
+/** What the page's media elements are doing: said when a wait for them fails. */
+const mediaStates = () =>
+  app.session.execute<string>(
+    `return JSON.stringify([...document.querySelectorAll('audio, video')].map((m) => ({
+       readyState: m.readyState, networkState: m.networkState, error: m.error?.code ?? null,
+       paused: m.paused, currentTime: m.currentTime })))
+       + ' ' + [...document.querySelectorAll('.media-message')].map((m) => m.textContent).join(' | ');`,
+  );
+
+/** `wait`, whose failure also says `state()`. */
+async function saying(wait: Promise<void>, state: () => Promise<string>): Promise<void> {
+  try {
+    await wait;
+  } catch (error) {
+    throw new Error(`${(error as Error).message}: ${await state().catch(() => '?')}`);
+  }
+}
+
 async function compareFiles(session: Session, left: string, right: string): Promise<void> {
   await freshIntake(session);
   await dropFiles(session, 0, [{ name: left, bytes: bytesOf(left) }]);
@@ -194,18 +212,25 @@ describe('sound in the program window', () => {
        const box = c.getBoundingClientRect();
        c.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: box.left + box.width / 2, clientY: box.top + 10 }));`,
     );
-    expect(
-      await session.execute<number[]>(
+    // An element still reading its file takes the time once it has read its metadata.
+    const times = () =>
+      session.execute<number[]>(
         'return [...document.querySelectorAll("audio")].map((a) => Math.round(a.currentTime * 10) / 10)',
-      ),
-    ).toEqual([4, 4]);
+      );
+    await saying(
+      session.waitFor(async () => (await times()).join() === '4,4'),
+      mediaStates,
+    );
     // A real click: the engine lets media play only on the user's gesture.
     await session.click('.media-play');
     await waitForText(session, '.media-play', '停止');
-    await session.waitFor(() =>
-      session.execute<boolean>(
-        'return [...document.querySelectorAll("audio")].every((a) => a.currentTime > 4.3)',
+    await saying(
+      session.waitFor(() =>
+        session.execute<boolean>(
+          'return [...document.querySelectorAll("audio")].every((a) => a.currentTime > 4.3)',
+        ),
       ),
+      mediaStates,
     );
     await app.screenshot('audio.png');
     await session.click('.media-play');

@@ -2,83 +2,35 @@
 // one file from the desktop entry, a share link, and `--wait` launches that
 // each end with their own tab. The window is started by WebDriver as the
 // session's single instance; every launch is a plain second process.
-import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { deflateRawSync } from 'node:zlib';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { clickAt, keys } from './desktop';
-import { Driver, PROGRAM, type Session } from './webdriver';
+import {
+  closeTab as closeTabOf,
+  launch as launchProcess,
+  singleInstanceForFile,
+  tabLabels as labelsOf,
+} from './singleInstance';
+import { PROGRAM, type Session } from './webdriver';
 
 const DESKTOP_ENTRY = resolve(
   import.meta.dirname,
   '../../packaging/dev.kelvorin.Workbench.desktop',
 );
 
-let driver: Driver;
+const instance = singleInstanceForFile();
 let session: Session;
 let work: string;
-let bin: string;
+beforeAll(() => void ({ session, work } = instance));
 
-beforeAll(async () => {
-  process.env.KELVORIN_AUTOMATION_SINGLE_INSTANCE = '1';
-  try {
-    driver = await Driver.start();
-    session = await driver.open();
-  } finally {
-    delete process.env.KELVORIN_AUTOMATION_SINGLE_INSTANCE;
-  }
-  work = join(driver.home, 'work');
-  bin = join(driver.home, 'bin');
-  mkdirSync(work);
-  mkdirSync(bin);
-  // The desktop entry runs `kelvorin`, found on PATH.
-  symlinkSync(PROGRAM, join(bin, 'kelvorin'));
-});
-
-afterAll(async () => {
-  await session?.close().catch(() => undefined);
-  await driver?.stop();
-});
-
-interface Exit {
-  readonly status: number | null;
-  readonly stderr: string;
-}
-
-function launch(command: string, args: string[], env: NodeJS.ProcessEnv = {}) {
-  const child = spawn(command, args, {
-    cwd: work,
-    env: { ...process.env, PATH: `${bin}:${process.env.PATH ?? ''}`, ...env },
-  });
-  let stderr = '';
-  child.stderr.on('data', (chunk: Buffer) => (stderr += chunk.toString('utf8')));
-  let exited = false;
-  const done = new Promise<Exit>((ok) =>
-    child.on('close', (status) => {
-      exited = true;
-      ok({ status, stderr });
-    }),
-  );
-  return { child, done, running: () => !exited };
-}
-
-const tabLabels = () =>
-  session.execute<string[]>(
-    `return [...document.querySelectorAll('.tab-item .tab-label')].map((e) => e.textContent);`,
-  );
-
-async function closeTab(label: string): Promise<void> {
-  const closed = await session.execute<boolean>(
-    `const b = [...document.querySelectorAll('.tab-close')]
-       .find((x) => x.getAttribute('aria-label') === '「' + arguments[0] + '」を閉じる');
-     b?.click();
-     return !!b;`,
-    [label],
-  );
-  expect(closed).toBe(true);
-}
+const launch = (command: string, args: string[], env: NodeJS.ProcessEnv = {}) =>
+  launchProcess(instance, command, args, { env });
+const tabLabels = () => labelsOf(session);
+const closeTab = (label: string) => closeTabOf(session, label);
 
 /** A share link made here from its documented form: JSON, raw DEFLATE, base64url. */
 function shareLink(payload: object): string {

@@ -119,7 +119,7 @@ describe('the native engine through the real window', () => {
   });
 
   it('answers null when the dialog is cancelled', async () => {
-    await startPick('x');
+    await startPick('left');
     const id = await waitForWindow('左の大容量テキストを選択');
     await keys(id, 'Escape');
     await windowGone('左の大容量テキストを選択');

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { killProgram } from './programProcesses';
-import { PROGRAM, runProgramForFile, Session } from './webdriver';
+import { libraryRecord, openWith } from './storedWork';
+import { PROGRAM, runProgramForFile } from './webdriver';
 import { clickButton, freshIntake, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
@@ -12,7 +13,7 @@ const toasts = () =>
   );
 
 describe('stored data in the program window', () => {
-  it('reads a 25 MB text file at once and tells once that it is too large to autosave', async () => {
+  it('reads a 25 MB text file at once, drops the slot record, and says nothing while the open tabs keep it', async () => {
     await app.session.waitFor(() =>
       app.session.execute<boolean>('return document.querySelectorAll(".input-slot").length === 2'),
     );
@@ -35,14 +36,16 @@ describe('stored data in the program window', () => {
       '.input-slot[data-side="left"]',
       '長いテキストは先頭だけを表示しています',
     );
-    await waitForText(app.session, '[data-notices]', 'セッションを自動保存できませんでした');
+    // The sample's record is gone: a restart must not bring back a pair the user no longer has.
+    await app.session.waitFor(
+      async () =>
+        (await app.session.execute<string | null>(`return localStorage.getItem('${SLOT}')`)) ===
+        null,
+    );
+    // Too large for the slot, but the open tabs keep the tab: no storage warning.
     const shown = await toasts();
-    expect(shown).toContain('リロードすると比較内容は復元されません。');
+    expect(shown).not.toContain('セッションを自動保存できませんでした');
     expect(shown).not.toMatch(/quota|exceeded/i);
-    // The sample's record is gone too: a restart must not bring back a pair the user no longer has.
-    expect(
-      await app.session.execute<string | null>(`return localStorage.getItem('${SLOT}')`),
-    ).toBeNull();
     await app.screenshot('large-file.png');
   });
 
@@ -138,24 +141,7 @@ describe('stored data in the program window', () => {
   });
 
   it('moves the older data of the key-value storage into the database once, removing it only after', async () => {
-    const entry = {
-      v: 1,
-      id: 'moved-entry',
-      name: '移した比較',
-      savedAt: 1_790_000_000_000,
-      inputStage: 'results',
-      leftContent: 'a\n',
-      leftFilename: 'a.txt',
-      rightContent: 'b\n',
-      rightFilename: 'b.txt',
-      mainTab: 'diff',
-      appliedProfile: null,
-      showInlineDiff: true,
-      ignoreWhitespace: false,
-      showWhitespace: false,
-      structuredDiff: false,
-      unifiedView: false,
-    };
+    const entry = libraryRecord('moved-entry', '移した比較');
     // As an older version left it: everything in the key-value storage, no database.
     await app.session.executeAsync(
       `const done = arguments[arguments.length - 1];
@@ -219,12 +205,10 @@ describe('stored data in the program window', () => {
     const { session } = app;
     await session.execute(
       `kelvorinStorage.setItem('kelvorin.comments.v1:0000abcd', JSON.stringify({ v: 1, savedAt: 1, comments: {} }));
-       kelvorinStorage.setItem('kelvorin.sessionLibrary.v1', JSON.stringify([{ v: 1, id: 'sized', name: '大きさを見る比較',
-         savedAt: 1790000000000, inputStage: 'results', leftContent: 'a\\n'.repeat(2000), leftFilename: 'a.txt',
-         rightContent: 'b\\n', rightFilename: 'b.txt', mainTab: 'diff', appliedProfile: null, showInlineDiff: true,
-         ignoreWhitespace: false, showWhitespace: false, structuredDiff: false, unifiedView: false }]));
+       kelvorinStorage.setItem('kelvorin.sessionLibrary.v1', JSON.stringify([arguments[0]]));
        window.dispatchEvent(new Event('kelvorin:session-library-changed'));
        return kelvorinStorage.flush();`,
+      [libraryRecord('sized', '大きさを見る比較', 'a\n'.repeat(2000))],
     );
     await session.click('button[aria-label="設定"]');
     await waitForText(session, '#settings-storage', '保存データ');
@@ -338,12 +322,7 @@ describe('stored data in the program window', () => {
     // Ended outright, so that the window does not write its tabs again on the way out.
     killProgram(app.home);
     await session.close().catch(() => undefined);
-    const value = (await app.driver.request('POST', '/session', {
-      capabilities: {
-        alwaysMatch: { 'webkitgtk:browserOptions': { binary: PROGRAM, args: ['--automation'] } },
-      },
-    })) as { sessionId: string };
-    const next = new Session(app.driver, value.sessionId);
+    const next = await openWith(app.driver, PROGRAM);
     const lefts = () =>
       next.execute<string>(
         `return [...document.querySelectorAll('[role=tabpanel]')].map((p) => p.querySelector('.input-slot[data-side="left"] textarea')?.value).join('|')`,

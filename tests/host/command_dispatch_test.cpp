@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "../native/test_support.hpp"
 #include "native_engine_state.hpp"
 
 namespace kelvorin::host {
@@ -22,32 +23,7 @@ using engine::CommandContext;
 using engine::Json;
 using engine::Result;
 
-// Blocks every command that passes it until opened (a hung git, a job that will not stop).
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool open = false;
-  int waiting = 0;
-  void pass() {
-    std::unique_lock<std::mutex> lock(mutex);
-    ++waiting;
-    changed.notify_all();
-    changed.wait(lock, [this] { return open; });
-  }
-  void wait_for(int n) {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return waiting >= n; });
-  }
-  int count() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return waiting;
-  }
-  void release() {
-    std::lock_guard<std::mutex> lock(mutex);
-    open = true;
-    changed.notify_all();
-  }
-};
+using engine::test::Gate;
 
 struct DispatchTest : ::testing::Test {
   engine::NativeEngineState state;

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "diff_rows.hpp"
@@ -255,6 +260,62 @@ TEST(ReleaseCommands, SucceedWithNullForUnknownIdsAndReportAnUnusableLock) {
   auto r = table.call("native_release_job", Json{{"jobId", "job-x"}}, ctx);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "ネイティブ比較エンジンの状態を取得できませんでした");
+}
+
+// The table as the page's test reads it (view/native/engineCommands.txt): a
+// row per command with its class, then a line per argument with its kind.
+std::string written_table(const CommandTable& table) {
+  std::ostringstream out;
+  out << "# The engine's commands, written by engine_tests (CommandTableFile); after a change,\n"
+         "# KELVORIN_WRITE_COMMAND_TABLE=1 build/native/engine_tests "
+         "--gtest_filter='CommandTableFile.*'\n";
+  for (const CommandSpec* row : table.rows()) {
+    const char* kind = row->command_class == CommandClass::kProcess   ? "process"
+                       : row->command_class == CommandClass::kJobWait ? "job-wait"
+                                                                      : "quick";
+    out << row->name << ' ' << kind << '\n';
+    for (const ArgSpec& a : row->args) {
+      out << "  " << a.key << ' ';
+      switch (a.type) {
+        case ArgType::kString:
+          out << "string";
+          break;
+        case ArgType::kBoolean:
+          out << "boolean";
+          break;
+        case ArgType::kInteger:
+          out << "integer";
+          break;
+        case ArgType::kObject:
+          out << "object";
+          break;
+        case ArgType::kEnum:
+          out << "enum(";
+          for (std::size_t i = 0; i < a.choices.size(); ++i) out << (i ? "|" : "") << a.choices[i];
+          out << ')';
+          break;
+      }
+      out << (a.required ? " required" : " optional") << '\n';
+    }
+  }
+  return out.str();
+}
+
+TEST(CommandTableFile, TheWrittenTableIsTheRegisteredOne) {
+  CommandTable table;
+  register_all_commands(table);
+  const std::string written = written_table(table);
+  const std::filesystem::path file =
+      std::filesystem::path(KELVORIN_SOURCE_DIR) / "view/native/engineCommands.txt";
+  if (const char* write = std::getenv("KELVORIN_WRITE_COMMAND_TABLE"); write && *write == '1') {
+    std::ofstream(file, std::ios::binary) << written;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(kept.str(), written) << file
+                                 << " is not the registered table; write it again as its "
+                                    "first lines say";
 }
 
 }  // namespace

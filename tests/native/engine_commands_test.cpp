@@ -239,14 +239,19 @@ struct EngineCommands : ::testing::Test {
 
 TEST_F(EngineCommands, PickShowsTheDialogOfItsSideAndDescribesTheFile) {
   const std::string path = write("日本語.txt", "hello\n");
-  for (const char* side : {"right", "left", "", "x"}) {
+  for (const char* side : {"right", "left"}) {
     auto r = pick(path, side);
     ASSERT_TRUE(r.ok()) << r.error();
   }
-  ASSERT_EQ(dialogs.requests.size(), 4u);
+  // Any other side is refused by the table before a dialog shows.
+  for (const char* side : {"", "x"}) {
+    EXPECT_EQ(pick(path, side).error(),
+              "コマンド native_pick_source の引数 side は \"left\", \"right\" "
+              "のいずれかで指定してください");
+  }
+  ASSERT_EQ(dialogs.requests.size(), 2u);
   EXPECT_EQ(dialogs.requests[0].title, "右の大容量テキストを選択");
-  for (std::size_t k = 1; k < 4; ++k)
-    EXPECT_EQ(dialogs.requests[k].title, "左の大容量テキストを選択");
+  EXPECT_EQ(dialogs.requests[1].title, "左の大容量テキストを選択");
   ASSERT_EQ(dialogs.requests[0].filters.size(), 2u);
   EXPECT_EQ(dialogs.requests[0].filters[0].name, "テキスト・コード");
   EXPECT_FALSE(dialogs.requests[0].filters[0].patterns.empty());
@@ -267,7 +272,7 @@ TEST_F(EngineCommands, PickShowsTheDialogOfItsSideAndDescribesTheFile) {
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(d["modifiedMs"], std::int64_t{st.st_mtim.tv_sec} * 1000 + st.st_mtim.tv_nsec / 1000000);
-  EXPECT_EQ(state.lock()->data().sources.size(), 5u);
+  EXPECT_EQ(state.lock()->data().sources.size(), 3u);
 }
 
 // After a restart a second state reads the same record: the token opens the

@@ -1,20 +1,27 @@
 #pragma once
 // Helpers the native tests share: a temporary folder of their own, whole-file
-// reads and writes, the log a stand-in program keeps of its calls, and shell
-// scripts run with fixed identities (for making repositories with git).
+// reads and writes, the log a stand-in program keeps of its calls, shell
+// scripts run with fixed identities (for making repositories with git), a
+// gate that holds tasks until a test opens it, and a side of a comparison made
+// from bytes.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "git_process.hpp"
+#include "line_index.hpp"
+#include "result_session.hpp"
+#include "text_decoding.hpp"
 
 namespace kelvorin::engine::test {
 
@@ -112,6 +119,45 @@ inline ::testing::AssertionResult run_script(const std::string& script,
     return ::testing::AssertionFailure() << run->err << "\nin script:\n" << script;
   }
   return ::testing::AssertionSuccess();
+}
+
+// Blocks every task that passes it until opened (a hung git, a job that will
+// not stop); counts how many wait at it.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  int waiting = 0;
+  void pass() {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++waiting;
+    changed.notify_all();
+    changed.wait(lock, [this] { return open; });
+  }
+  // Until at least `n` tasks wait at the gate.
+  void wait_for(int n) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return waiting >= n; });
+  }
+  int count() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return waiting;
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+};
+
+// One side of a comparison, decoded and split as the engine does it.
+inline SideText side_of(const std::string& bytes) {
+  ByteBuffer buffer;
+  EXPECT_TRUE(buffer.append(bytes.data(), bytes.size()));
+  SideText side;
+  EXPECT_TRUE(decode_text(std::move(buffer), CancelToken(), &side.text));
+  EXPECT_EQ(split_lines(side.view(), 1000000, CancelToken(), &side.lines), SplitOutcome::kDone);
+  return side;
 }
 
 }  // namespace kelvorin::engine::test

@@ -15,18 +15,12 @@
 #include "line_comparison.hpp"
 #include "native_engine_state.hpp"
 #include "result_session.hpp"
+#include "test_support.hpp"
 
 namespace kelvorin::engine {
 namespace {
 
-SideText side_of(const std::string& bytes) {
-  ByteBuffer buffer;
-  EXPECT_TRUE(buffer.append(bytes.data(), bytes.size()));
-  SideText side;
-  EXPECT_TRUE(decode_text(std::move(buffer), CancelToken(), &side.text));
-  EXPECT_EQ(split_lines(side.view(), 1000000, CancelToken(), &side.lines), SplitOutcome::kDone);
-  return side;
-}
+using test::side_of;
 
 std::shared_ptr<ResultSession> session_of(const std::string& left, const std::string& right) {
   auto s = std::make_shared<ResultSession>();

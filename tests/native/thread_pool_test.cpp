@@ -8,31 +8,12 @@
 #include <future>
 #include <mutex>
 
+#include "test_support.hpp"
+
 namespace kelvorin::engine {
 namespace {
 
-// A gate blocking tasks until opened; counts how many are waiting at it.
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool open = false;
-  int waiting = 0;
-  void pass() {
-    std::unique_lock<std::mutex> lock(mutex);
-    ++waiting;
-    changed.notify_all();
-    changed.wait(lock, [this] { return open; });
-  }
-  void wait_for_waiting(int n) {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return waiting >= n; });
-  }
-  void release() {
-    std::lock_guard<std::mutex> lock(mutex);
-    open = true;
-    changed.notify_all();
-  }
-};
+using test::Gate;
 
 TEST(ThreadPool, ACappedClassNeverHoldsEveryWorkerAndQuickTasksPassIt) {
   Gate gate;
@@ -53,7 +34,7 @@ TEST(ThreadPool, ACappedClassNeverHoldsEveryWorkerAndQuickTasksPassIt) {
           },
           2);
     }
-    gate.wait_for_waiting(3);
+    gate.wait_for(3);
     // Twenty blocked tasks are queued ahead; quick ones still run, one after another.
     for (int i = 0; i < 5; ++i) {
       std::promise<void> ran;

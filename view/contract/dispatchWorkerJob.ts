@@ -28,9 +28,9 @@ import {
 } from './workerProtocol';
 
 /**
- * The part of a DOM `Worker` the dispatcher uses, so tests can stand in for one. A caller's
- * factory is written out at the call site, `() => new Worker(new URL('…', import.meta.url),
- * { type: 'module' })`, because that is the form the bundler recognises as a worker entry.
+ * The part of a DOM `Worker` the dispatcher uses, so tests can stand in for one. Every factory
+ * is written out in `view/workers/workerFactories.ts`, `() => new Worker(new URL('…',
+ * import.meta.url), { type: 'module' })`, the form the bundler recognises as a worker entry.
  */
 export interface WorkerLike {
   postMessage(message: unknown, transfer: Transferable[]): void;

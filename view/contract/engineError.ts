@@ -11,6 +11,25 @@ export abstract class EngineError extends Error {
   abstract readonly retryable: boolean;
 }
 
+/**
+ * An input past one of an engine's bounds: which bound, how far the input went and the most
+ * allowed. Never worth a retry: the same input meets the same bound.
+ */
+export abstract class ResourceLimitError<Limit extends string = string> extends EngineError {
+  readonly category = 'resourceLimit';
+  readonly retryable = false;
+
+  /** `what`: the engine part whose bound it is, for the message ("text matcher"). */
+  constructor(
+    what: string,
+    readonly limit: Limit,
+    readonly actual: number,
+    readonly maximum: number,
+  ) {
+    super(`${what} ${limit} limit exceeded: ${actual} > ${maximum}`);
+  }
+}
+
 export interface EngineFailure {
   readonly code: string;
   readonly category: ErrorCategory;

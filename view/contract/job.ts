@@ -72,6 +72,43 @@ export const comparisonJobStructure = z.strictObject({
 });
 export type ComparisonJob = z.infer<typeof comparisonJobStructure>;
 
+/**
+ * A job just queued at `at`: nothing done, cancellable, no error. A retry says which attempt it
+ * is and of which job; a first attempt is the default.
+ */
+export function queuedJob(
+  jobId: string,
+  at: string,
+  retry: { attempt?: number; maxAttempts?: number; retryOfJobId?: string | null } = {},
+): ComparisonJob {
+  return {
+    schemaVersion: 1,
+    jobId,
+    phase: 'queued',
+    progress: {
+      percent: 0,
+      pipelineStage: null,
+      stage: 'queued',
+      completedUnits: null,
+      totalUnits: null,
+      message: null,
+      updatedAt: at,
+    },
+    cancellation: { canCancel: true, requestedAt: null, acknowledgedAt: null, reason: null },
+    retry: {
+      attempt: retry.attempt ?? 1,
+      maxAttempts: retry.maxAttempts ?? 3,
+      canRetry: false,
+      retryOfJobId: retry.retryOfJobId ?? null,
+      scheduledAt: null,
+    },
+    queuedAt: at,
+    startedAt: null,
+    finishedAt: null,
+    error: null,
+  };
+}
+
 export function checkComparisonJob(job: ComparisonJob, context: RuleContext): void {
   const { progress, cancellation, retry, phase } = job;
   const terminal = isTerminalPhase(phase);

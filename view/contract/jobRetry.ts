@@ -1,6 +1,6 @@
 import type { CancellationReason } from './enums';
 import { cancellationReasonSchema, isTerminalPhase } from './enums';
-import type { JobState } from './job';
+import { queuedJob, type JobState } from './job';
 import { ComparisonJobRetryError, ComparisonJobTransitionError } from './jobErrors';
 import { phaseOf, readJobStructure, validateJobState } from './jobState';
 import { transitionJob } from './jobTransition';
@@ -34,32 +34,11 @@ export function retryJob(previous: JobState, newJobId: string, queuedAt: string)
   if (violation !== null) throw new ComparisonJobRetryError(state.job.jobId, violation);
   const { job } = validateJobState(state);
   return validateJobState({
-    job: {
-      schemaVersion: 1,
-      jobId: newJobId,
-      phase: 'queued',
-      progress: {
-        percent: 0,
-        pipelineStage: null,
-        stage: 'queued',
-        completedUnits: null,
-        totalUnits: null,
-        message: null,
-        updatedAt: queuedAt,
-      },
-      cancellation: { canCancel: true, requestedAt: null, acknowledgedAt: null, reason: null },
-      retry: {
-        attempt: job.retry.attempt + 1,
-        maxAttempts: job.retry.maxAttempts,
-        canRetry: false,
-        retryOfJobId: job.jobId,
-        scheduledAt: null,
-      },
-      queuedAt,
-      startedAt: null,
-      finishedAt: null,
-      error: null,
-    },
+    job: queuedJob(newJobId, queuedAt, {
+      attempt: job.retry.attempt + 1,
+      maxAttempts: job.retry.maxAttempts,
+      retryOfJobId: job.jobId,
+    }),
     backendSessionId: null,
   });
 }

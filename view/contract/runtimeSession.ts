@@ -7,7 +7,7 @@ import {
   type PipelineStage,
 } from './enums';
 import { unwrap } from './issues';
-import type { ComparisonJob, JobState } from './job';
+import { queuedJob, type ComparisonJob, type JobState } from './job';
 import {
   ComparisonJobTransitionError,
   StaleRuntimeComparisonJobError,
@@ -96,32 +96,7 @@ export function startRuntimeSession(start: RuntimeComparisonStart): RuntimeSessi
       updatedAt: at,
       inputs: begun.inputs,
       profile: begun.profile,
-      job: {
-        schemaVersion: 1,
-        jobId: begun.startedJob.jobId,
-        phase: 'queued',
-        progress: {
-          percent: 0,
-          pipelineStage: null,
-          stage: 'queued',
-          completedUnits: null,
-          totalUnits: null,
-          message: null,
-          updatedAt: at,
-        },
-        cancellation: { canCancel: true, requestedAt: null, acknowledgedAt: null, reason: null },
-        retry: {
-          attempt: 1,
-          maxAttempts: RUNTIME_MAX_ATTEMPTS,
-          canRetry: false,
-          retryOfJobId: null,
-          scheduledAt: null,
-        },
-        queuedAt: at,
-        startedAt: null,
-        finishedAt: null,
-        error: null,
-      },
+      job: queuedJob(begun.startedJob.jobId, at, { maxAttempts: RUNTIME_MAX_ATTEMPTS }),
       artifactIds: [],
       changeIds: [],
       resultHash: null,

@@ -26,6 +26,23 @@ import type { WorkerProgress } from './workerProtocol';
 // The owner is a small store (`subscribe`/`getSnapshot`) for
 // `useSyncExternalStore`.
 
+/**
+ * An engine as its layer writes it: everything but the worker, which `view/workers` makes
+ * (the only place a worker's entry is named) and hands to it.
+ */
+export type TabJobEngineParts<Request, Result> = Omit<
+  TabJobEngine<Request, Result>,
+  'createWorker'
+>;
+
+/** An engine with the worker it is handed. */
+export function withWorker<Request, Result>(
+  parts: TabJobEngineParts<Request, Result>,
+  createWorker: () => WorkerLike,
+): TabJobEngine<Request, Result> {
+  return { ...parts, createWorker };
+}
+
 export interface TabJobEngine<Request, Result> {
   /** The worker kind the job travels under ("text-diff", "excel-diff", …). */
   readonly kind: string;

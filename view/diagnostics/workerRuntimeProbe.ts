@@ -2,9 +2,9 @@
 // job in a real module worker and reports what the main thread saw.
 import { dispatchWorkerJob } from '../contract/dispatchWorkerJob';
 import { WORKER_PROTOCOL_VERSION } from '../contract/workerProtocol';
+import { workerFactories } from '../workers/workerFactories';
 
-const createWorker = () =>
-  new Worker(new URL('../workers/runtimeProbeWorker.ts', import.meta.url), { type: 'module' });
+const createWorker = workerFactories.runtimeProbe;
 
 interface Outcome {
   result?: number;

@@ -23,13 +23,12 @@ import { BLOCK_ROWS, NativeRowCache } from './nativeRowCache';
 import { nativeRowSource } from './nativeRowSource';
 import { NativeSearch, type NativeSearchApi } from './nativeSearch';
 import './nativeText.css';
+import { groupDigits } from '../contract/numberText';
 
 export type { CommandTargetSink };
 
-/** Digits grouped by three; the web engine's number formatting has no locale data here. */
-export function grouped(n: number): string {
-  return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
-}
+/** Digits grouped by three. */
+export const grouped = groupDigits;
 
 export const bridgeSearchApi: NativeSearchApi = {
   start: (args) => invokeCommand('native_start_search', args),

@@ -1,5 +1,6 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
+import ts from 'typescript';
 import { describe, expect, it } from 'vitest';
 import { nativeCommandResults } from './nativeCommands';
 
@@ -22,4 +23,92 @@ describe('native command table', () => {
     expect(registered.length).toBeGreaterThan(0);
     expect(Object.keys(nativeCommandResults).sort()).toEqual(registered.sort());
   });
+
+  it('declares every argument of every engine command with its kind, as the engine does', () => {
+    const engine = engineTable();
+    expect(Object.keys(engine).length).toBeGreaterThan(10);
+    const page = pageArguments();
+    // Every difference at once: the page's rows of the engine's commands, beside the engine's.
+    expect(Object.fromEntries(Object.keys(engine).map((name) => [name, page[name]]))).toEqual(
+      engine,
+    );
+  });
 });
+
+type Arguments = Record<string, string>;
+
+/** An enum's choices in one order: the type checker keeps a union's members in an order of its own. */
+const sortedChoices = (kind: string) =>
+  kind.replace(
+    /^enum\((.*)\)$/u,
+    (_, choices: string) => `enum(${choices.split('|').sort().join('|')})`,
+  );
+
+/** The engine's table as engine_tests writes it: "name class", then "  key kind required|optional". */
+function engineTable(): Record<string, Arguments> {
+  const table: Record<string, Arguments> = {};
+  let current: Arguments | null = null;
+  const text = readFileSync(join(__dirname, 'engineCommands.txt'), 'utf8');
+  for (const line of text.split('\n')) {
+    if (line === '' || line.startsWith('#')) continue;
+    const argument = /^ {2}(\w+) (\S+) (required|optional)$/u.exec(line);
+    if (argument && current) {
+      current[argument[1]!] = `${sortedChoices(argument[2]!)} ${argument[3]}`;
+      continue;
+    }
+    const command = /^(\w+) (quick|process|job-wait)$/u.exec(line);
+    if (!command) throw new Error(`engineCommands.txt: not a line of the table: ${line}`);
+    current = table[command[1]!] = {};
+  }
+  return table;
+}
+
+/** The page's `NativeCommandArgs`, read with the type checker: the same words for each argument. */
+function pageArguments(): Record<string, Arguments> {
+  const file = join(__dirname, 'nativeCommands.ts');
+  const program = ts.createProgram([file], {
+    strict: true,
+    noEmit: true,
+    skipLibCheck: true,
+    target: ts.ScriptTarget.ES2022,
+    module: ts.ModuleKind.ESNext,
+    moduleResolution: ts.ModuleResolutionKind.Bundler,
+  });
+  const checker = program.getTypeChecker();
+  const declaration = program
+    .getSourceFile(file)!
+    .statements.find(
+      (s): s is ts.InterfaceDeclaration =>
+        ts.isInterfaceDeclaration(s) && s.name.text === 'NativeCommandArgs',
+    )!;
+  const kindOf = (type: ts.Type): string => {
+    const parts = (type.isUnion() ? type.types : [type]).filter(
+      (t) => !(t.flags & (ts.TypeFlags.Null | ts.TypeFlags.Undefined)),
+    );
+    if (parts.every((t) => t.isStringLiteral())) {
+      return sortedChoices(
+        `enum(${parts.map((t) => (t as ts.StringLiteralType).value).join('|')})`,
+      );
+    }
+    if (parts.every((t) => t.flags & ts.TypeFlags.BooleanLiteral)) return 'boolean';
+    if (parts.every((t) => t.flags & ts.TypeFlags.Object)) return 'object';
+    if (parts.length !== 1) return checker.typeToString(type);
+    const only = parts[0]!;
+    if (only.flags & ts.TypeFlags.String) return 'string';
+    if (only.flags & ts.TypeFlags.Number) return 'integer';
+    return checker.typeToString(only);
+  };
+  const commands: Record<string, Arguments> = {};
+  const all = checker.getTypeAtLocation(declaration.name);
+  for (const command of checker.getPropertiesOfType(all)) {
+    const args = checker.getTypeOfSymbolAtLocation(command, declaration);
+    commands[command.name] = Object.fromEntries(
+      checker.getPropertiesOfType(args).map((arg) => {
+        const optional = (arg.flags & ts.SymbolFlags.Optional) !== 0;
+        const kind = kindOf(checker.getTypeOfSymbolAtLocation(arg, declaration));
+        return [arg.name, `${kind} ${optional ? 'optional' : 'required'}`];
+      }),
+    );
+  }
+  return commands;
+}

@@ -1,7 +1,7 @@
 // Valid records to start each test from; a test changes only what it is about.
 import type { Artifact } from '../artifact';
 import type { Change } from '../change';
-import type { ComparisonJob, JobState } from '../job';
+import { queuedJob as queuedJobAt, type ComparisonJob, type JobState } from '../job';
 import type { DeterministicManifest, ResultManifest } from '../manifest';
 import type { ComparisonProfile, ProfileRef } from '../profile';
 import type { ComparisonInput, ComparisonSession, RuntimeComparisonStart } from '../session';
@@ -116,26 +116,7 @@ export function input(side: ComparisonInput['side']): ComparisonInput {
 }
 
 export function queuedJob(jobId = 'job-1'): ComparisonJob {
-  return {
-    schemaVersion: 1,
-    jobId,
-    phase: 'queued',
-    progress: {
-      percent: 0,
-      pipelineStage: null,
-      stage: 'queued',
-      completedUnits: null,
-      totalUnits: null,
-      message: null,
-      updatedAt: T0,
-    },
-    cancellation: { canCancel: true, requestedAt: null, acknowledgedAt: null, reason: null },
-    retry: { attempt: 1, maxAttempts: 3, canRetry: false, retryOfJobId: null, scheduledAt: null },
-    queuedAt: T0,
-    startedAt: null,
-    finishedAt: null,
-    error: null,
-  };
+  return queuedJobAt(jobId, T0);
 }
 
 export function runningJob(percent = 40): ComparisonJob {

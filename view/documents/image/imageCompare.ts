@@ -5,6 +5,7 @@
 import { checkImageFile } from './imageIntegrity';
 import { ANTI_ALIASING_YELLOW, countPixelDifferences, DIFF_RED } from './pixelDiff';
 import { decodePng, encodePng, type RgbaImage, type ZlibTransform } from './pngCodec';
+import { groupDigits } from '../../contract/numberText';
 
 export interface ImageSize {
   readonly width: number;
@@ -29,13 +30,11 @@ export const COLOR_THRESHOLD = 0.1;
 export const UNCHANGED_BLEND = 0.3;
 export const LOAD_FAILED_MESSAGE = '画像の読み込みに失敗しました';
 
-const grouped = (n: number) => n.toLocaleString('en-US');
-
 export const tooLargeMessage = (width: number, height: number) =>
-  `画像サイズが大きすぎます (${grouped(width)}×${grouped(height)}px)。 64,000,000 ピクセル以下の画像で比較してください。`;
+  `画像サイズが大きすぎます (${groupDigits(width)}×${groupDigits(height)}px)。 64,000,000 ピクセル以下の画像で比較してください。`;
 
 export const compareFailedMessage = (width: number, height: number) =>
-  `画像の比較に失敗しました (${grouped(width)}×${grouped(height)}px)。 ブラウザのキャンバス上限を超えている可能性があります。より小さい画像で比較してください。`;
+  `画像の比較に失敗しました (${groupDigits(width)}×${groupDigits(height)}px)。 ブラウザのキャンバス上限を超えている可能性があります。より小さい画像で比較してください。`;
 
 /** A failure whose message is shown to the user as it stands. */
 export class ImageCompareError extends Error {

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { TabJobOwner } from '../../contract/tabJobOwner';
 import { createChannelWorker, until } from '../../contract/testing/channelWorker';
 import { compareImages, LOAD_FAILED_MESSAGE } from './imageCompare';
-import { imageDiffEngine, MALFORMED_RESULT, readImageComparison } from './imageDiffEngine';
+import { imageDiffEngineParts, MALFORMED_RESULT, readImageComparison } from './imageDiffEngine';
 import { imageDiffJob, workerImageCodecs } from './imageDiffJob';
 import { encodePng, nativeDeflate } from './pngCodec';
 
@@ -13,7 +13,10 @@ async function pngUrl(width: number, height: number, paint: (i: number) => numbe
   return `data:image/png;base64,${Buffer.from(png).toString('base64')}`;
 }
 
-const engine = { ...imageDiffEngine, createWorker: () => createChannelWorker(imageDiffJob).worker };
+const engine = {
+  ...imageDiffEngineParts,
+  createWorker: () => createChannelWorker(imageDiffJob).worker,
+};
 
 describe('the image-diff engine', () => {
   it('gives in the worker what the comparison gives in place, and drops a superseded pair', async () => {

@@ -2,7 +2,7 @@
 // its answer is checked before it is shown. A newer pair supersedes the running job, so a result
 // for images no longer shown never reaches the screen.
 
-import type { TabJobEngine } from '../../contract';
+import type { TabJobEngineParts } from '../../contract';
 import type { ImageComparison, ImageSize } from './imageCompare';
 import type { ImageDiffPayload } from './imageDiffJob';
 
@@ -35,10 +35,9 @@ export function readImageComparison(value: unknown): ImageComparison {
   return value as ImageComparison;
 }
 
-export const imageDiffEngine: TabJobEngine<ImageDiffPayload, ImageComparison | null> = {
+/** The engine but its worker, which `view/workers` hands to it. */
+export const imageDiffEngineParts: TabJobEngineParts<ImageDiffPayload, ImageComparison | null> = {
   kind: IMAGE_DIFF_KIND,
-  createWorker: () =>
-    new Worker(new URL('../../workers/imageDiffWorker.ts', import.meta.url), { type: 'module' }),
   timeoutMs: IMAGE_DIFF_TIMEOUT_MS,
   empty: null,
   sameRequest: (a, b) => a.leftUrl === b.leftUrl && a.rightUrl === b.rightUrl,

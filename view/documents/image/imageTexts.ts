@@ -2,11 +2,11 @@
 
 import type { OutlineEntry } from '../../contract/resultsSlots';
 import type { ImageComparison, ImageSize } from './imageCompare';
+import { groupDigits } from '../../contract/numberText';
 
 /** Below this share of pixels the line reads as identical; the count itself is still kept. */
 export const SAME_BELOW_PERCENT = 0.01;
 
-const grouped = (n: number) => n.toLocaleString('en-US');
 const sizeText = (s: ImageSize) => `${s.width}×${s.height}`;
 
 export function statisticsLine(result: ImageComparison): string {
@@ -16,7 +16,7 @@ export function statisticsLine(result: ImageComparison): string {
   const share =
     result.percentDifference < SAME_BELOW_PERCENT
       ? '完全一致'
-      : `${result.percentDifference.toFixed(2)}% 差分 (${grouped(result.mismatchedPixels)} px)`;
+      : `${result.percentDifference.toFixed(2)}% 差分 (${groupDigits(result.mismatchedPixels)} px)`;
   return `${size} • ${share}`;
 }
 

@@ -28,7 +28,7 @@ import {
   mismatchNotice,
   NO_WEB_AUDIO,
   PLAY,
-  PLAY_FAILED,
+  playFailureText,
   spectralLine,
   STOP,
   trackLine,
@@ -200,7 +200,7 @@ export default function AudioComparisonView({
       return;
     }
     setPlayError(null);
-    pair.play().catch(() => setPlayError(PLAY_FAILED));
+    pair.play().catch((error: unknown) => setPlayError(playFailureText(error)));
   };
 
   const notice = comparison

@@ -14,7 +14,7 @@ import {
   frameLines,
   formatTime,
   PLAY,
-  PLAY_FAILED,
+  playFailureText,
   STOP,
   videoLoadFailed,
 } from './mediaTexts';
@@ -85,7 +85,7 @@ export default function VideoComparisonView({
       return;
     }
     setPlayError(null);
-    pair.play().catch(() => setPlayError(PLAY_FAILED));
+    pair.play().catch((error: unknown) => setPlayError(playFailureText(error)));
   };
 
   const compareFrame = async () => {

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { acquireAudioContext, audioContextUsers } from './audioContext';
 import {
   analyseTrack,
@@ -16,9 +16,13 @@ import {
   formatTime,
   mismatchNotice,
   NO_WEB_AUDIO,
+  PLAY_FAILED,
+  PLAY_INTERRUPTED,
+  PLAY_NOT_ALLOWED,
+  playFailureText,
   trackLine,
 } from './mediaTexts';
-import { knownDuration, SyncedPair } from './syncedPlayback';
+import { knownDuration, LOAD_RETRIES, SyncedPair } from './syncedPlayback';
 
 const RATE = 8000;
 /** A decoded track from its channels' samples. */
@@ -249,7 +253,8 @@ describe('the facts of a pair of media elements', () => {
       });
     }
     pause() {}
-    load(duration: number) {
+    load() {}
+    loaded(duration: number) {
       this.readyState = 4;
       this.duration = duration;
     }
@@ -261,17 +266,18 @@ describe('the facts of a pair of media elements', () => {
     const left = new FakeMedia();
     const right = new FakeMedia();
     // Loaded before the view was committed: its events went unheard.
-    left.load(3.008);
+    left.loaded(3.008);
     pair.attachLeft(asElement(left));
     pair.attachRight(asElement(right));
     expect(pair.getSnapshot().durations).toEqual({ left: 3.008, right: 0 });
     // Nothing asked of an element that has not read its metadata yet.
     expect(right.seekableAsked).toBe(0);
-    right.load(4);
+    right.loaded(4);
     right.dispatchEvent(new Event('loadedmetadata'));
     expect(pair.getSnapshot().durations).toEqual({ left: 3.008, right: 4 });
+    // A failed load is tried again before it counts; the fake fails each time.
     right.error = { code: 4 };
-    right.dispatchEvent(new Event('error'));
+    for (let tries = 0; tries <= LOAD_RETRIES; tries++) right.dispatchEvent(new Event('error'));
     expect(pair.getSnapshot().failed).toEqual({ left: false, right: true });
     pair.dispose();
     expect(pair.getSnapshot().durations).toEqual({ left: 0, right: 0 });
@@ -279,10 +285,106 @@ describe('the facts of a pair of media elements', () => {
 
   it('takes the seekable end of an element whose duration is unbounded', () => {
     const element = new FakeMedia();
-    element.load(Infinity);
+    element.loaded(Infinity);
     expect(knownDuration(asElement(element))).toBe(0);
     const ranges = { length: 1, end: () => 7.5 };
     Object.defineProperty(element, 'seekable', { get: () => ranges });
     expect(knownDuration(asElement(element))).toBe(7.5);
+  });
+});
+
+describe('seeking and starting a pair of media elements', () => {
+  /** An element that takes a time only once it has its metadata, and counts its loads. */
+  class LoadingMedia extends EventTarget {
+    readyState = 0;
+    duration = NaN;
+    error: { code: number } | null = null;
+    currentTime = 0;
+    seeks: number[] = [];
+    loads = 0;
+    paused = true;
+    constructor() {
+      super();
+      let time = 0;
+      Object.defineProperty(this, 'currentTime', {
+        get: () => time,
+        set: (value: number) => {
+          this.seeks.push(value);
+          time = value;
+        },
+      });
+    }
+    metadata(duration: number) {
+      this.readyState = 1;
+      this.duration = duration;
+      this.dispatchEvent(new Event('loadedmetadata'));
+    }
+    load() {
+      this.loads++;
+      this.error = null;
+      this.readyState = 0;
+    }
+    play() {
+      this.paused = false;
+      return Promise.resolve();
+    }
+    pause() {
+      this.paused = true;
+    }
+  }
+  const asElement = (fake: LoadingMedia) => fake as unknown as HTMLMediaElement;
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('asks no time of an element before its metadata, and gives it the time once it has it', () => {
+    const pair = new SyncedPair(false);
+    const left = new LoadingMedia();
+    const right = new LoadingMedia();
+    left.metadata(8);
+    pair.attachLeft(asElement(left));
+    pair.attachRight(asElement(right));
+    pair.seek(4);
+    expect([left.seeks, right.seeks]).toEqual([[4], []]);
+    right.metadata(3);
+    // At most its own end.
+    expect(right.seeks).toEqual([3]);
+    pair.seek(1);
+    expect([left.seeks, right.seeks]).toEqual([
+      [4, 1],
+      [3, 1],
+    ]);
+    pair.dispose();
+  });
+
+  it('loads a failed element again, by itself and when playback is asked, from the time the pair is at', async () => {
+    const pair = new SyncedPair(true);
+    const left = new LoadingMedia();
+    const right = new LoadingMedia();
+    left.metadata(8);
+    pair.attachLeft(asElement(left));
+    pair.attachRight(asElement(right));
+    pair.seek(2);
+    for (let tries = 0; tries <= LOAD_RETRIES; tries++) {
+      right.error = { code: 4 };
+      right.dispatchEvent(new Event('error'));
+    }
+    expect(right.loads).toBe(LOAD_RETRIES);
+    expect(pair.getSnapshot().failed.right).toBe(true);
+    // The playhead's frames.
+    vi.stubGlobal('requestAnimationFrame', () => 1);
+    vi.stubGlobal('cancelAnimationFrame', () => undefined);
+    await pair.play();
+    expect([left.loads, right.loads]).toEqual([0, LOAD_RETRIES + 1]);
+    expect(pair.getSnapshot().playing).toBe(true);
+    right.metadata(8);
+    expect(right.seeks).toEqual([2]);
+    pair.dispose();
+  });
+
+  it.each([
+    ['NotAllowedError', PLAY_NOT_ALLOWED],
+    ['AbortError', PLAY_INTERRUPTED],
+    ['NotSupportedError', PLAY_FAILED],
+  ])('says a start refused with %s as such', (name, text) => {
+    expect(playFailureText(new DOMException('refused', name))).toBe(text);
   });
 });

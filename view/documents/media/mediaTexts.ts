@@ -10,6 +10,22 @@ export const NO_WEB_AUDIO = 'このブラウザは Web Audio API をサポート
 export const PLAY = '同期再生';
 export const STOP = '停止';
 export const PLAY_FAILED = '再生に失敗しました（コーデック非対応の可能性）';
+export const PLAY_NOT_ALLOWED =
+  '再生が許可されませんでした。もう一度「同期再生」を押してください。';
+export const PLAY_INTERRUPTED =
+  '読み込みの途中で再生が中断されました。もう一度「同期再生」を押してください。';
+
+/**
+ * What a refused start of playback says, by the reason the element gave: only an element that
+ * found no source it can play points at the codec; a load cut short or a start the engine did
+ * not allow is said as such.
+ */
+export function playFailureText(error: unknown): string {
+  const name = error instanceof Error || error instanceof DOMException ? error.name : '';
+  if (name === 'NotAllowedError') return PLAY_NOT_ALLOWED;
+  if (name === 'AbortError') return PLAY_INTERRUPTED;
+  return PLAY_FAILED;
+}
 export const FRAME_COMPARE = 'フレーム比較';
 export const FRAME_COMPARE_TOOLTIP = '現在のフレームでピクセル比較';
 export const FRAME_COMPARING = '比較中…';

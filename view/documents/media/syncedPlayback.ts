@@ -29,6 +29,14 @@ export interface ClockState {
 const HAVE_METADATA = 1;
 
 /**
+ * How many times an element whose load failed loads its file again by itself. The engine's
+ * player loses a load of a file it plays well at other times now and then when the machine is
+ * busy (its reader of the page's blob gives up on a range it asked for); a file it truly cannot
+ * play fails each time and is told as failed after these.
+ */
+export const LOAD_RETRIES = 2;
+
+/**
  * The element's length once it has read its file's metadata. A recording whose header gives no
  * length (a live recording) gets its length from its frames (`fileSec`, read by the view): the
  * engine's player then only guesses one from what it has read so far, or says it is unbounded.
@@ -71,6 +79,9 @@ export class SyncedPair {
   };
   private readonly listeners = new Set<() => void>();
   private frame = 0;
+  /** A time asked of an element before it read its metadata, set once it has. */
+  private readonly pendingTime: Record<Side, number | null> = { left: null, right: null };
+  private readonly reloads: Record<Side, number> = { left: 0, right: 0 };
 
   /** `followLeft`: the right element starts from, and keeps to, the left one's time. */
   constructor(private readonly followLeft: boolean) {}
@@ -93,7 +104,15 @@ export class SyncedPair {
   async play(): Promise<void> {
     const { left, right } = this.elements;
     if (!left || !right) throw new Error('media elements are missing');
-    if (this.followLeft) right.currentTime = left.currentTime;
+    // An element whose load failed starts another on the next press: a failure the engine's
+    // player had on the way (a device, a stream it lost) need not be the last word.
+    for (const side of ['left', 'right'] as const) {
+      const element = this.elements[side]!;
+      if (element.error === null) continue;
+      this.pendingTime[side] ??= this.state.current;
+      element.load();
+    }
+    if (this.followLeft) this.setTime('right', this.pendingTime.left ?? left.currentTime);
     try {
       await Promise.all([left.play(), right.play()]);
     } catch (error) {
@@ -113,14 +132,28 @@ export class SyncedPair {
 
   /** Both elements to the same time, each at most its own end. */
   seek(seconds: number): void {
-    for (const side of ['left', 'right'] as const) {
-      const element = this.elements[side];
-      if (!element) continue;
-      const known = knownDuration(element, this.fileSec[side]);
-      const end = known > 0 ? known : seconds;
-      element.currentTime = Math.max(0, Math.min(seconds, end));
-    }
+    this.setTime('left', seconds);
+    this.setTime('right', seconds);
     this.set({ ...this.state, current: seconds });
+  }
+
+  /**
+   * One element to a time, at most its end. Before the element has read its metadata the time
+   * waits for it: the engine's player takes a seek asked that early to a byte offset of a
+   * stream it has not typed yet, reads from the middle of the file and fails the whole load
+   * ("could not determine type of stream"), so the element never plays.
+   */
+  private setTime(side: Side, seconds: number): void {
+    const element = this.elements[side];
+    if (!element) return;
+    if (element.readyState < HAVE_METADATA) {
+      this.pendingTime[side] = seconds;
+      return;
+    }
+    this.pendingTime[side] = null;
+    const known = knownDuration(element, this.fileSec[side]);
+    const end = known > 0 ? known : seconds;
+    element.currentTime = Math.max(0, Math.min(seconds, end));
   }
 
   /** The length the file itself gives, for an element that cannot tell its own. */
@@ -139,6 +172,8 @@ export class SyncedPair {
     if (this.elements[side] === element) return;
     this.detach[side]?.();
     this.detach[side] = null;
+    this.pendingTime[side] = null;
+    this.reloads[side] = 0;
     this.elements[side] = element;
     if (!element) {
       this.readFacts(side, null);
@@ -165,7 +200,17 @@ export class SyncedPair {
       }
       this.tick();
     };
-    const onFacts = () => this.readFacts(side, element);
+    const onFacts = (event?: Event) => {
+      if (event?.type === 'error' && element.error !== null && this.reloads[side] < LOAD_RETRIES) {
+        this.reloads[side] += 1;
+        this.pendingTime[side] ??= this.state.current;
+        element.load();
+        return;
+      }
+      const pending = this.pendingTime[side];
+      if (pending !== null && element.readyState >= HAVE_METADATA) this.setTime(side, pending);
+      this.readFacts(side, element);
+    };
     element.addEventListener('timeupdate', onTime);
     element.addEventListener('ended', onEnded);
     for (const type of FACT_EVENTS) element.addEventListener(type, onFacts);
@@ -175,7 +220,7 @@ export class SyncedPair {
       for (const type of FACT_EVENTS) element.removeEventListener(type, onFacts);
     };
     // What the element learnt before it was attached.
-    this.readFacts(side, element);
+    onFacts();
   }
 
   private readFacts(side: Side, element: HTMLMediaElement | null): void {

@@ -135,15 +135,22 @@ describe('the spreadsheet comparison view', () => {
 });
 
 describe('reading a workbook file', () => {
+  const noWorker = () => {
+    throw new Error('the stand-in dispatcher makes no worker');
+  };
+
   it('refuses a file over 5 MiB before reading it', async () => {
     const big = new Blob([new Uint8Array(5 * 1024 * 1024 + 1)]);
-    await expect(readWorkbook(big)).rejects.toThrow(WORKBOOK_TOO_LARGE_MESSAGE);
+    await expect(readWorkbook(big, { createWorker: noWorker })).rejects.toThrow(
+      WORKBOOK_TOO_LARGE_MESSAGE,
+    );
   });
 
   it('moves the bytes to the worker and words a time-out for the user', async () => {
     let sent: { transfer?: Transferable[]; timeoutMs?: number | null } = {};
     await expect(
       readWorkbook(new Blob([new Uint8Array([0x50, 0x4b])]), {
+        createWorker: noWorker,
         dispatch: (options) => {
           sent = options;
           return {

@@ -5,9 +5,10 @@
 
 import { ChevronDown, ChevronUp } from 'lucide-react';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { describeWorkerFailure, type RetryView } from '../../contract/failureDisplay';
+import type { RetryView } from '../../contract/failureDisplay';
 import type { JobError } from '../../contract/job';
-import { cellName } from './cellNames';
+import { WorkerFailureDisplay } from '../WorkerFailureDisplay';
+import { cellName, formatCount } from './cellNames';
 import { SheetGrid, type CellPosition } from './SheetGrid';
 import type { SheetDiff, WorkbookDiff } from './workbookDiffTypes';
 import {
@@ -76,36 +77,6 @@ export interface SpreadsheetViewProps {
   readonly alignRows: boolean;
   readonly onAlignRowsChange: (align: boolean) => void;
   readonly results?: SpreadsheetResultsPublisher;
-}
-
-function FailurePanel({
-  error,
-  retry,
-  onRetry,
-}: {
-  error: JobError;
-  retry: RetryView;
-  onRetry(): void;
-}) {
-  const model = describeWorkerFailure(error, retry);
-  return (
-    <section className="worker-failure" role="alert">
-      <h2 className="worker-failure__title">Excel データの解析に失敗しました</h2>
-      <p className="worker-failure__message">{model.message}</p>
-      <p className="worker-failure__meta">
-        {model.stageLine} · {model.retryStateLabel} · <code>{model.code}</code>
-      </p>
-      <p className="worker-failure__attempt">{model.attemptLine}</p>
-      <button
-        type="button"
-        className="worker-failure__retry"
-        disabled={!model.retryEnabled}
-        onClick={onRetry}
-      >
-        {model.retryButtonLabel}
-      </button>
-    </section>
-  );
 }
 
 /** Changed cells of a sheet that can be stepped to, in reading order. */
@@ -292,7 +263,7 @@ function WorkbookComparison({
           <span className="spreadsheet-counter" aria-live="polite">
             {stops.length === 0
               ? '変更セルなし'
-              : `${stopIndex >= 0 ? stopIndex + 1 : '–'} / ${stops.length.toLocaleString('en-US')}`}
+              : `${stopIndex >= 0 ? stopIndex + 1 : '–'} / ${formatCount(stops.length)}`}
           </span>
           {selectedCell && selected && (
             <span className="spreadsheet-detail" aria-label="選択したセル">
@@ -354,10 +325,11 @@ export function SpreadsheetView(props: SpreadsheetViewProps) {
   }
   if (job.phase === 'failed' || job.result === null) {
     return (
-      <FailurePanel
+      <WorkerFailureDisplay
         error={job.error ?? contentInvalidError()}
         retry={job.retry}
         onRetry={job.onRetry}
+        title="Excel データの解析に失敗しました"
       />
     );
   }

@@ -1,6 +1,8 @@
 // Cell names as a spreadsheet shows them: columns in bijective base 26
 // (0 → A, 25 → Z, 26 → AA, 701 → ZZ, 702 → AAA), rows numbered from 1.
 
+import { groupDigits } from '../../contract/numberText';
+
 export function columnName(index: number): string {
   let name = '';
   for (let n = index + 1; n > 0; n = Math.floor((n - 1) / 26)) {
@@ -14,6 +16,4 @@ export function cellName(row: number, column: number): string {
 }
 
 /** Numbers as the messages write them: with thousands separators. */
-export function formatCount(n: number): string {
-  return n.toLocaleString('en-US');
-}
+export const formatCount = groupDigits;

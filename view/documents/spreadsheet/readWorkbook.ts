@@ -20,13 +20,11 @@ export const RESULT_NOT_TEXT_MESSAGE = 'XLSX解析結果が文字列ではあり
 
 export interface ReadWorkbookOptions {
   readonly signal?: AbortSignal;
-  readonly createWorker?: () => WorkerLike;
+  /** The reader's worker, made in `view/workers`. */
+  readonly createWorker: () => WorkerLike;
   /** The dispatcher; tests stand in for it. */
   readonly dispatch?: (options: WorkerJobOptions<string>) => WorkerJobHandle<string>;
 }
-
-const createReaderWorker = () =>
-  new Worker(new URL('../../workers/xlsxParseWorker.ts', import.meta.url), { type: 'module' });
 
 function readResult(value: unknown): string {
   if (typeof value !== 'string') throw new TypeError(RESULT_NOT_TEXT_MESSAGE);
@@ -34,7 +32,7 @@ function readResult(value: unknown): string {
 }
 
 /** The workbook document of a workbook file; rejects with the message the user reads. */
-export async function readWorkbook(file: Blob, options: ReadWorkbookOptions = {}): Promise<string> {
+export async function readWorkbook(file: Blob, options: ReadWorkbookOptions): Promise<string> {
   if (file.size > MAX_WORKBOOK_BYTES) throw new Error(WORKBOOK_TOO_LARGE_MESSAGE);
   let buffer: ArrayBuffer;
   try {
@@ -47,7 +45,7 @@ export async function readWorkbook(file: Blob, options: ReadWorkbookOptions = {}
   signal?.throwIfAborted();
   const handle = (options.dispatch ?? dispatchWorkerJob)({
     kind: 'xlsx-parse',
-    createWorker: options.createWorker ?? createReaderWorker,
+    createWorker: options.createWorker,
     payload: { buffer },
     transfer: [buffer],
     timeoutMs: XLSX_PARSE_TIMEOUT_MS,

@@ -1,7 +1,7 @@
 // The spreadsheet comparison as a per-tab engine: what a tab asks of the
 // `excel-diff` worker and how its answer is checked before it is shown.
 
-import type { TabJobEngine } from '../../contract';
+import type { TabJobEngineParts } from '../../contract';
 import type { WorkbookDiffPayload } from './workbookDiffJob';
 import type { PackedSheetDiff, PackedWorkbookDiff } from './workbookDiffPacking';
 
@@ -64,10 +64,12 @@ export function readWorkbookDiffResult(value: unknown): PackedWorkbookDiff | nul
   return value as PackedWorkbookDiff;
 }
 
-export const workbookDiffEngine: TabJobEngine<WorkbookDiffRequest, PackedWorkbookDiff | null> = {
+/** The engine but its worker, which `view/workers` hands to it. */
+export const workbookDiffEngineParts: TabJobEngineParts<
+  WorkbookDiffRequest,
+  PackedWorkbookDiff | null
+> = {
   kind: 'excel-diff',
-  createWorker: () =>
-    new Worker(new URL('../../workers/excelDiffWorker.ts', import.meta.url), { type: 'module' }),
   timeoutMs: EXCEL_DIFF_TIMEOUT_MS,
   empty: null,
   sameRequest: (a, b) =>

@@ -1,5 +1,5 @@
 import { z } from 'zod';
-import type { TabJobEngine, WorkerFailureDefaults, WorkerJobDefinition } from '../../contract';
+import type { TabJobEngineParts, WorkerFailureDefaults, WorkerJobDefinition } from '../../contract';
 import { threeWayMerge, type MergeResult } from './threeWayMerge';
 
 // The three-way merge as a per-tab engine. Small merges are computed at once
@@ -77,12 +77,9 @@ const EMPTY_MERGE: MergeResult = {
   baseEol: 'none',
 };
 
-export const threeWayMergeEngine: TabJobEngine<ThreeWayMergeRequest, MergeResult> = {
+/** The engine but its worker, which `view/workers` hands to it. */
+export const threeWayMergeEngineParts: TabJobEngineParts<ThreeWayMergeRequest, MergeResult> = {
   kind: 'three-way-merge',
-  createWorker: () =>
-    new Worker(new URL('../../workers/threeWayMergeWorker.ts', import.meta.url), {
-      type: 'module',
-    }),
   timeoutMs: MERGE_TIMEOUT_MS,
   empty: EMPTY_MERGE,
   sameRequest: (a, b) =>

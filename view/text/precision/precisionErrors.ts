@@ -1,7 +1,7 @@
 // Failures of the text precision engine. Each carries the code, category and
 // retry flag that the worker's error record and the failure display use.
 
-import { EngineError } from '../../contract/engineError';
+import { EngineError, ResourceLimitError } from '../../contract/engineError';
 
 export type MatcherLimit =
   | 'wordTokenComparisons'
@@ -25,34 +25,22 @@ export type MatcherLimit =
   | 'smartSimilarityPreparationWork'
   | 'smartLineOperations';
 
-export class TextMatcherResourceLimitError extends EngineError {
+export class TextMatcherResourceLimitError extends ResourceLimitError<MatcherLimit> {
   readonly code = 'TEXT_MATCHER_RESOURCE_LIMIT';
-  readonly category = 'resourceLimit';
-  readonly retryable = false;
 
-  constructor(
-    readonly limit: MatcherLimit,
-    readonly actual: number,
-    readonly maximum: number,
-  ) {
-    super(`text matcher ${limit} limit exceeded: ${actual} > ${maximum}`);
+  constructor(limit: MatcherLimit, actual: number, maximum: number) {
+    super('text matcher', limit, actual, maximum);
     this.name = 'TextMatcherResourceLimitError';
   }
 }
 
 export type TokenizationLimit = 'inputCodeUnits' | 'lexicalTokens' | 'graphemeTokens';
 
-export class TextTokenizationLimitError extends EngineError {
+export class TextTokenizationLimitError extends ResourceLimitError<TokenizationLimit> {
   readonly code = 'TEXT_TOKENIZATION_LIMIT_EXCEEDED';
-  readonly category = 'resourceLimit';
-  readonly retryable = false;
 
-  constructor(
-    readonly limit: TokenizationLimit,
-    readonly actual: number,
-    readonly maximum: number,
-  ) {
-    super(`text tokenization ${limit} limit exceeded: ${actual} > ${maximum}`);
+  constructor(limit: TokenizationLimit, actual: number, maximum: number) {
+    super('text tokenization', limit, actual, maximum);
     this.name = 'TextTokenizationLimitError';
   }
 }

@@ -9,6 +9,7 @@ import type { Side } from './diffSides';
 import type { FoldBlock } from './foldBlocks';
 import type { Hunk } from './hunks';
 import type { UnifiedRow } from './unifiedRows';
+import { groupDigits } from '../../contract/numberText';
 
 export type DisplayItem =
   | { readonly kind: 'row'; readonly rowIndex: number; readonly unified: UnifiedRow | null }
@@ -17,7 +18,7 @@ export type DisplayItem =
 
 /** The text of a gap item. */
 export function gapRowText(skipped: number): string {
-  return `⋯ ${skipped.toLocaleString('ja-JP')} 行の変更なし`;
+  return `⋯ ${groupDigits(skipped)} 行の変更なし`;
 }
 
 export interface DisplayLayout {

@@ -1,7 +1,7 @@
 // Failures of the text projection. They stop a profile run before any
 // comparison; the codes travel to the worker's error record.
 
-import { EngineError } from '../../contract/engineError';
+import { EngineError, ResourceLimitError } from '../../contract/engineError';
 
 export type ProjectionLimit =
   | 'inputCodeUnits'
@@ -10,17 +10,11 @@ export type ProjectionLimit =
   | 'patternMatches'
   | 'segments';
 
-export class TextProjectionLimitError extends EngineError {
+export class TextProjectionLimitError extends ResourceLimitError<ProjectionLimit> {
   readonly code = 'TEXT_PROJECTION_LIMIT';
-  readonly category = 'resourceLimit';
-  readonly retryable = false;
 
-  constructor(
-    readonly limit: ProjectionLimit,
-    readonly actual: number,
-    readonly maximum: number,
-  ) {
-    super(`text projection ${limit} limit exceeded: ${actual} > ${maximum}`);
+  constructor(limit: ProjectionLimit, actual: number, maximum: number) {
+    super('text projection', limit, actual, maximum);
     this.name = 'TextProjectionLimitError';
   }
 }

@@ -1,4 +1,4 @@
-import type { ComparisonProfile, TabJobEngine } from '../../contract';
+import type { ComparisonProfile, TabJobEngineParts } from '../../contract';
 import { textDiffResultSchema } from '../textDiffSchema';
 import { EMPTY_TEXT_DIFF_RESULT, type TextDiffResult } from '../textDiffTypes';
 import { runTextDiffWithinBudget } from './textDiffBudget';
@@ -84,10 +84,9 @@ export function readTextDiffResult(value: unknown): TextDiffResult {
   return parsed.data;
 }
 
-export const textDiffEngine: TabJobEngine<TextDiffRequest, TextDiffResult> = {
+/** The engine but its worker, which `view/workers` hands to it. */
+export const textDiffEngineParts: TabJobEngineParts<TextDiffRequest, TextDiffResult> = {
   kind: 'text-diff',
-  createWorker: () =>
-    new Worker(new URL('../../workers/textDiffWorker.ts', import.meta.url), { type: 'module' }),
   timeoutMs: TEXT_DIFF_TIMEOUT_MS,
   empty: EMPTY_TEXT_DIFF_RESULT,
   sameRequest: sameTextDiffRequest,

@@ -10,7 +10,13 @@ import { builtInProfile, BUILT_IN_WORD_ID } from '../profiles/builtInProfiles';
 import { EMPTY_TEXT_DIFF_RESULT } from '../textDiffTypes';
 import { textDiffJob } from './textDiffJob';
 import { TabJobOwner, type DispatchJob } from '../../contract/tabJobOwner';
-import { readTextDiffResult, textDiffEngine } from './textDiffEngine';
+import { withWorker } from '../../contract/tabJobOwner';
+import { readTextDiffResult, textDiffEngineParts } from './textDiffEngine';
+
+// The jobs here go through a stand-in dispatcher, which makes no worker.
+const textDiffEngine = withWorker(textDiffEngineParts, () => {
+  throw new Error('no worker in these tests');
+});
 
 function run(payload: unknown) {
   const progress: WorkerProgress[] = [];

@@ -1,6 +1,7 @@
 // What the header's network monitor says about the window's log.
 
 import { PURPOSE_LABEL, type NetworkLogEntry } from './networkLog';
+import { formatBytes } from '../../contract/numberText';
 
 export function monitorLabel(entries: readonly NetworkLogEntry[]): string {
   const external = entries.filter((e) => e.scope === 'external').length;
@@ -11,10 +12,7 @@ export function monitorLabel(entries: readonly NetworkLogEntry[]): string {
 }
 
 export function sizeText(bytes: number | null): string {
-  if (bytes === null) return '';
-  if (bytes < 1024) return `${bytes} B`;
-  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`;
-  return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
+  return bytes === null ? '' : formatBytes(bytes);
 }
 
 const two = (n: number) => String(n).padStart(2, '0');

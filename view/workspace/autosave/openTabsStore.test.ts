@@ -44,7 +44,7 @@ describe('the open tabs store', () => {
           sourceFile: sjis,
         },
       }),
-      text('c', 'd', { foldUnchanged: true, foldContext: 5, unifiedView: true, changesOnly: true }),
+      text('c', 'd', { foldUnchanged: true, foldContext: 5, unified: true, changesOnly: true }),
       text('e', 'f'),
     ];
     const owner = ownerWith(tabs, 1);
@@ -58,9 +58,11 @@ describe('the open tabs store', () => {
     expect(back[1]).toMatchObject({
       foldUnchanged: true,
       foldContext: 5,
-      unifiedView: true,
+      unified: true,
       changesOnly: true,
     });
+    // Stored under the name every version has written.
+    expect(record.tabs[1]).toMatchObject({ unifiedView: true });
   });
 
   it('names the tabs it cannot keep, and keeps the one before an active tab that is not kept', () => {

@@ -16,6 +16,11 @@ import {
   type InputFile,
   type NativeRestore,
 } from '../model/comparisonWorkspace';
+import {
+  comparisonSettingsSchema,
+  storedSettings,
+  storedSettingsFields,
+} from '../model/comparisonSettings';
 import { isUnsaved } from '../model/sideEdits';
 import { tabLabel } from '../model/tabLabels';
 import type { SessionTabsState } from '../model/sessionTabs';
@@ -87,17 +92,9 @@ const tabSchema = z.object({
   pdfRight: blob.nullable(),
   mainTab: z.enum(MAIN_TABS as [string, ...string[]]),
   appliedProfile: z.custom<AppliedProfile>((v) => parseComparisonProfile(v).ok).nullable(),
-  showInlineDiff: z.boolean(),
-  ignoreWhitespace: z.boolean(),
+  ...storedSettingsFields,
   // Absent in records written before moved blocks were looked for.
   detectMoves: z.boolean().nullable().optional(),
-  showWhitespace: z.boolean(),
-  structuredDiff: z.boolean(),
-  unifiedView: z.boolean(),
-  changesOnly: z.boolean(),
-  foldUnchanged: z.boolean(),
-  foldContext: z.number().int().min(0).max(100),
-  alignSpreadsheetRows: z.boolean(),
   // Absent in records written before folders were kept.
   folderPaths: z
     .object({
@@ -209,17 +206,8 @@ function storedTab(w: ComparisonWorkspace): StoredTab {
     pdfRight: w.pdfSources.right,
     mainTab: w.mainTab,
     appliedProfile: w.appliedProfile,
-    showInlineDiff: w.showInlineDiff,
-    ignoreWhitespace: w.ignoreWhitespace,
+    ...storedSettings(w),
     detectMoves: w.detectMoves,
-    showWhitespace: w.showWhitespace,
-    // A folder's own listing is not kept, so its pairs come back as plain comparisons.
-    structuredDiff: w.structuredDiff,
-    unifiedView: w.unifiedView,
-    changesOnly: w.changesOnly,
-    foldUnchanged: w.foldUnchanged,
-    foldContext: w.foldContext,
-    alignSpreadsheetRows: w.alignSpreadsheetRows,
     folderPaths: w.folderPaths,
     pendingRecovery: w.pendingRecovery && {
       recentComparisonId: w.pendingRecovery.recentComparisonId,
@@ -283,16 +271,8 @@ export function workspaceFromStoredTab(t: StoredTab): ComparisonWorkspace {
     },
     mainTab: t.mainTab as ComparisonWorkspace['mainTab'],
     appliedProfile: t.appliedProfile,
-    showInlineDiff: t.showInlineDiff,
-    ignoreWhitespace: t.ignoreWhitespace,
+    ...comparisonSettingsSchema.parse(t),
     detectMoves: t.detectMoves ?? null,
-    showWhitespace: t.showWhitespace,
-    structuredDiff: t.structuredDiff,
-    unifiedView: t.unifiedView,
-    changesOnly: t.changesOnly,
-    foldUnchanged: t.foldUnchanged,
-    foldContext: t.foldContext,
-    alignSpreadsheetRows: t.alignSpreadsheetRows,
     folderEverOpened: t.mainTab === 'folder',
     folderPaths: t.folderPaths ?? null,
     pendingRecovery: t.pendingRecovery,

@@ -83,7 +83,7 @@ describe('reading the slot', () => {
       leftFile: { content: 'a', filename: 'l.txt' },
       mainTab: 'folder',
       folderEverOpened: true,
-      unifiedView: true,
+      unified: true,
       structuredDiff: false,
     });
   });

@@ -11,12 +11,18 @@ import {
   type ComparisonWorkspace,
   type InputFile,
 } from '../model/comparisonWorkspace';
+import {
+  comparisonSettingsSchema,
+  coreStoredSettings,
+  storedSettingsFields,
+  type StoredSettings,
+} from '../model/comparisonSettings';
 
 export const SESSION_SLOT_KEY = 'kelvorin.session.v1';
 export const MAX_SNAPSHOT_CONTENT = 4_000_000;
 export const MAX_SNAPSHOT_TEXT = 4_000_000;
-const MAX_FILENAME = 4096;
-const MAX_SAVED_AT = 8.64e15;
+export const MAX_FILENAME = 4096;
+export const MAX_SAVED_AT = 8.64e15;
 
 const profileSchema = z.custom<AppliedProfile>((value) => parseComparisonProfile(value).ok);
 
@@ -29,11 +35,7 @@ const knownFields = {
   rightFilename: z.string().max(MAX_FILENAME),
   mainTab: z.enum(MAIN_TABS as [string, ...string[]]),
   appliedProfile: profileSchema.nullable().optional(),
-  showInlineDiff: z.boolean(),
-  ignoreWhitespace: z.boolean(),
-  showWhitespace: z.boolean(),
-  structuredDiff: z.boolean().optional(),
-  unifiedView: z.boolean().optional(),
+  ...storedSettingsFields,
   savedAt: z.number().int().min(0).max(MAX_SAVED_AT),
 };
 
@@ -49,13 +51,8 @@ export type ComparisonSnapshot = {
   rightFilename: string;
   mainTab: ComparisonWorkspace['mainTab'];
   appliedProfile?: AppliedProfile | null;
-  showInlineDiff: boolean;
-  ignoreWhitespace: boolean;
-  showWhitespace: boolean;
-  structuredDiff?: boolean;
-  unifiedView?: boolean;
   savedAt: number;
-};
+} & StoredSettings;
 
 export type UnknownFields = Readonly<Record<string, unknown>>;
 
@@ -127,11 +124,7 @@ export function savedFieldsOf(workspace: ComparisonWorkspace): SavedFields {
     rightFilename: right.filename,
     mainTab: workspace.mainTab,
     appliedProfile: workspace.appliedProfile,
-    showInlineDiff: workspace.showInlineDiff,
-    ignoreWhitespace: workspace.ignoreWhitespace,
-    showWhitespace: workspace.showWhitespace,
-    structuredDiff: workspace.structuredDiff,
-    unifiedView: workspace.unifiedView,
+    ...coreStoredSettings(workspace),
   };
 }
 
@@ -160,11 +153,7 @@ export function workspaceFromSnapshot(snapshot: ComparisonSnapshot): ComparisonW
     rightFile: side(snapshot.rightContent, snapshot.rightFilename),
     mainTab,
     appliedProfile: snapshot.appliedProfile ?? null,
-    showInlineDiff: snapshot.showInlineDiff,
-    ignoreWhitespace: snapshot.ignoreWhitespace,
-    showWhitespace: snapshot.showWhitespace,
-    structuredDiff: snapshot.structuredDiff ?? false,
-    unifiedView: snapshot.unifiedView ?? false,
+    ...comparisonSettingsSchema.parse(snapshot),
     folderEverOpened: mainTab === 'folder',
   };
 }

@@ -5,6 +5,7 @@ import { decodeWithDetection } from '../../text/encodingDetection';
 import { cancellationOf, extractPdfText, type ProgressListener } from '../../documents/pdf/pdfText';
 import { readWorkbook } from '../../documents/spreadsheet/readWorkbook';
 import { extractWordText } from '../../documents/word/wordText';
+import { workerFactories } from '../../workers/workerFactories';
 
 export const UNSUPPORTED_FORMAT_MESSAGE = '対応していないファイル形式です';
 
@@ -26,7 +27,7 @@ export async function readDocumentText(
       return extractWordText(file, signal);
     case 'xlsx':
     case 'xls':
-      return readWorkbook(file, { signal });
+      return readWorkbook(file, { signal, createWorker: workerFactories.xlsxParse });
     case 'csv':
     case 'tsv': {
       const bytes = new Uint8Array(await file.arrayBuffer());

@@ -3,6 +3,8 @@
 // window), so a long text is shown as its first lines until the user asks
 // to edit it; comparing it needs no text area at all.
 
+import { groupDigits } from '../../contract/numberText';
+
 /** Above this many characters a side shows its opening lines instead of a text area. */
 export const LARGE_TEXT_CHARACTERS = 100_000;
 const PREVIEW_LINES = 200;
@@ -35,7 +37,7 @@ export function lineCount(text: string): number {
 }
 
 export function largeTextSummary(text: string): string {
-  return `${lineCount(text).toLocaleString('ja-JP')} 行・${text.length.toLocaleString('ja-JP')} 文字。長いテキストは先頭だけを表示しています。`;
+  return `${groupDigits(lineCount(text))} 行・${groupDigits(text.length)} 文字。長いテキストは先頭だけを表示しています。`;
 }
 
 /** The field's text after a paste replaces its selection, as the engine would make it. */

@@ -4,6 +4,7 @@
 import { hasInput, type ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { isEditableText } from '../model/inputFacts';
 import { inputProblem, isLoading } from './inputProblem';
+import { groupDigits } from '../../contract/numberText';
 
 export const PREVIEW_CHARACTER_LIMIT = 1_000_000;
 export const PREVIEW_QUIET_MS = 300;
@@ -30,7 +31,7 @@ export function previewEligibility(workspace: ComparisonWorkspace): PreviewEligi
   if (total > PREVIEW_CHARACTER_LIMIT) {
     return {
       kind: 'too-large',
-      message: `${total.toLocaleString('ja-JP')} 文字は「比較する」で比較します`,
+      message: `${groupDigits(total)} 文字は「比較する」で比較します`,
     };
   }
   return { kind: 'live', leftText: leftFile.content, rightText: rightFile.content };

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { comparisonKindOf, fileKind, isEditableTextName, isMarkdownName } from '../model/fileKinds';
-import { formatFileSize, sizeDecision } from './sizePolicy';
+import { sizeDecision } from './sizePolicy';
 
 const MB = 1024 * 1024;
 
@@ -33,17 +33,6 @@ describe('the size policy', () => {
       message:
         'report.docx は 15.0 MB あります。\n\n解析には時間がかかり、ブラウザがしばらく応答しない場合があります。続行しますか？',
     });
-  });
-
-  it.each([
-    [0, '0 B'],
-    [1023, '1023 B'],
-    [1024, '1.0 KB'],
-    [1536, '1.5 KB'],
-    [MB, '1.0 MB'],
-    [3 * 1024 * MB, '3.00 GB'],
-  ])('writes %d bytes as %s', (bytes, text) => {
-    expect(formatFileSize(bytes)).toBe(text);
   });
 });
 

@@ -2,6 +2,7 @@
 // view is refused before it costs anything.
 
 import { fileExtension, fileKind } from '../model/fileKinds';
+import { formatBytes } from '../../contract/numberText';
 
 const MB = 1024 * 1024;
 export const MAX_FILE_BYTES = 200 * MB;
@@ -15,16 +16,8 @@ export type SizeDecision =
   | { readonly kind: 'refuse'; readonly title: string; readonly description: string }
   | { readonly kind: 'confirm'; readonly message: string };
 
-/** Bytes below 1 KB, then KB and MB with one decimal, GB with two, in binary units. */
-export function formatFileSize(bytes: number): string {
-  if (bytes < 1024) return `${bytes} B`;
-  if (bytes < MB) return `${(bytes / 1024).toFixed(1)} KB`;
-  if (bytes < 1024 * MB) return `${(bytes / MB).toFixed(1)} MB`;
-  return `${(bytes / (1024 * MB)).toFixed(2)} GB`;
-}
-
 export function sizeDecision(name: string, sizeBytes: number): SizeDecision {
-  const title = `${name} は大きすぎます (${formatFileSize(sizeBytes)})`;
+  const title = `${name} は大きすぎます (${formatBytes(sizeBytes)})`;
   if (sizeBytes > MAX_FILE_BYTES) {
     return {
       kind: 'refuse',
@@ -47,7 +40,7 @@ export function sizeDecision(name: string, sizeBytes: number): SizeDecision {
   if (sizeBytes > limit) {
     return {
       kind: 'confirm',
-      message: `${name} は ${formatFileSize(sizeBytes)} あります。\n\n解析には時間がかかり、ブラウザがしばらく応答しない場合があります。続行しますか？`,
+      message: `${name} は ${formatBytes(sizeBytes)} あります。\n\n解析には時間がかかり、ブラウザがしばらく応答しない場合があります。続行しますか？`,
     };
   }
   return { kind: 'accept' };

@@ -11,7 +11,7 @@ import type {
 } from '../../native/nativeComparisonClient';
 import { bridgeSearchApi, NativeDiffView } from '../../native/NativeDiffView';
 import { FAILED_TEXT, nativeProgressView } from '../../native/nativeProgress';
-import { WorkerFailureDisplay } from '../ui/WorkerFailureDisplay';
+import { WorkerFailureDisplay } from '../../documents/WorkerFailureDisplay';
 import { detectsMoves } from './textDiffJob';
 import { useDetectMovesDefault } from '../settings/comparisonDefaults';
 import { ROW_HEIGHT } from '../settings/appearance';
@@ -107,15 +107,14 @@ export function NativeTextResults({ workspace }: { workspace: ComparisonWorkspac
         leftName={workspace.leftFile.filename}
         rightName={workspace.rightFile.filename}
         options={{
-          unified: workspace.unifiedView,
+          unified: workspace.unified,
           showInlineDiff: workspace.showInlineDiff,
           showWhitespace: workspace.showWhitespace,
           wrapLines: workspace.wrapLines,
           rowHeight: ROW_HEIGHT[density],
         }}
         onOptionsChange={(change) => {
-          if (change.unified !== undefined)
-            controller.setField(tabId, 'unifiedView', change.unified);
+          if (change.unified !== undefined) controller.setField(tabId, 'unified', change.unified);
           if (change.showInlineDiff !== undefined) {
             controller.setField(tabId, 'showInlineDiff', change.showInlineDiff);
           }

@@ -5,7 +5,7 @@ import {
   type ImageComparisonState,
 } from '../../documents/image/ImageComparisonView';
 import type { ImageComparison } from '../../documents/image/imageCompare';
-import { imageDiffEngine } from '../../documents/image/imageDiffEngine';
+import { imageDiffEngine } from '../../workers/workerFactories';
 import type { ImageDiffPayload } from '../../documents/image/imageDiffJob';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { usePanel } from '../ui/workspaceContext';

@@ -2,7 +2,7 @@
 // texts, with a visual mode that compares the pages as images.
 
 import { ImageComparisonView } from '../../documents/image/ImageComparisonView';
-import { imageDiffEngine } from '../../documents/image/imageDiffEngine';
+import { imageDiffEngine } from '../../workers/workerFactories';
 import { PdfComparisonView } from '../../documents/pdf/PdfComparisonView';
 import type { PagePairProps } from '../../documents/pdf/PdfVisualMode';
 import { isPdfName } from '../model/fileKinds';

@@ -18,7 +18,7 @@ import {
 import { EXPORT_LABELS, ExportMenu } from '../../text/report/ExportMenu';
 import { reportFileName, reportLanguage, type ReportInput } from '../../text/report/reportModel';
 import type { TextDiffResult } from '../../text/textDiffTypes';
-import { textDiffEngine } from '../../text/worker/textDiffEngine';
+import { textDiffEngine } from '../../workers/workerFactories';
 import { hasInput, type ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { useTabJob } from '../ui/useTabJob';
 import { useController, usePanel } from '../ui/workspaceContext';

@@ -3,10 +3,8 @@
 import { useMemo } from 'react';
 import { contentInvalidError, SpreadsheetView } from '../../documents/spreadsheet/SpreadsheetView';
 import { readWorkbookDocument } from '../../documents/spreadsheet/workbookDocument';
-import {
-  workbookDiffEngine,
-  type WorkbookDiffRequest,
-} from '../../documents/spreadsheet/workbookDiffEngine';
+import type { WorkbookDiffRequest } from '../../documents/spreadsheet/workbookDiffEngine';
+import { workbookDiffEngine } from '../../workers/workerFactories';
 import {
   unpackWorkbookDiff,
   type PackedWorkbookDiff,

@@ -1,6 +1,7 @@
 // The request a tab's text pair hands the text diff.
 
-import { textDiffEngine, type TextDiffRequest } from '../../text/worker/textDiffEngine';
+import type { TextDiffRequest } from '../../text/worker/textDiffEngine';
+import { textDiffEngine } from '../../workers/workerFactories';
 import type { TextDiffResult } from '../../text/textDiffTypes';
 import { hasInput, type ComparisonWorkspace } from '../model/comparisonWorkspace';
 import type { KindJob } from './comparisonKind';

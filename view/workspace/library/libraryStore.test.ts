@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { createDefaultWorkspace } from '../model/comparisonWorkspace';
 import {
-  byteSize,
   createLibraryStore,
   defaultEntryName,
   entryAge,
@@ -117,11 +116,6 @@ describe('the session library', () => {
     expect(entryAge(now - 3 * 3_600_000, now)).toBe('3 時間前');
     expect(entryAge(now - 6 * 86_400_000, now)).toBe('6 日前');
     expect(entryAge(now - 8 * 86_400_000, now)).toMatch(/\d/u);
-    expect([byteSize(1023), byteSize(1536), byteSize(5 * 1048576)]).toEqual([
-      '1023 B',
-      '1.5 KB',
-      '5.00 MB',
-    ]);
   });
 
   it('refuses a text past the bound it would not list again, and keeps a 2.5 MB pair whole', () => {

@@ -11,7 +11,13 @@ import {
   type AppliedProfile,
   type ComparisonWorkspace,
 } from '../model/comparisonWorkspace';
-import { MAX_SNAPSHOT_CONTENT } from '../autosave/sessionSnapshot';
+import { MAX_FILENAME, MAX_SAVED_AT, MAX_SNAPSHOT_CONTENT } from '../autosave/sessionSnapshot';
+import {
+  comparisonSettingsSchema,
+  coreStoredSettings,
+  storedSettingsFields,
+  type StoredSettings,
+} from '../model/comparisonSettings';
 
 export const LIBRARY_KEY = 'kelvorin.sessionLibrary.v1';
 export const LIBRARY_CHANGED_EVENT = 'kelvorin:session-library-changed';
@@ -33,21 +39,17 @@ const knownFields = {
   inputStage: z.enum(['editing', 'results']).optional(),
   leftContent: z.string().max(MAX_SNAPSHOT_CONTENT),
   rightContent: z.string().max(MAX_SNAPSHOT_CONTENT),
-  leftFilename: z.string().max(4096),
-  rightFilename: z.string().max(4096),
+  leftFilename: z.string().max(MAX_FILENAME),
+  rightFilename: z.string().max(MAX_FILENAME),
   mainTab: z.enum(MAIN_TABS as [string, ...string[]]),
   appliedProfile: profileSchema.nullable().optional(),
-  showInlineDiff: z.boolean(),
-  ignoreWhitespace: z.boolean(),
-  showWhitespace: z.boolean(),
-  structuredDiff: z.boolean().optional(),
-  unifiedView: z.boolean().optional(),
-  savedAt: z.number().int().min(0).max(8.64e15),
+  ...storedSettingsFields,
+  savedAt: z.number().int().min(0).max(MAX_SAVED_AT),
 };
 const KNOWN = new Set(Object.keys(knownFields));
 const entrySchema = z.object(knownFields);
 
-export interface LibraryEntry {
+export interface LibraryEntry extends Readonly<StoredSettings> {
   readonly v: 1;
   readonly id: string;
   readonly name: string;
@@ -58,11 +60,6 @@ export interface LibraryEntry {
   readonly rightFilename: string;
   readonly mainTab: ComparisonWorkspace['mainTab'];
   readonly appliedProfile?: AppliedProfile | null;
-  readonly showInlineDiff: boolean;
-  readonly ignoreWhitespace: boolean;
-  readonly showWhitespace: boolean;
-  readonly structuredDiff?: boolean;
-  readonly unifiedView?: boolean;
   readonly savedAt: number;
 }
 
@@ -203,11 +200,7 @@ export function createLibraryStore(
         rightFilename: workspace.rightFile.filename,
         mainTab: workspace.mainTab,
         appliedProfile: workspace.appliedProfile,
-        showInlineDiff: workspace.showInlineDiff,
-        ignoreWhitespace: workspace.ignoreWhitespace,
-        showWhitespace: workspace.showWhitespace,
-        structuredDiff: workspace.structuredDiff,
-        unifiedView: workspace.unifiedView,
+        ...coreStoredSettings(workspace),
         savedAt: now,
       };
       const failed = write([{ kind: 'entry', index: null, entry, unknown: {} }, ...reading.slots]);
@@ -234,11 +227,7 @@ export function workspaceForEntry(entry: LibraryEntry): ComparisonWorkspace {
     rightFile: { content: entry.rightContent, filename: entry.rightFilename },
     mainTab: entry.mainTab,
     appliedProfile: entry.appliedProfile ?? null,
-    showInlineDiff: entry.showInlineDiff,
-    ignoreWhitespace: entry.ignoreWhitespace,
-    showWhitespace: entry.showWhitespace,
-    structuredDiff: entry.structuredDiff ?? false,
-    unifiedView: entry.unifiedView ?? false,
+    ...comparisonSettingsSchema.parse(entry),
     folderEverOpened: entry.mainTab === 'folder',
   };
 }
@@ -253,12 +242,6 @@ export function entryAge(savedAt: number, now: number): string {
   const days = Math.floor(hours / 24);
   if (days < 7) return `${days} 日前`;
   return new Date(savedAt).toLocaleDateString('ja-JP');
-}
-
-export function byteSize(bytes: number): string {
-  if (bytes < 1024) return `${bytes} B`;
-  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`;
-  return `${(bytes / 1024 / 1024).toFixed(2)} MB`;
 }
 
 export const MODE_LABELS: Readonly<Record<ComparisonWorkspace['mainTab'], string>> = {

@@ -14,6 +14,7 @@ export type MainTab = 'diff' | 'merge' | 'folder' | 'git';
 export const MAIN_TABS: readonly MainTab[] = ['diff', 'merge', 'folder', 'git'];
 
 import type { DetectedEncoding } from '../../text/encodingDetection';
+import { DEFAULT_COMPARISON_SETTINGS, type ComparisonSettings } from './comparisonSettings';
 
 export type { DetectedEncoding, EncodingSource, TextEncoding } from '../../text/encodingDetection';
 
@@ -111,7 +112,8 @@ export interface FolderPaths {
   readonly followLinks: boolean;
 }
 
-export interface ComparisonWorkspace {
+/** The tab: its inputs and stage, and its settings (`ComparisonSettings`, the view's options). */
+export interface ComparisonWorkspace extends ComparisonSettings {
   readonly preferredFormat: PreferredFormat;
   readonly inputStage: InputStage;
   readonly inputUndo: InputUndo | null;
@@ -123,16 +125,8 @@ export interface ComparisonWorkspace {
   readonly mainTab: MainTab;
   readonly appliedProfile: AppliedProfile | null;
   readonly profileRun: number;
-  readonly showInlineDiff: boolean;
-  readonly ignoreWhitespace: boolean;
   /** Whether this comparison looks for moved blocks; null follows the setting. */
   readonly detectMoves: boolean | null;
-  readonly showWhitespace: boolean;
-  readonly structuredDiff: boolean;
-  readonly unifiedView: boolean;
-  readonly changesOnly: boolean;
-  readonly foldUnchanged: boolean;
-  readonly foldContext: number;
   /** Long lines of the text diff wrap inside the panes. */
   readonly wrapLines: boolean;
   readonly cameFromFolder: boolean;
@@ -141,8 +135,6 @@ export interface ComparisonWorkspace {
   readonly folderPaths: FolderPaths | null;
   readonly structuredErrors: PerSide<string | null>;
   readonly excelComparisonStatus: ExcelComparisonStatus | null;
-  /** The spreadsheet view aligns rows by content before comparing cells. */
-  readonly alignSpreadsheetRows: boolean;
   readonly pendingRecovery: PendingRecovery | null;
 }
 
@@ -161,22 +153,14 @@ export function createDefaultWorkspace(): ComparisonWorkspace {
     mainTab: 'diff',
     appliedProfile: null,
     profileRun: 0,
-    showInlineDiff: true,
-    ignoreWhitespace: false,
+    ...DEFAULT_COMPARISON_SETTINGS,
     detectMoves: null,
-    showWhitespace: false,
-    structuredDiff: false,
-    unifiedView: false,
-    changesOnly: false,
-    foldUnchanged: false,
-    foldContext: 3,
     wrapLines: false,
     cameFromFolder: false,
     folderEverOpened: false,
     folderPaths: null,
     structuredErrors: { left: null, right: null },
     excelComparisonStatus: null,
-    alignSpreadsheetRows: false,
     pendingRecovery: null,
   };
 }

@@ -8,6 +8,7 @@ import {
   type Side,
   type SourceMetadata,
 } from '../model/comparisonWorkspace';
+import { comparisonSettingsSchema, coreStoredSettings } from '../model/comparisonSettings';
 import type { RecentInput, RecentRecord } from './recentStore';
 
 export const RECENT_RECORD_FAILED = '最近使った比較を記録できませんでした';
@@ -35,11 +36,7 @@ export function recentInputOf(workspace: ComparisonWorkspace): RecentInput | nul
     left: { ...left },
     right: { ...right },
     mainTab: workspace.mainTab,
-    showInlineDiff: workspace.showInlineDiff,
-    ignoreWhitespace: workspace.ignoreWhitespace,
-    showWhitespace: workspace.showWhitespace,
-    structuredDiff: workspace.structuredDiff,
-    unifiedView: workspace.unifiedView,
+    ...coreStoredSettings(workspace),
   };
 }
 
@@ -48,11 +45,7 @@ export function workspaceForRecent(record: RecentRecord): ComparisonWorkspace {
   return {
     ...createDefaultWorkspace(),
     mainTab: record.mainTab,
-    showInlineDiff: record.showInlineDiff,
-    ignoreWhitespace: record.ignoreWhitespace,
-    showWhitespace: record.showWhitespace,
-    structuredDiff: record.structuredDiff,
-    unifiedView: record.unifiedView,
+    ...comparisonSettingsSchema.parse(record),
     pendingRecovery: {
       recentComparisonId: record.id,
       left: { expected: { ...record.left }, recovered: false },

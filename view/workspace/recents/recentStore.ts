@@ -4,6 +4,7 @@
 // and every write is refused, so that nothing stored elsewhere is lost.
 
 import { z } from 'zod';
+import { coreSettingsFields } from '../model/comparisonSettings';
 import type { SourceMetadata } from '../model/comparisonWorkspace';
 
 export const RECENT_KEY = 'kelvorin.recentComparisons.v1';
@@ -33,11 +34,7 @@ const settingsFields = {
   left: metadataSchema,
   right: metadataSchema,
   mainTab: z.enum(['diff', 'merge']),
-  showInlineDiff: z.boolean(),
-  ignoreWhitespace: z.boolean(),
-  showWhitespace: z.boolean(),
-  structuredDiff: z.boolean(),
-  unifiedView: z.boolean(),
+  ...coreSettingsFields,
 };
 
 const samePicker = (r: { left: SourceMetadata; right: SourceMetadata }) =>

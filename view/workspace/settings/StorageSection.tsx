@@ -9,7 +9,7 @@ import {
   windowWorkspaceStorage,
   type StoreGroup,
 } from '../autosave/workspaceDatabase';
-import { formatFileSize } from '../intake/sizePolicy';
+import { formatBytes } from '../../contract/numberText';
 import { LIBRARY_CHANGED_EVENT } from '../library/libraryStore';
 import { screenNotices } from '../notices';
 import { RECENT_CHANGED_EVENT } from '../recents/recentStore';
@@ -67,7 +67,7 @@ export function StorageSection() {
             <tr key={group} data-store={group}>
               <th scope="row">{STORE_GROUP_LABELS[group]}</th>
               <td>{keys} 件</td>
-              <td>{formatFileSize(bytes)}</td>
+              <td>{formatBytes(bytes)}</td>
               <td>
                 <button
                   type="button"

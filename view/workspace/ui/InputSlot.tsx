@@ -15,7 +15,7 @@ import { isEditableText } from '../model/inputFacts';
 import { isLargeText, largeTextSummary, openingLines, textAfterPaste } from '../intake/largeText';
 import type { LoadedFile } from '../intake/inputActions';
 import { SlotIntake, type SlotIntakeHost } from '../intake/slotIntake';
-import { formatFileSize } from '../intake/sizePolicy';
+import { formatBytes } from '../../contract/numberText';
 import { webSourceMetadata } from '../intake/fileReading';
 import { EncodingBadge } from './EncodingBadge';
 import { NativeSourceButton } from './NativeSourceButton';
@@ -220,7 +220,7 @@ export function InputSlot({ side, workspace, registerPicker, onComposingChange }
           <div className="file-card-name">{file.filename}</div>
           <div className="file-card-meta">
             {KIND_NAMES[comparisonKindOf(file.filename)]}
-            {file.sourceMetadata && ` · ${formatFileSize(file.sourceMetadata.sizeBytes)}`}
+            {file.sourceMetadata && ` · ${formatBytes(file.sourceMetadata.sizeBytes)}`}
           </div>
           {file.nativeSource && (
             <div className="file-card-note">ファイルは端末内の比較エンジンで処理します。</div>

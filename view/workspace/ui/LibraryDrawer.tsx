@@ -3,11 +3,10 @@
 
 import { X } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
-import { formatFileSize } from '../intake/sizePolicy';
+import { formatBytes } from '../../contract/numberText';
 import { showsIntake } from '../intake/inputProblem';
 import { isNativeSide } from '../model/inputFacts';
 import {
-  byteSize,
   defaultEntryName,
   entryAge,
   matchesSearch,
@@ -134,7 +133,7 @@ function RecentSection() {
                 {(['left', 'right'] as const).map((side) => (
                   <p key={side} className="side-panel-hint">
                     {side === 'left' ? '左' : '右'} {r[side].name} ·{' '}
-                    {formatFileSize(r[side].sizeBytes)} ·{' '}
+                    {formatBytes(r[side].sizeBytes)} ·{' '}
                     {r[side].picker === 'web' ? 'Web picker' : 'Desktop picker'} · 更新{' '}
                     {modifiedText(r[side])}
                   </p>
@@ -301,7 +300,7 @@ function SavedItem({ entry, now }: { entry: LibraryEntry; now: number }) {
       <p className="side-panel-hint">
         <span className="library-age">{entryAge(entry.savedAt, now)}</span> ·{' '}
         {MODE_LABELS[entry.mainTab]} · {entry.leftFilename || 'left'} /{' '}
-        {entry.rightFilename || 'right'} · {byteSize(size)}
+        {entry.rightFilename || 'right'} · {formatBytes(size)}
       </p>
       <div className="library-item-actions">
         <button type="button" className="ghost-button" onClick={() => memory.loadEntry(entry.id)}>

@@ -114,7 +114,7 @@ export function LivePreview({ workspace, composing }: LivePreviewProps) {
             options={{
               showInlineDiff: workspace.showInlineDiff,
               showWhitespace: workspace.showWhitespace,
-              unified: workspace.unifiedView,
+              unified: workspace.unified,
             }}
           />
         )}

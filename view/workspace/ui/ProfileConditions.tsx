@@ -7,11 +7,8 @@ import type { ProfileEvidence } from '../../text/textDiffTypes';
 import { ProfileBar } from '../../text/presentation/ProfileBar';
 import type { TabJobOwner } from '../../contract/tabJobOwner';
 import type { TextDiffResult } from '../../text/textDiffTypes';
-import {
-  textDiffEngine,
-  textDiffProfileKey,
-  type TextDiffRequest,
-} from '../../text/worker/textDiffEngine';
+import { textDiffProfileKey, type TextDiffRequest } from '../../text/worker/textDiffEngine';
+import { textDiffEngine } from '../../workers/workerFactories';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { isNativeSide, sideKind } from '../model/inputFacts';
 import { isPatchPair } from '../model/patchInput';

@@ -2,7 +2,7 @@
 // waiting for its files, and chips that reopen the latest ones.
 
 import { useEffect, useRef, useSyncExternalStore } from 'react';
-import { formatFileSize } from '../intake/sizePolicy';
+import { formatBytes } from '../../contract/numberText';
 import type { ComparisonWorkspace, Side, SourceMetadata } from '../model/comparisonWorkspace';
 import { useController } from './workspaceContext';
 import './libraryDrawer.css';
@@ -44,7 +44,7 @@ export function RecoveryBanner({
               <span className="recovery-side">{side === 'left' ? '左' : '右'}</span>
               <span className="recovery-name">{expected.name}</span>
               <span className="side-panel-hint">
-                {formatFileSize(expected.sizeBytes)} · {modifiedText(expected)}
+                {formatBytes(expected.sizeBytes)} · {modifiedText(expected)}
               </span>
               {recovered ? (
                 <span className="recovery-done">選択済み</span>

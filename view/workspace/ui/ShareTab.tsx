@@ -13,7 +13,7 @@ import {
   sizeGrade,
   utf8Length,
 } from '../share/shareCodec';
-import { byteSize } from '../library/libraryStore';
+import { formatBytes } from '../../contract/numberText';
 
 /** The longest link a QR code is offered for. */
 const QR_MAX_BYTES = 2953;
@@ -108,7 +108,7 @@ export function ShareTab({ workspace }: { workspace: ComparisonWorkspace }) {
           <dd>{rightFile.filename}</dd>
           <dt>URL サイズ</dt>
           <dd className={`share-size grade-${grade}`} data-grade={grade}>
-            {byteSize(bytes)}
+            {formatBytes(bytes)}
           </dd>
         </dl>
         {GRADE_TEXT[grade] && (

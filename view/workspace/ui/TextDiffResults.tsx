@@ -4,7 +4,7 @@
 
 import { MessageSquare, MessageSquarePlus } from 'lucide-react';
 import { useEffect, useMemo, useSyncExternalStore, type ReactNode } from 'react';
-import { WorkerFailureDisplay } from './WorkerFailureDisplay';
+import { WorkerFailureDisplay } from '../../documents/WorkerFailureDisplay';
 import { DiffView } from '../../text/presentation/DiffView';
 import type { LineNumberHooks } from '../../text/presentation/DiffRows';
 import { windowLayoutStore } from '../inspector/layoutStore';
@@ -12,6 +12,7 @@ import { panelStateFor } from '../inspector/panelState';
 import { commentsKeyOf } from './CommentsTab';
 import type { DiffViewOptions } from '../../text/presentation/viewOptions';
 import { hasInput, type ComparisonWorkspace } from '../model/comparisonWorkspace';
+import { viewOptionsOf } from '../model/comparisonSettings';
 import { textDiffJob } from '../kinds/textDiffJob';
 import { useKindJob } from '../kinds/useKindJob';
 import { ProfileConditions } from './ProfileConditions';
@@ -37,18 +38,10 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
   const edited = workspace.leftFile.edited === true || workspace.rightFile.edited === true;
   const shown = current || (edited && diff.phase === 'computing') ? diff.result : null;
 
-  const onOptionsChange = (options: DiffViewOptions) => {
+  // The view's options are the tab's own fields; the row height is the window's.
+  const onOptionsChange = ({ rowHeight: _, ...options }: DiffViewOptions) => {
     controller.tabs.updateTab(tabId, (w) => {
-      const next = {
-        ...w,
-        showInlineDiff: options.showInlineDiff,
-        showWhitespace: options.showWhitespace,
-        unifiedView: options.unified,
-        changesOnly: options.changesOnly,
-        foldUnchanged: options.foldUnchanged,
-        foldContext: options.foldContext,
-        wrapLines: options.wrapLines,
-      };
+      const next = { ...w, ...options };
       const same = (Object.keys(next) as (keyof ComparisonWorkspace)[]).every(
         (k) => next[k] === w[k],
       );
@@ -77,16 +70,7 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
         filesLoaded={hasInput(workspace.leftFile) || hasInput(workspace.rightFile)}
         active={active}
         results={results}
-        options={{
-          showInlineDiff: workspace.showInlineDiff,
-          showWhitespace: workspace.showWhitespace,
-          unified: workspace.unifiedView,
-          changesOnly: workspace.changesOnly,
-          foldUnchanged: workspace.foldUnchanged,
-          foldContext: workspace.foldContext,
-          wrapLines: workspace.wrapLines,
-          rowHeight: ROW_HEIGHT[density],
-        }}
+        options={viewOptionsOf(workspace, ROW_HEIGHT[density])}
         onOptionsChange={onOptionsChange}
         lineNumberHooks={lineNumberHooks}
         decorations={editing.decorations}

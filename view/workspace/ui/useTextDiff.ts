@@ -3,7 +3,8 @@
 // thread and the worker and keeps each tab's cache entry).
 
 import type { TextDiffResult } from '../../text/textDiffTypes';
-import { textDiffEngine, type TextDiffRequest } from '../../text/worker/textDiffEngine';
+import type { TextDiffRequest } from '../../text/worker/textDiffEngine';
+import { textDiffEngine } from '../../workers/workerFactories';
 import { useTabJob, type TabJobState } from './useTabJob';
 
 export type TextDiffState = TabJobState<TextDiffResult>;

@@ -3,8 +3,8 @@ import {
   RETRY_ANNOUNCEMENT,
   describeWorkerFailure,
   type RetryView,
-} from '../../contract/failureDisplay';
-import type { JobError } from '../../contract/job';
+} from '../contract/failureDisplay';
+import type { JobError } from '../contract/job';
 
 export interface WorkerFailureDisplayProps {
   readonly error: JobError;

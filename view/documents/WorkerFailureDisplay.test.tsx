@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { dispatchWorkerJob } from '../../contract/dispatchWorkerJob';
-import type { JobError } from '../../contract/job';
-import { RetryTracker } from '../../contract/retryTracker';
-import { createChannelWorker } from '../../contract/testing/channelWorker';
-import { sumWorker } from '../../contract/testing/sumWorker';
-import { toJobError } from '../../contract/toJobError';
+import { dispatchWorkerJob } from '../contract/dispatchWorkerJob';
+import type { JobError } from '../contract/job';
+import { RetryTracker } from '../contract/retryTracker';
+import { createChannelWorker } from '../contract/testing/channelWorker';
+import { sumWorker } from '../contract/testing/sumWorker';
+import { toJobError } from '../contract/toJobError';
 import { WorkerFailureDisplay } from './WorkerFailureDisplay';
 
 afterEach(cleanup);
