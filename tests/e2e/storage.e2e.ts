@@ -103,7 +103,8 @@ describe('stored data in the program window', () => {
     );
     await clickButton(session, 'ライブラリ');
     await session.sendKeys('.library-save input', '大きな比較');
-    await clickButton(session, '保存');
+    // The library's own button: the diff's edit bar has save buttons of its own.
+    await session.click('.library-save button[type=submit]');
     await waitForText(session, '[data-notices]', '保存しました: 大きな比較');
     const stored = await session.execute<{ inDatabase: number; inLocal: boolean }>(
       `return { inDatabase: (kelvorinStorage.getItem('kelvorin.sessionLibrary.v1') ?? '').length,
