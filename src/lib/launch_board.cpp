@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 
+#include "atomic_file.hpp"
 #include "folder_session.hpp"
 #include "source_registry.hpp"
 
@@ -79,51 +80,26 @@ std::string base64_encode(std::string_view bytes) {
   return out;
 }
 
-engine::Status write_file_atomically(const std::string& path, const std::string& text) {
-  const auto slash = path.find_last_of('/');
-  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-  std::string temp = path + ".kelvorin-XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return error("保存用の一時ファイルを作成できませんでした: " + os_error());
-  // Keep the permissions of the file being replaced; a new file gets the usual ones.
-  struct stat st {};
-  mode_t mode = 0644;
-  if (::stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+engine::Status write_merge_output(const std::string& path, const std::string& text) {
+  const auto failed = engine::write_file_atomically(path, text);
+  if (!failed) return engine::ok_status();
+  const std::string reason = failed->os_message();
+  switch (failed->step) {
+    case engine::AtomicStep::kOpenFolder:
+    case engine::AtomicStep::kCreate:
+      return error("保存用の一時ファイルを作成できませんでした: " + reason);
+    case engine::AtomicStep::kSetMode:
+      return error("保存用の一時ファイルの権限を設定できませんでした: " + reason);
+    case engine::AtomicStep::kSync:
+      return error("マージ結果をディスクに書き込めませんでした: " + reason);
+    case engine::AtomicStep::kRename:
+      return error("マージ結果の保存に失敗しました: " + reason);
+    case engine::AtomicStep::kReadSource:
+    case engine::AtomicStep::kWrite:
+    case engine::AtomicStep::kSetTime:
+      break;
   }
-  auto fail = [&](const std::string& what) {
-    const std::string reason = os_error();
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    return engine::Status(error(what + reason));
-  };
-  if (::fchmod(fd, mode) != 0) return fail("保存用の一時ファイルの権限を設定できませんでした: ");
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("マージ結果を書き込めませんでした: ");
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail("マージ結果をディスクに書き込めませんでした: ");
-  if (::close(fd) != 0) {
-    fd = -1;
-    return fail("マージ結果を書き込めませんでした: ");
-  }
-  fd = -1;
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail("マージ結果の保存に失敗しました: ");
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return engine::ok_status();
+  return error("マージ結果を書き込めませんでした: " + reason);
 }
 
 LaunchBoard::LaunchBoard(engine::NativeEngineState& state, LaunchLimits limits)
@@ -326,7 +302,7 @@ engine::Result<Json> LaunchBoard::save_merge(const std::string& request_id,
     }
     output = it->second.options.output;
   }
-  auto written = write_file_atomically(output, text);
+  auto written = write_merge_output(output, text);
   if (!written) return error(written.error());
   finish(request_id, 0);
   return Json(nullptr);

@@ -86,9 +86,9 @@ void register_launch_commands(engine::CommandTable& table, LaunchBoard& board);
 // The event that tells the page a request waits.
 inline constexpr const char* kLaunchEvent = "kelvorin://launch-request";
 
-// Replaces `path` by `text` so that a reader sees the old file or the whole
-// new one: written beside it, synced, then renamed over it.
-engine::Status write_file_atomically(const std::string& path, const std::string& text);
+// Replaces the merge output `path` by `text` so that a reader sees the old
+// file or the whole new one, and says in the merge's words what failed.
+engine::Status write_merge_output(const std::string& path, const std::string& text);
 
 std::string base64_encode(std::string_view bytes);
 

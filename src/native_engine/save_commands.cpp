@@ -3,15 +3,10 @@
 // disk, null when the user cancelled, or why it failed. A download handed to
 // the web engine could tell it none of that.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
+#include "atomic_file.hpp"
 #include "command_table.hpp"
 
 namespace kelvorin::engine {
@@ -24,63 +19,34 @@ struct SaveArgs {
   std::string text;
 };
 
-std::string os_error() { return std::strerror(errno); }
-
-// Written beside the target and renamed over it, so that a failure half way
-// leaves an existing file as it was; the file keeps the permissions of the
-// one it replaces.
-Status write_replacing(const std::string& path, const std::string& bytes) {
-  const auto slash = path.find_last_of('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  std::string temp = path + ".kelvorin-XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return error("保存先に書き込めません: " + os_error());
-  struct stat st {};
-  mode_t mode = 0644;
-  if (::stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+// What the user is told for each step of the write that failed.
+std::string save_failure(const AtomicFailure& f) {
+  switch (f.step) {
+    case AtomicStep::kOpenFolder:
+    case AtomicStep::kCreate:
+      return "保存先に書き込めません: " + f.os_message();
+    case AtomicStep::kSetMode:
+      return "保存するファイルの権限を設定できませんでした: " + f.os_message();
+    case AtomicStep::kSync:
+      return "ファイルをディスクに書き込めませんでした: " + f.os_message();
+    case AtomicStep::kRename:
+      return "ファイルを保存できませんでした: " + f.os_message();
+    case AtomicStep::kReadSource:
+    case AtomicStep::kWrite:
+    case AtomicStep::kSetTime:
+      break;
   }
-  auto fail = [&](const std::string& what) {
-    const std::string reason = os_error();
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    return Status(error(what + reason));
-  };
-  if (::fchmod(fd, mode) != 0) return fail("保存するファイルの権限を設定できませんでした: ");
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("ファイルを書き込めませんでした: ");
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail("ファイルをディスクに書き込めませんでした: ");
-  if (::close(fd) != 0) {
-    fd = -1;
-    return fail("ファイルを書き込めませんでした: ");
-  }
-  fd = -1;
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail("ファイルを保存できませんでした: ");
-  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return ok_status();
+  return "ファイルを書き込めませんでした: " + f.os_message();
 }
 
 Result<Json> saved_to(const PickedFile& chosen, const std::string& text) {
   if (!chosen) return error("保存先のパスを取得できませんでした: " + chosen.error());
   if (!*chosen) return Json(nullptr);
   const std::string& path = **chosen;
-  if (auto written = write_replacing(path, text); !written) {
-    return error(path + " に保存できませんでした。" + written.error());
+  // Written beside the target and renamed over it, so that a failure half
+  // way leaves an existing file as it was.
+  if (auto failed = write_file_atomically(path, text)) {
+    return error(path + " に保存できませんでした。" + save_failure(*failed));
   }
   return Json(Json::object({{"path", path}}));
 }

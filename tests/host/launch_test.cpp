@@ -351,7 +351,7 @@ TEST(LaunchBoard, ReplacesTheOutputAtomicallyAndKeepsItsPermissions) {
   Folder f;
   const std::string out = f.write("merged.txt", "<<<<<<< conflict\n");
   ::chmod(out.c_str(), 0640);
-  ASSERT_TRUE(write_file_atomically(out, "resolved\n").ok());
+  ASSERT_TRUE(write_merge_output(out, "resolved\n").ok());
   EXPECT_EQ(read(out), "resolved\n");
   struct stat st {};
   ASSERT_EQ(::stat(out.c_str(), &st), 0);
@@ -360,7 +360,7 @@ TEST(LaunchBoard, ReplacesTheOutputAtomicallyAndKeepsItsPermissions) {
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(f.path())) ++entries;
   EXPECT_EQ(entries, 1);
-  EXPECT_FALSE(write_file_atomically(f.path() + "/missing/x.txt", "x").ok());
+  EXPECT_FALSE(write_merge_output(f.path() + "/missing/x.txt", "x").ok());
 }
 
 TEST(LaunchBoard, EncodesBase64LikeTheReference) {
