@@ -92,8 +92,8 @@ TEST(AtomicFile, AFullFileSystemLeavesTheTargetAsItWas) {
       return mounted;
     }
     test::write_file(dir.path() / "target.txt", "old\n");
-    const auto failed = write_file_atomically((dir.path() / "target.txt").string(),
-                                              std::string(256 * 1024, 'x'));
+    const auto failed =
+        write_file_atomically((dir.path() / "target.txt").string(), std::string(256 * 1024, 'x'));
     if (!failed) return std::string("the write succeeded");
     if (failed->os_error != ENOSPC) return "failed with " + failed->os_message();
     return expect_untouched(dir.path(), "old\n");
@@ -107,13 +107,10 @@ TEST(AtomicFile, AWriteRefusedHalfWayLeavesTheTargetAsItWas) {
   test::write_file(dir.path() / "target.txt", "old\n");
   EXPECT_CHILD([&] {
     std::signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit limit {
-      16 * 1024, 16 * 1024
-    };
+    const struct rlimit limit { 16 * 1024, 16 * 1024 };
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("cannot set the limit");
     const int folder = open_folder(dir.path());
-    const auto failed =
-        write_file_atomically_at(folder, "target.txt", std::string(64 * 1024, 'x'));
+    const auto failed = write_file_atomically_at(folder, "target.txt", std::string(64 * 1024, 'x'));
     ::close(folder);
     if (!failed) return std::string("the write succeeded");
     if (failed->step != AtomicStep::kWrite || failed->os_error != EFBIG) {
@@ -140,10 +137,10 @@ TEST(AtomicFile, ACopyKeepsTheBytesPermissionsAndModificationTime) {
   ::close(folder);
   ASSERT_FALSE(failed) << failed->os_message();
   const fs::path copy = dir.path() / "out" / "copy.bin";
-  EXPECT_EQ(std::system(("cmp -s '" + (dir.path() / "source.bin").string() + "' '" +
-                         copy.string() + "'")
-                            .c_str()),
-            0);
+  EXPECT_EQ(
+      std::system(("cmp -s '" + (dir.path() / "source.bin").string() + "' '" + copy.string() + "'")
+                      .c_str()),
+      0);
   const auto st = stat_of(copy);
   EXPECT_EQ(st.st_mode & 07777, 0750u);
   EXPECT_EQ(st.st_mtim.tv_sec, 1600000000);

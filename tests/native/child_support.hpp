@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,8 @@ inline std::string run_in_child(const std::function<std::string()>& body) {
     std::string answer;
     try {
       answer = body();
+    } catch (const std::exception& e) {
+      answer = std::string("the child threw: ") + e.what();
     } catch (...) {
       answer = "the child threw";
     }
@@ -92,9 +95,9 @@ inline std::string mount_small_tmpfs(const std::string& where, std::size_t bytes
 }  // namespace kelvorin::engine::test
 
 // Runs `body` in a child and fails or skips the test as it answers.
-#define EXPECT_CHILD(...)                                           \
-  do {                                                               \
+#define EXPECT_CHILD(...)                                                            \
+  do {                                                                               \
     const std::string answer_ = ::kelvorin::engine::test::run_in_child(__VA_ARGS__); \
-    if (answer_.rfind("skip: ", 0) == 0) GTEST_SKIP() << answer_;    \
-    EXPECT_EQ(answer_, "");                                          \
+    if (answer_.rfind("skip: ", 0) == 0) GTEST_SKIP() << answer_;                    \
+    EXPECT_EQ(answer_, "");                                                          \
   } while (false)

@@ -12,6 +12,7 @@ import {
   folderSessionStatusSchema,
   type FolderCommandArgs,
 } from './folderSchemas';
+import { folderSyncCommandResults, type FolderSyncCommandArgs } from './folderSyncSchemas';
 
 const idSchema = boundedString(1, 512);
 const lineNumberSchema = z.int().min(1).nullable();
@@ -197,7 +198,7 @@ export type DiffTarget =
   | { kind: 'range'; from: string; to: string };
 
 /** The arguments of each command; optional keys may be left out or be null. */
-export interface NativeCommandArgs extends FolderCommandArgs {
+export interface NativeCommandArgs extends FolderCommandArgs, FolderSyncCommandArgs {
   native_pick_source: { side: 'left' | 'right' };
   native_release_source: { sourceId: string };
   native_start_comparison: {
@@ -332,6 +333,7 @@ export const nativeCommandResults = {
     ),
   }),
   ...folderCommandResults,
+  ...folderSyncCommandResults,
 } as const satisfies { [K in NativeCommandName]: z.ZodType };
 
 export type NativeCommandResult<K extends NativeCommandName> = z.infer<
