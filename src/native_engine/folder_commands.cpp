@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +18,7 @@ namespace kelvorin::engine {
 namespace {
 
 constexpr const char* kExpiredFolder = "フォルダの選択は期限切れです。選び直してください";
+constexpr const char* kFolderNotFound = "フォルダが見つかりません";
 constexpr const char* kExpiredSession =
     "フォルダ比較セッションは期限切れです。もう一度比較してください";
 
@@ -66,6 +68,18 @@ struct ReadArgs {
   std::optional<std::uint64_t> max_bytes;
 };
 
+struct DocumentsArgs {
+  std::string session_id;
+  std::uint64_t generation = 0;
+  std::optional<std::uint64_t> limit;
+};
+struct DocumentTextsArgs {
+  std::string session_id;
+  std::uint64_t generation = 0;
+  std::uint64_t row_id = 0;
+  std::optional<std::string> left, right, failure;
+};
+
 const std::vector<std::pair<std::string, FolderFilter>> kFilters = {
     {"all", FolderFilter::kAll},
     {"different", FolderFilter::kDifferent},
@@ -98,6 +112,8 @@ Result<Json> register_chosen_folder(NativeEngineState& state, const std::string&
   struct stat st {};
   if (path.empty() || path[0] != '/') return error("フォルダのパスが正しくありません");
   if (::stat(path.c_str(), &st) != 0) {
+    // A restored tab says in its own words which folder has gone.
+    if (errno == ENOENT || errno == ENOTDIR) return error(kFolderNotFound);
     return error("フォルダを開けませんでした: " + std::string(std::strerror(errno)));
   }
   if (!S_ISDIR(st.st_mode)) return error("フォルダを選択してください");
@@ -287,6 +303,37 @@ void register_folder_commands(CommandTable& table) {
         const std::uint64_t cap = std::min(a.max_bytes.value_or(kMaxReadBytes), kMaxReadBytes);
         return read_folder_entry(**s, a.generation, a.row_id, a.left, a.as_bytes.value_or(false),
                                  cap);
+      }));
+
+  // Documents whose bytes differ are compared by their texts, which the page's
+  // document readers extract: it asks for a few waiting pairs at a time, reads
+  // their bytes, and hands back the texts.
+  table.add(command<DocumentsArgs>(
+      "native_get_folder_documents",
+      {arg("sessionId", &DocumentsArgs::session_id), arg("generation", &DocumentsArgs::generation),
+       arg("limit", &DocumentsArgs::limit)},
+      [](CommandContext& ctx, DocumentsArgs& a) -> Result<Json> {
+        auto s = find_session(ctx.state, a.session_id);
+        if (!s) return error(s.error());
+        return folder_documents_json(**s, a.generation,
+                                     std::clamp<std::uint64_t>(a.limit.value_or(8), 1, 64));
+      }));
+
+  table.add(command<DocumentTextsArgs>(
+      "native_set_folder_document_texts",
+      {arg("sessionId", &DocumentTextsArgs::session_id),
+       arg("generation", &DocumentTextsArgs::generation), arg("rowId", &DocumentTextsArgs::row_id),
+       arg("left", &DocumentTextsArgs::left), arg("right", &DocumentTextsArgs::right),
+       arg("failure", &DocumentTextsArgs::failure)},
+      [](CommandContext& ctx, DocumentTextsArgs& a) -> Result<Json> {
+        auto s = find_session(ctx.state, a.session_id);
+        if (!s) return error(s.error());
+        auto decided =
+            decide_folder_document(**s, a.generation, a.row_id, a.left, a.right, a.failure);
+        if (!decided) return error(decided.error());
+        Json status = folder_status_json(**s);
+        ctx.events.emit(kFolderStatusEvent, status);
+        return status;
       }));
 }
 

@@ -73,7 +73,7 @@ int same_stream(int a, int b) {
   }
 }
 
-bool side_text(const std::string& text, SideText* side) {
+bool side_text(std::string_view text, SideText* side) {
   ByteBuffer buffer;
   if (!buffer.append(text.data(), text.size())) return false;
   side->text.storage = std::move(buffer);
@@ -110,6 +110,34 @@ bool has_document_extension(std::string_view path) {
   return kDocuments.count(lower_extension(path)) != 0;
 }
 
+namespace {
+
+// Aligns two decoded texts line by line into `v`'s stats and first
+// difference. Line endings and a final break alone keep texts the same, but
+// only texts read exactly: replaced bytes would hide a difference.
+void align_texts(std::string_view left, std::string_view right, bool exact,
+                 const CancelToken& cancel, PairVerdict* v) {
+  SideText ls, rs;
+  if (!side_text(left, &ls) || !side_text(right, &rs)) {
+    if (v->content == PairContent::kText) v->content = PairContent::kLarge;
+    return;
+  }
+  std::vector<std::uint8_t> lc, rc;
+  if (!compare_lines(ls, rs, false, cancel, &lc, &rc)) return;
+  DiffRows rows = build_rows(lc.data(), lc.size(), rc.data(), rc.size(), {}, cancel);
+  v->has_stats = true;
+  v->stats = rows.stats;
+  for (const auto& run : rows.runs) {
+    if (run.kind == RowKind::kEqual) continue;
+    v->preview_left = run.has_left() ? run.left_start + 1 : 1;
+    v->preview_right = run.has_right() ? run.right_start + 1 : 1;
+    break;
+  }
+  v->same = rows.change_count() == 0 && exact;
+}
+
+}  // namespace
+
 PairVerdict compare_contents(std::string_view path, std::string_view left, std::string_view right,
                              const CancelToken& cancel) {
   PairVerdict v;
@@ -140,25 +168,16 @@ PairVerdict compare_contents(std::string_view path, std::string_view left, std::
     v.content = PairContent::kBinary;
     return v;
   }
-  SideText ls, rs;
-  if (!side_text(a.text, &ls) || !side_text(b.text, &rs)) {
-    v.content = PairContent::kLarge;
-    return v;
-  }
-  std::vector<std::uint8_t> lc, rc;
-  if (!compare_lines(ls, rs, false, cancel, &lc, &rc)) return v;
-  DiffRows rows = build_rows(lc.data(), lc.size(), rc.data(), rc.size(), {}, cancel);
-  v.has_stats = true;
-  v.stats = rows.stats;
-  for (const auto& run : rows.runs) {
-    if (run.kind == RowKind::kEqual) continue;
-    v.preview_left = run.has_left() ? run.left_start + 1 : 1;
-    v.preview_right = run.has_right() ? run.right_start + 1 : 1;
-    break;
-  }
-  // Line endings and a final break alone keep texts the same, but only texts
-  // read exactly: replaced bytes would hide a difference.
-  v.same = rows.change_count() == 0 && a.exact && b.exact;
+  align_texts(a.text, b.text, a.exact && b.exact, cancel, &v);
+  return v;
+}
+
+PairVerdict compare_document_texts(std::string_view left, std::string_view right,
+                                   const CancelToken& cancel) {
+  PairVerdict v;
+  v.content = PairContent::kDocument;
+  if (left.size() > kMaxAlignedBytes || right.size() > kMaxAlignedBytes) return v;
+  align_texts(left, right, true, cancel, &v);
   return v;
 }
 

@@ -4,7 +4,8 @@
 // bytes differ are compared as texts, decoded with the intake's detection,
 // and only texts that decode exactly on both sides may still come out the
 // same (when they differ only in line endings or a final line break).
-// Binary files, documents and texts too large to align are different.
+// Binary files and texts too large to align are different; documents are
+// different until the page has extracted their texts (compare_document_texts).
 
 #include <cstdint>
 #include <string>
@@ -37,6 +38,11 @@ inline constexpr std::uint64_t kMaxAlignedBytes = 64ull << 20;
 // The pair's verdict from both files' whole bytes (already known to differ or not).
 PairVerdict compare_contents(std::string_view path, std::string_view left, std::string_view right,
                              const CancelToken& cancel);
+
+// A document pair's verdict from the texts the page extracted from both
+// files (UTF-8), whose bytes are known to differ.
+PairVerdict compare_document_texts(std::string_view left, std::string_view right,
+                                   const CancelToken& cancel);
 
 // Reads the pair below both chosen folders and decides it.
 PairVerdict compare_file_pair(int left_root, int right_root, const std::string& path,

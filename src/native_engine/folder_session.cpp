@@ -21,6 +21,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kDefaultFolderPage = 400;
+constexpr const char* kResultUpdated = "比較結果が更新されました。一覧から選び直してください";
 constexpr std::uint64_t kMaxFolderPage = 2000;
 
 const char* kind_word(const FolderRow& row) {
@@ -38,8 +39,36 @@ const char* kind_word(const FolderRow& row) {
 
 Json nullable(const std::string& s) { return s.empty() ? Json(nullptr) : Json(s); }
 
-Json row_json(const FolderRow& row, std::uint32_t id, bool changed) {
+bool is_file_pair(const FolderRow& row) {
+  return row.has_left && row.has_right && row.left_kind == WalkKind::kFile &&
+         row.right_kind == WalkKind::kFile;
+}
+
+// A pair of documents whose bytes differ: only their texts can tell.
+bool awaits_text(const FolderRow& row) {
   const auto& v = row.verdict;
+  return is_file_pair(row) && v.content == PairContent::kDocument && !v.bytes_equal &&
+         v.left_error.empty() && v.right_error.empty();
+}
+
+const FolderSession::DocumentVerdict* document_of(const FolderSession& s, std::uint32_t k) {
+  if (s.documents.empty()) return nullptr;
+  auto it = s.documents.find(k);
+  return it == s.documents.end() ? nullptr : &it->second;
+}
+
+FolderStatus status_of(const FolderSession& s, std::uint32_t k) {
+  const auto* doc = document_of(s, k);
+  if (doc == nullptr) return s.result->rows[k].status;
+  return doc->verdict.same ? FolderStatus::kSame : FolderStatus::kDifferent;
+}
+
+Json row_json(const FolderRow& row, std::uint32_t id, bool changed,
+              const FolderSession::DocumentVerdict* doc) {
+  const auto& v = doc != nullptr ? doc->verdict : row.verdict;
+  const FolderStatus status =
+      doc == nullptr ? row.status : (v.same ? FolderStatus::kSame : FolderStatus::kDifferent);
+  const std::string& note = doc != nullptr && !doc->note.empty() ? doc->note : row.note;
   const bool pair = row.has_left && row.has_right && row.left_kind == WalkKind::kFile &&
                     row.right_kind == WalkKind::kFile;
   Json stats = nullptr, preview = nullptr;
@@ -53,7 +82,7 @@ Json row_json(const FolderRow& row, std::uint32_t id, bool changed) {
   if (pair) preview = Json{{"left", v.preview_left}, {"right", v.preview_right}};
   return Json{{"id", id},
               {"path", display_path(row.path)},
-              {"status", folder_status_word(row.status)},
+              {"status", folder_status_word(status)},
               {"kind", kind_word(row)},
               {"content", pair ? pair_content_word(v.content) : "text"},
               {"bytesEqual", row.has_left && row.has_right && v.bytes_equal},
@@ -61,24 +90,24 @@ Json row_json(const FolderRow& row, std::uint32_t id, bool changed) {
               {"previewStart", preview},
               {"leftEncoding", nullable(v.left_encoding)},
               {"rightEncoding", nullable(v.right_encoding)},
-              {"note", nullable(row.note)},
+              {"note", nullable(note)},
               {"changed", changed},
               {"leftSize", row.has_left ? Json(row.left_size) : Json(nullptr)},
               {"rightSize", row.has_right ? Json(row.right_size) : Json(nullptr)}};
 }
 
-bool listed_by(const FolderRow& row, FolderFilter filter, bool changed) {
+bool listed_by(FolderStatus status, FolderFilter filter, bool changed) {
   switch (filter) {
     case FolderFilter::kAll:
       return true;
     case FolderFilter::kDifferent:
-      return row.status == FolderStatus::kDifferent;
+      return status == FolderStatus::kDifferent;
     case FolderFilter::kLeftOnly:
-      return row.status == FolderStatus::kLeftOnly;
+      return status == FolderStatus::kLeftOnly;
     case FolderFilter::kRightOnly:
-      return row.status == FolderStatus::kRightOnly;
+      return status == FolderStatus::kRightOnly;
     case FolderFilter::kSame:
-      return row.status == FolderStatus::kSame;
+      return status == FolderStatus::kSame;
     case FolderFilter::kChanged:
       return changed;
   }
@@ -98,7 +127,8 @@ std::shared_ptr<const std::vector<std::uint32_t>> listed_rows(FolderSession& s, 
   auto& view = s.view;
   if (view.rows && view.generation == s.generation && view.filter == filter &&
       view.search == search &&
-      (filter != FolderFilter::kChanged || view.changed_rows == s.changed_rows)) {
+      (filter != FolderFilter::kChanged || view.changed_rows == s.changed_rows) &&
+      view.documents == s.documents.size()) {
     return view.rows;
   }
   auto rows = std::make_shared<std::vector<std::uint32_t>>();
@@ -106,13 +136,21 @@ std::shared_ptr<const std::vector<std::uint32_t>> listed_rows(FolderSession& s, 
     const std::string needle = ascii_lower(search);
     for (std::uint32_t k = 0; k < s.result->rows.size(); ++k) {
       const auto& row = s.result->rows[k];
-      if (!listed_by(row, filter, s.changed[k] != 0)) continue;
+      if (!listed_by(status_of(s, k), filter, s.changed[k] != 0)) continue;
       if (!needle.empty() && ascii_lower(display_path(row.path)).find(needle) == std::string::npos)
         continue;
       rows->push_back(k);
     }
+    // A document decided by its texts may have moved to another status.
+    if (!s.documents.empty()) {
+      std::sort(rows->begin(), rows->end(), [&](std::uint32_t a, std::uint32_t b) {
+        const FolderStatus sa = status_of(s, a), sb = status_of(s, b);
+        if (sa != sb) return sa < sb;
+        return path_less(s.result->rows[a].path, s.result->rows[b].path);
+      });
+    }
   }
-  view = {s.generation, filter, search, s.changed_rows, rows};
+  view = {s.generation, filter, search, s.changed_rows, s.documents.size(), rows};
   return rows;
 }
 
@@ -265,6 +303,9 @@ void install_result(NativeEngineState& state, EventSink& events,
     s.changed_rows = s.unlisted_changes = 0;
     s.unlisted.clear();
     s.watch_notice.clear();
+    s.documents.clear();
+    s.documents_waiting = static_cast<std::uint64_t>(
+        std::count_if(result->rows.begin(), result->rows.end(), awaits_text));
     s.watch_stop = stop;
     s.watching = false;  // until the new watcher has its watches in place
     s.phase = "completed";
@@ -440,7 +481,11 @@ Json folder_status_json(FolderSession& s) {
   Json notice = nullptr;
   if (s.result && s.phase == "completed") {
     const auto& r = *s.result;
-    counts = Json{{"different", r.different},  {"same", r.same},
+    std::uint64_t different = r.different, same = r.same;
+    for (const auto& [k, doc] : s.documents) {
+      if (doc.verdict.same) --different, ++same;
+    }
+    counts = Json{{"different", different},    {"same", same},
                   {"leftOnly", r.left_only},   {"rightOnly", r.right_only},
                   {"skipped", r.skips.size()}, {"total", r.rows.size()}};
     if (!r.notice.empty()) notice = r.notice;
@@ -457,6 +502,8 @@ Json folder_status_json(FolderSession& s) {
               {"counts", counts},
               {"changed", s.changed_rows + s.unlisted_changes},
               {"changedRows", s.changed_rows},
+              {"documents", Json{{"waiting", s.documents_waiting - s.documents.size()},
+                                 {"decided", s.documents.size()}}},
               {"watching", s.watching},
               {"watchNotice", nullable(s.watch_notice)},
               {"notice", notice},
@@ -500,7 +547,7 @@ Json folder_page_json(FolderSession& s, FolderFilter filter, const std::string& 
   Json rows = Json::array();
   for (std::uint64_t k = first; k < end; ++k) {
     const std::uint32_t id = (*listed)[k];
-    rows.push_back(row_json(s.result->rows[id], id, s.changed[id] != 0));
+    rows.push_back(row_json(s.result->rows[id], id, s.changed[id] != 0, document_of(s, id)));
   }
   return Json{{"generation", s.generation},
               {"start", first},
@@ -517,6 +564,53 @@ Json find_folder_row(FolderSession& s, FolderFilter filter, const std::string& s
     if (display_path(s.result->rows[(*listed)[k]].path) == path) return Json(k);
   }
   return Json(nullptr);
+}
+
+Result<Json> folder_documents_json(FolderSession& s, std::uint64_t generation,
+                                   std::uint64_t limit) {
+  std::lock_guard lock(s.mutex);
+  if (!s.result || s.generation != generation || s.phase != "completed") {
+    return error(kResultUpdated);
+  }
+  Json rows = Json::array();
+  const auto& all = s.result->rows;
+  for (std::uint32_t k = 0; k < all.size() && rows.size() < limit; ++k) {
+    if (!awaits_text(all[k]) || s.documents.count(k) != 0) continue;
+    rows.push_back(Json{{"id", k}, {"path", display_path(all[k].path)}});
+  }
+  return Json{{"generation", s.generation}, {"rows", std::move(rows)}};
+}
+
+Status decide_folder_document(FolderSession& s, std::uint64_t generation, std::uint64_t row_id,
+                              const std::optional<std::string>& left,
+                              const std::optional<std::string>& right,
+                              const std::optional<std::string>& failure) {
+  std::shared_ptr<const FolderResult> result;
+  {
+    std::lock_guard lock(s.mutex);
+    result = s.result;
+    if (!result || s.generation != generation || row_id >= result->rows.size()) {
+      return error(kResultUpdated);
+    }
+  }
+  const FolderRow& row = result->rows[row_id];
+  if (!awaits_text(row)) return error("この行は文書のテキストで比べる行ではありません");
+  FolderSession::DocumentVerdict doc;
+  if (failure) {
+    doc.verdict = row.verdict;
+    doc.note = "テキストを取り出せませんでした: " + *failure;
+  } else if (!left || !right) {
+    return error("左右両方のテキストが必要です");
+  } else {
+    // Aligned outside the lock: pages keep being served meanwhile.
+    doc.verdict = compare_document_texts(*left, *right, CancelToken());
+    doc.verdict.left_encoding = doc.verdict.right_encoding = "";
+    if (!doc.verdict.has_stats) doc.note = "テキストが大きすぎるため行ごとに比べていません";
+  }
+  std::lock_guard lock(s.mutex);
+  if (s.result != result || s.generation != generation) return error(kResultUpdated);
+  s.documents[static_cast<std::uint32_t>(row_id)] = std::move(doc);
+  return ok_status();
 }
 
 Json folder_skips_json(FolderSession& s, std::uint64_t start, std::optional<std::uint64_t> limit) {
@@ -551,7 +645,7 @@ Result<Json> read_folder_entry(FolderSession& s, std::uint64_t generation, std::
     result = s.result;
     roots = s.roots;
     if (!result || s.generation != generation || row_id >= result->rows.size()) {
-      return error("比較結果が更新されました。一覧から選び直してください");
+      return error(kResultUpdated);
     }
   }
   const FolderRow& row = result->rows[row_id];

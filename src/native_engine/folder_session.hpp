@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "folder_pairing.hpp"
@@ -80,6 +81,14 @@ struct FolderSession {
   std::set<std::string> unlisted;
   std::string watch_notice;
   bool watching = false;
+  // Document pairs whose bytes differ are decided by the texts the page
+  // extracts from them; these are the ones decided so far in this generation.
+  struct DocumentVerdict {
+    PairVerdict verdict;
+    std::string note;
+  };
+  std::unordered_map<std::uint32_t, DocumentVerdict> documents;
+  std::uint64_t documents_waiting = 0;  // differing document pairs without a verdict
   std::shared_ptr<std::atomic<bool>> cancel;
   std::shared_ptr<std::atomic<bool>> watch_stop;
   // The last filtered view, reused while the page scrolls it.
@@ -88,6 +97,7 @@ struct FolderSession {
     FolderFilter filter = FolderFilter::kAll;
     std::string search;
     std::uint64_t changed_rows = ~0ull;
+    std::size_t documents = ~std::size_t{0};
     std::shared_ptr<const std::vector<std::uint32_t>> rows;
   } view;
 };
@@ -112,6 +122,16 @@ Json find_folder_row(FolderSession& session, FolderFilter filter, const std::str
 Result<Json> read_folder_entry(FolderSession& session, std::uint64_t generation,
                                std::uint64_t row_id, bool left, bool as_bytes,
                                std::uint64_t max_bytes);
+// Up to `limit` differing document pairs still waiting for their texts:
+// {generation, rows: [{id, path}]}.
+Result<Json> folder_documents_json(FolderSession& session, std::uint64_t generation,
+                                   std::uint64_t limit);
+// Decides a waiting document pair by the texts the page extracted from its
+// two files, or records why they could not be extracted (`failure`).
+Status decide_folder_document(FolderSession& session, std::uint64_t generation,
+                              std::uint64_t row_id, const std::optional<std::string>& left,
+                              const std::optional<std::string>& right,
+                              const std::optional<std::string>& failure);
 Json folder_skips_json(FolderSession& session, std::uint64_t start,
                        std::optional<std::uint64_t> limit);
 

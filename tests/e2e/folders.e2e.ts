@@ -3,7 +3,7 @@
 // entry accounted for, a file edited outside the program marked as changed,
 // the pair opened with the text it has now, back to the list, and 再比較.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, symlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { choosePath } from './nativeDialogs';
@@ -115,5 +115,80 @@ describe('two folders in the program window', () => {
     });
     expect(await textOf(session, '.folder-counts')).toContain('1 差分');
     await waitForText(session, '.folder-preview-pane', 'return 2');
+  });
+});
+
+/** The folder paths the open-tabs database keeps for each tab, in order. */
+const storedFolderPaths = (session: Session) =>
+  session.executeAsync<({ left: string; right: string } | null)[] | null>(
+    `const done = arguments[arguments.length - 1];
+     const open = indexedDB.open('kelvorin.openTabs');
+     open.onerror = () => done(null);
+     open.onsuccess = () => {
+       const db = open.result;
+       if (!db.objectStoreNames.contains('window')) { db.close(); done(null); return; }
+       const tx = db.transaction(['window', 'tabRecords'], 'readonly');
+       const w = tx.objectStore('window').get('window.v1');
+       const all = tx.objectStore('tabRecords').getAll();
+       const keys = tx.objectStore('tabRecords').getAllKeys();
+       tx.oncomplete = () => {
+         db.close();
+         if (!w.result) { done(null); return; }
+         const byId = new Map(keys.result.map((k, i) => [k, all.result[i]]));
+         done(w.result.order.map((id) => byId.get(id)?.folderPaths ?? null));
+       };
+     };`,
+  );
+
+async function compareChosen(session: Session, left: string, right: string) {
+  await session.waitFor(() =>
+    session.execute<boolean>('return !!document.querySelector(".mode-links")'),
+  );
+  await clickButton(session, 'フォルダを比較');
+  await session.waitFor(() =>
+    session.execute<boolean>('return !!document.querySelector(".folder-view")'),
+  );
+  await chooseSide(session, 'left', left);
+  await waitForText(session, '.folder-pickers', 'before');
+  await chooseSide(session, 'right', right);
+  await waitForText(session, '.folder-pickers', 'after');
+  await clickButton(session, '比較開始');
+  await waitForText(session, '.folder-counts', '対象 7 / 除外 1');
+  await session.waitFor(async () => {
+    const kept = await storedFolderPaths(session);
+    return !!kept && kept.some((p) => p?.left === left && p.right === right);
+  });
+}
+
+describe('a folder tab after a restart', () => {
+  it('compares the same two folders again, read from the disk as it is now', async () => {
+    const { left, right } = folders(app.home);
+    await compareChosen(app.session, left, right);
+    // Changed while the program is closed: the restored tab shows the disk, not a stored result.
+    writeFileSync(join(right, 'same.txt'), 'a\nc\n');
+    await app.restart();
+    const { session } = app;
+    await waitForText(session, '.folder-counts', '対象 7 / 除外 1');
+    expect(await textOf(session, '.folder-pickers')).toContain('before');
+    expect(await textOf(session, '.folder-pickers')).toContain('after');
+    expect(await textOf(session, '.folder-counts')).toContain('2 差分');
+    expect(await rowNames(session)).toContain('same.txt');
+    await app.screenshot('folders-restored.png');
+  });
+
+  it('says plainly which folder could not be found', async () => {
+    const { left, right } = folders(app.home);
+    await compareChosen(app.session, left, right);
+    rmSync(right, { recursive: true });
+    await app.restart();
+    const { session } = app;
+    await waitForText(
+      session,
+      '[data-notices]',
+      `フォルダが見つからないため復元できませんでした: ${right}`,
+    );
+    // The tab stays, with the folder that is still there chosen, to pick the other again.
+    await waitForText(session, '.folder-pickers', 'before');
+    await app.screenshot('folders-restore-missing.png');
   });
 });

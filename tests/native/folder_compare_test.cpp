@@ -518,5 +518,110 @@ TEST(FolderSessionCommands, ComparesPagesReadsWatchesAndComparesAgain) {
   state.shut_down();
 }
 
+TEST(FolderSessionCommands, DocumentsWhoseBytesDifferAreDecidedByTheTextsThePageExtracts) {
+  TempDir dir("kelvorin-folder-docs");
+  // Equal bytes are the same without asking; the page is asked only for the others.
+  ASSERT_TRUE(
+      run_script("mkdir a b; printf 'PK1' > a/same.docx; printf 'PK1' > b/same.docx;"
+                 "printf 'PK2' > a/text.docx; printf 'PK3' > b/text.docx;"
+                 "printf '%%PDF1' > a/report.pdf; printf '%%PDF2' > b/report.pdf;"
+                 "printf 'X1' > a/bad.xlsx; printf 'X2' > b/bad.xlsx",
+                 {}, dir.path(), {}));
+  CommandTable table;
+  register_all_commands(table);
+  StatusEvents events;
+  NativeEngineState state;
+  NoDialogs dialogs;
+  CommandContext ctx{state, dialogs, events};
+  auto left = table.call("native_open_folder", {{"path", (dir.path() / "a").string()}}, ctx);
+  auto right = table.call("native_open_folder", {{"path", (dir.path() / "b").string()}}, ctx);
+  ASSERT_TRUE(left.ok() && right.ok());
+  auto started = table.call(
+      "native_start_folder_comparison",
+      {{"leftFolderId", (*left)["folderId"]}, {"rightFolderId", (*right)["folderId"]}}, ctx);
+  ASSERT_TRUE(started.ok()) << started.error();
+  const std::string id = (*started)["sessionId"];
+  Json done = events.wait_for([&](const Json& e) {
+    return e["sessionId"] == id && e["phase"] == "completed" && e["generation"] == 1;
+  });
+  EXPECT_EQ(done["counts"]["different"], 3);
+  EXPECT_EQ(done["counts"]["same"], 1);
+  EXPECT_EQ(done["documents"]["waiting"], 3);
+
+  auto waiting = table.call("native_get_folder_documents",
+                            {{"sessionId", id}, {"generation", 1}, {"limit", 2}}, ctx);
+  ASSERT_TRUE(waiting.ok()) << waiting.error();
+  ASSERT_EQ((*waiting)["rows"].size(), 2u);
+  auto all = table.call("native_get_folder_documents", {{"sessionId", id}, {"generation", 1}}, ctx);
+  ASSERT_TRUE(all.ok());
+  std::map<std::string, std::uint64_t> ids;
+  for (const auto& r : (*all)["rows"]) ids[r["path"]] = r["id"];
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_EQ(ids.count("same.docx"), 0u);
+
+  auto decide = [&](const std::string& path, Json texts) {
+    texts["sessionId"] = id;
+    texts["generation"] = 1;
+    texts["rowId"] = ids.at(path);
+    return table.call("native_set_folder_document_texts", texts, ctx);
+  };
+  // Equal texts in differing bytes: the same. Changed texts: line counts as for text files.
+  auto same = decide("text.docx", {{"left", "一\n二\n"}, {"right", "一\n二\n"}});
+  ASSERT_TRUE(same.ok()) << same.error();
+  auto changed = decide("report.pdf", {{"left", "a\nb\nc\n"}, {"right", "a\nB\nc\nd\n"}});
+  ASSERT_TRUE(changed.ok());
+  auto failed = decide("bad.xlsx", {{"failure", "ブックを読み取れません"}});
+  ASSERT_TRUE(failed.ok());
+  EXPECT_FALSE(table
+                   .call("native_set_folder_document_texts",
+                         {{"sessionId", id}, {"generation", 2}, {"rowId", 0}, {"failure", "x"}},
+                         ctx)
+                   .ok());
+  const Json status = *failed;
+  EXPECT_EQ(status["counts"]["different"], 2);
+  EXPECT_EQ(status["counts"]["same"], 2);
+  EXPECT_EQ(status["documents"]["waiting"], 0);
+  EXPECT_EQ(status["documents"]["decided"], 3);
+  auto none =
+      table.call("native_get_folder_documents", {{"sessionId", id}, {"generation", 1}}, ctx);
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE((*none)["rows"].empty());
+
+  // The list moves the decided pair among the same ones, in path order.
+  auto page = table.call("native_get_folder_page",
+                         {{"sessionId", id}, {"filter", "all"}, {"start", 0}}, ctx);
+  ASSERT_TRUE(page.ok());
+  std::vector<std::string> order;
+  for (const auto& r : (*page)["rows"]) order.push_back(r["path"]);
+  EXPECT_EQ(order, (std::vector<std::string>{"bad.xlsx", "report.pdf", "same.docx", "text.docx"}));
+  // A pair of equal bytes is never decided by texts, nor a pair of an older run.
+  EXPECT_FALSE(table
+                   .call("native_set_folder_document_texts",
+                         {{"sessionId", id},
+                          {"generation", 1},
+                          {"rowId", (*page)["rows"][2]["id"]},
+                          {"left", "x"},
+                          {"right", "y"}},
+                         ctx)
+                   .ok());
+  const Json& bad = (*page)["rows"][0];
+  EXPECT_EQ(bad["status"], "different");
+  EXPECT_EQ(bad["note"], "テキストを取り出せませんでした: ブックを読み取れません");
+  const Json& report = (*page)["rows"][1];
+  EXPECT_EQ(report["content"], "document");
+  EXPECT_FALSE(report["bytesEqual"].get<bool>());
+  EXPECT_EQ(report["stats"]["modified"], 1);
+  EXPECT_EQ(report["stats"]["added"], 1);
+  EXPECT_EQ(report["previewStart"]["left"], 2);
+  const Json& text = (*page)["rows"][3];
+  EXPECT_EQ(text["status"], "same");
+  EXPECT_FALSE(text["bytesEqual"].get<bool>());
+  auto same_only = table.call("native_get_folder_page",
+                              {{"sessionId", id}, {"filter", "same"}, {"start", 0}}, ctx);
+  ASSERT_TRUE(same_only.ok());
+  EXPECT_EQ((*same_only)["total"], 2);
+  state.shut_down();
+}
+
 }  // namespace
 }  // namespace kelvorin::engine

@@ -37,6 +37,8 @@ export const folderSessionStatusSchema = z.object({
   }),
   changed: count,
   changedRows: count,
+  /** Document pairs whose bytes differ, decided by their extracted texts or still waiting. */
+  documents: z.object({ waiting: count, decided: count }),
   watching: z.boolean(),
   watchNotice: z.string().nullable(),
   notice: z.string().nullable(),
@@ -118,6 +120,11 @@ export const folderEntrySchema = z.union([
 ]);
 export type NativeFolderEntry = z.infer<typeof folderEntrySchema>;
 
+export const folderDocumentsSchema = z.object({
+  generation: count,
+  rows: z.array(z.object({ id: count, path: z.string() })).max(64),
+});
+
 export type FolderFilterWord =
   'all' | 'different' | 'left-only' | 'right-only' | 'same' | 'changed';
 
@@ -155,6 +162,15 @@ export interface FolderCommandArgs {
     asBytes?: boolean | null;
     maxBytes?: number | null;
   };
+  native_get_folder_documents: { sessionId: string; generation: number; limit?: number | null };
+  native_set_folder_document_texts: {
+    sessionId: string;
+    generation: number;
+    rowId: number;
+    left?: string | null;
+    right?: string | null;
+    failure?: string | null;
+  };
 }
 
 export const folderCommandResults = {
@@ -169,4 +185,6 @@ export const folderCommandResults = {
   native_find_folder_row: count.nullable(),
   native_get_folder_skips: folderSkipsSchema,
   native_read_folder_entry: folderEntrySchema,
+  native_get_folder_documents: folderDocumentsSchema,
+  native_set_folder_document_texts: folderSessionStatusSchema,
 } as const satisfies { [K in keyof FolderCommandArgs]: z.ZodType };

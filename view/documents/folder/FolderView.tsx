@@ -20,6 +20,7 @@ import { FolderList } from './FolderList';
 import { FolderSkips } from './FolderSkips';
 import { OPEN_READ_BYTES, readSide, useNativePair, type PairSide } from './useNativePair';
 import { useFolderRows } from './useFolderRows';
+import { base64Bytes, useDocumentTexts } from './documentTexts';
 import './folder.css';
 
 export const CHANGED_NOTICE = '変更を検出しました — 再比較';
@@ -158,8 +159,6 @@ function countOf(status: FolderSessionStatus | null, filter: FolderTabState['fil
   }
 }
 
-const base64Bytes = (data: string) => Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-
 export function FolderView({
   tabId,
   active,
@@ -177,6 +176,7 @@ export function FolderView({
   const hasResult = session?.phase === 'completed';
   const bothChosen = state.left !== null && state.right !== null;
   const rows = useFolderRows(engine, session, state.filter, state.search);
+  useDocumentTexts(engine, session, documentText);
 
   const pick = async (side: FolderSideName) => {
     const failure = await store.pick(tabId, side);
@@ -229,7 +229,7 @@ export function FolderView({
     selectedIndex !== null && rows.rowAt(selectedIndex)?.path === state.selected
       ? (rows.rowAt(selectedIndex) ?? null)
       : null;
-  const pair = useNativePair(engine, hasResult ? session : null, selectedRow);
+  const pair = useNativePair(engine, hasResult ? session : null, selectedRow, documentText);
 
   // The side panels' summary and, for lists small enough to hold, the outline.
   const [publisher] = useState(() => ({}));
@@ -246,7 +246,7 @@ export function FolderView({
   }, [active, hasResult, counts, results, publisher]);
   const outlineKey =
     hasResult && session !== null && session.counts.total <= OUTLINE_LIMIT
-      ? `${session.sessionId}:${session.generation}`
+      ? `${session.sessionId}:${session.generation}:${session.documents.decided}`
       : null;
   const [outlineState, setOutlineState] = useState<{
     key: string;
@@ -292,7 +292,8 @@ export function FolderView({
       {
         unit: 'ファイル',
         nodes: outline,
-        revision: session.generation * 65536 + session.changedRows,
+        revision:
+          (session.generation * 65536 + session.changedRows) * 65536 + session.documents.decided,
         activeId: state.selected === null ? null : `file:${state.selected}`,
         note: null,
       },

@@ -15,6 +15,7 @@ const status = (over: Partial<FolderSessionStatus> = {}): FolderSessionStatus =>
   counts: { different: 0, same: 0, leftOnly: 0, rightOnly: 0, skipped: 0, total: 0 },
   changed: 0,
   changedRows: 0,
+  documents: { waiting: 0, decided: 0 },
   watching: false,
   watchNotice: null,
   notice: null,
@@ -100,24 +101,38 @@ describe('the folder tabs over the native engine', () => {
     expect(calls.at(-1)).toEqual(['native_release_folder_session', { sessionId: 'folders-1' }]);
   });
 
-  it('opens a restored tab’s folders by path and compares them; a refusal is said', async () => {
+  it('opens a restored tab’s folders by path and compares them, once; a missing side is said', async () => {
     const { engine, calls } = fakeEngine({
       native_open_folder: (args) => {
-        if (args.path === '/gone')
-          throw new Error('フォルダを開けませんでした: No such file or directory');
+        if (args.path === '/gone') throw new Error('フォルダが見つかりません');
+        if (args.path === '/locked')
+          throw new Error('フォルダを開けませんでした: Permission denied');
         return chosen(`id-${String(args.path)}`, String(args.label));
       },
       native_start_folder_comparison: () => status(),
     });
     const tabs = new NativeFolderTabs(engine);
     const kept = { left: '/x', right: '/y', leftName: '元', rightName: '新', followLinks: true };
-    expect(await tabs.restore('t', kept)).toBeNull();
+    expect(await tabs.restore('t', kept)).toEqual([]);
     expect(tabs.stateOf('t').left?.name).toBe('元');
     expect(calls.at(-1)).toEqual([
       'native_start_folder_comparison',
       { leftFolderId: 'id-/x', rightFolderId: 'id-/y', followLinks: true },
     ]);
-    expect(await tabs.restore('u', { ...kept, right: '/gone' })).toContain('開けませんでした');
-    expect(tabs.stateOf('u').left).toBeNull();
+    const opens = calls.length;
+    expect(await tabs.restore('t', kept)).toEqual([]);
+    expect(calls.length).toBe(opens);
+
+    // The side still there stays chosen; nothing is compared.
+    expect(await tabs.restore('u', { ...kept, right: '/gone' })).toEqual([
+      'フォルダが見つからないため復元できませんでした: /gone',
+    ]);
+    expect(tabs.stateOf('u').left?.name).toBe('元');
+    expect(tabs.stateOf('u').right).toBeNull();
+    expect(tabs.stateOf('u').session).toBeNull();
+    expect(await tabs.restore('v', { ...kept, left: '/locked', right: '/gone' })).toEqual([
+      'フォルダを復元できませんでした: /locked（フォルダを開けませんでした: Permission denied）',
+      'フォルダが見つからないため復元できませんでした: /gone',
+    ]);
   });
 });

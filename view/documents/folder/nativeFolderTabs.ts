@@ -59,11 +59,21 @@ export const EMPTY_FOLDER_TAB: FolderTabState = {
   listTop: 0,
 };
 
-export const isRunning = (s: FolderSessionStatus | null) =>
-  s !== null && (s.phase === 'walking' || s.phase === 'comparing');
-
 const message = (error: unknown) =>
   error instanceof Error && error.message ? error.message : String(error);
+
+/** What the engine answers for a path that no longer exists. */
+export const FOLDER_NOT_FOUND = 'フォルダが見つかりません';
+
+export function restoreFailure(path: string, error: unknown): string {
+  const reason = message(error);
+  return reason === FOLDER_NOT_FOUND
+    ? `フォルダが見つからないため復元できませんでした: ${path}`
+    : `フォルダを復元できませんでした: ${path}（${reason}）`;
+}
+
+export const isRunning = (s: FolderSessionStatus | null) =>
+  s !== null && (s.phase === 'walking' || s.phase === 'comparing');
 
 /** The newer of two states of one session: a later run, or further along in the same. */
 function newer(a: FolderSessionStatus, b: FolderSessionStatus): FolderSessionStatus {
@@ -80,6 +90,8 @@ export class NativeFolderTabs implements TabStore {
   private readonly listeners = new Set<() => void>();
   private snapshot: ReadonlyMap<string, FolderTabState> = new Map();
   private unlisten: (() => void) | null = null;
+  /** Tabs whose kept folders were opened once: a failure is told once, not on every visit. */
+  private readonly restored = new Set<string>();
 
   constructor(private readonly engine: FolderEngine) {}
 
@@ -123,7 +135,11 @@ export class NativeFolderTabs implements TabStore {
     this.update(tabId, (s) => ({ ...s, [side]: folder, session: null, selected: null }));
   }
 
-  /** A restored tab's folders, opened again by path and compared; an error message, or null. */
+  /**
+   * A restored tab's folders, opened again by path and compared. A side that
+   * cannot be opened is said plainly (one message per side); the other side
+   * stays chosen so that only the missing one has to be picked again.
+   */
   async restore(
     tabId: string,
     kept: {
@@ -133,20 +149,33 @@ export class NativeFolderTabs implements TabStore {
       readonly rightName: string;
       readonly followLinks: boolean;
     },
-  ): Promise<string | null> {
-    try {
-      const [left, right] = await Promise.all([
-        this.engine.invoke('native_open_folder', { path: kept.left, label: kept.leftName }),
-        this.engine.invoke('native_open_folder', { path: kept.right, label: kept.rightName }),
-      ]);
-      const state = this.stateOf(tabId);
-      if (state.left !== null || state.right !== null) return null; // chosen meanwhile
-      this.update(tabId, (s) => ({ ...s, left, right, followLinks: kept.followLinks }));
-      await this.start(tabId);
-      return null;
-    } catch (error) {
-      return message(error);
-    }
+  ): Promise<readonly string[]> {
+    if (this.restored.has(tabId)) return [];
+    this.restored.add(tabId);
+    const [left, right] = await Promise.allSettled([
+      this.engine.invoke('native_open_folder', { path: kept.left, label: kept.leftName }),
+      this.engine.invoke('native_open_folder', { path: kept.right, label: kept.rightName }),
+    ]);
+    const state = this.stateOf(tabId);
+    if (state.left !== null || state.right !== null) return []; // chosen meanwhile
+    const opened = (side: PromiseSettledResult<ChosenFolder>) =>
+      side.status === 'fulfilled' ? side.value : null;
+    this.update(tabId, (s) => ({
+      ...s,
+      left: opened(left),
+      right: opened(right),
+      followLinks: kept.followLinks,
+    }));
+    const failures = [
+      [left, kept.left],
+      [right, kept.right],
+    ].flatMap(([side, path]) =>
+      (side as PromiseSettledResult<ChosenFolder>).status === 'rejected'
+        ? [restoreFailure(path as string, (side as PromiseRejectedResult).reason)]
+        : [],
+    );
+    if (failures.length === 0) await this.start(tabId);
+    return failures;
   }
 
   setFollowLinks(tabId: string, followLinks: boolean): void {
@@ -200,6 +229,7 @@ export class NativeFolderTabs implements TabStore {
       if (keep.has(tabId)) continue;
       this.forget(tabId);
       this.tabs.delete(tabId);
+      this.restored.delete(tabId);
       changed = true;
     }
     if (changed) this.publish();

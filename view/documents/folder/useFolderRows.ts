@@ -32,7 +32,9 @@ export function useFolderRows(
   const generation = ready ? session.generation : -1;
   // Change marks alter the rows' flags and the "changed" listing.
   const marks = ready ? session.changedRows : 0;
-  const key = `${sessionId}\u0000${generation}\u0000${filter}\u0000${search.trim()}\u0000${marks}`;
+  // A document decided by its texts may change its status and its place.
+  const documents = ready ? session.documents.decided : 0;
+  const key = `${sessionId}\u0000${generation}\u0000${filter}\u0000${search.trim()}\u0000${marks}\u0000${documents}`;
   const [state, setState] = useState<{
     key: string;
     total: number | null;

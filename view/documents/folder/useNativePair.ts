@@ -1,9 +1,11 @@
 // Both sides of the chosen row, read from disk when the row is shown: the
 // engine answers with the file as it is now, decoded with its detected
-// encoding, so the page holds only the pair on screen.
+// encoding (a document's bytes, whose text the page's reader extracts), so
+// the page holds only the pair on screen.
 
 import { useEffect, useState } from 'react';
 import type { FolderSessionStatus, NativeFolderRow } from '../../native/folderSchemas';
+import { base64Bytes, TOO_LARGE_DOCUMENT, type DocumentReader } from './documentTexts';
 import type { FolderEngine, FolderSideName } from './nativeFolderTabs';
 
 export type PairSide =
@@ -63,10 +65,38 @@ export async function readSide(
 const LOADING: PairSide = { kind: 'loading' };
 const ABSENT: PairSide = { kind: 'absent' };
 
+/** A document's side as the text its reader extracts, as the comparison saw it. */
+async function readDocumentSide(
+  engine: FolderEngine,
+  session: FolderSessionStatus,
+  row: NativeFolderRow,
+  side: FolderSideName,
+  readText: DocumentReader,
+): Promise<PairSide> {
+  try {
+    const entry = await engine.invoke('native_read_folder_entry', {
+      sessionId: session.sessionId,
+      generation: session.generation,
+      rowId: row.id,
+      side,
+      asBytes: true,
+      maxBytes: OPEN_READ_BYTES,
+    });
+    if (!entry.present) return { kind: 'absent' };
+    if (!('data' in entry)) return { kind: 'binary' };
+    if (entry.truncated) return { kind: 'failed', message: TOO_LARGE_DOCUMENT };
+    const text = await readText(base64Bytes(entry.data), row.path);
+    return { kind: 'text', text, encoding: '', exact: true, truncated: false };
+  } catch (error) {
+    return { kind: 'failed', message: error instanceof Error ? error.message : String(error) };
+  }
+}
+
 export function useNativePair(
   engine: FolderEngine,
   session: FolderSessionStatus | null,
   row: NativeFolderRow | null,
+  readText?: DocumentReader,
 ): { readonly left: PairSide; readonly right: PairSide } {
   const key =
     session && row ? `${session.sessionId}:${session.generation}:${row.id}:${row.changed}` : null;
@@ -76,18 +106,21 @@ export function useNativePair(
   useEffect(() => {
     if (key === null || session === null || row === null) return;
     let current = true;
-    void Promise.all([
-      hasLeft ? readSide(engine, session, row, 'left', PREVIEW_READ_BYTES) : ABSENT,
-      hasRight ? readSide(engine, session, row, 'right', PREVIEW_READ_BYTES) : ABSENT,
-    ]).then(([left, right]) => {
-      if (current) setTexts({ key, left, right });
-    });
+    const read = (side: FolderSideName) =>
+      row.content === 'document' && readText
+        ? readDocumentSide(engine, session, row, side, readText)
+        : readSide(engine, session, row, side, PREVIEW_READ_BYTES);
+    void Promise.all([hasLeft ? read('left') : ABSENT, hasRight ? read('right') : ABSENT]).then(
+      ([left, right]) => {
+        if (current) setTexts({ key, left, right });
+      },
+    );
     return () => {
       current = false;
     };
     // The key names the session, the run and the row.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [key, engine, hasLeft, hasRight]);
+  }, [key, engine, hasLeft, hasRight, readText]);
   if (texts === null || texts.key !== key) {
     return { left: hasLeft ? LOADING : ABSENT, right: hasRight ? LOADING : ABSENT };
   }

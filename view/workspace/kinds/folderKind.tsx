@@ -34,10 +34,8 @@ function FolderResults() {
     restoring.current = true;
     void store
       .restore(tabId, kept)
-      .then((failure) => {
-        if (failure !== null) {
-          controller.notices.error('フォルダを読み込めませんでした', { description: failure });
-        }
+      .then((failures) => {
+        for (const failure of failures) controller.notices.error(failure);
       })
       .finally(() => {
         restoring.current = false;
