@@ -84,8 +84,7 @@ Parent open_parent(int root, const std::string& path, bool make,
   std::string so_far;
   for (const auto& p : parts) {
     so_far += (so_far.empty() ? "" : "/") + p;
-    int fd = ::openat(out.folder.get(), p.c_str(),
-                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::openat(out.folder.get(), p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT && make) {
       if (::mkdirat(out.folder.get(), p.c_str(), 0777) != 0) {
         out.problem = "フォルダを作成できませんでした: " + os_error();
@@ -297,7 +296,8 @@ struct Snapshot {
 
 Snapshot snapshot(FolderSession& s) {
   std::lock_guard lock(s.mutex);
-  return {s.result, s.roots, s.changed, s.generation, s.phase == "walking" || s.phase == "comparing"};
+  return {s.result, s.roots, s.changed, s.generation,
+          s.phase == "walking" || s.phase == "comparing"};
 }
 
 bool is_copy(SyncAction a) { return a == SyncAction::kCopyRight || a == SyncAction::kCopyLeft; }
@@ -336,7 +336,8 @@ const char* kind_word(WalkKind k) {
 
 Json pairs_json(const std::vector<std::pair<std::string, std::string>>& list) {
   Json out = Json::array();
-  for (const auto& [path, why] : list) out.push_back({{"path", display_path(path)}, {"reason", why}});
+  for (const auto& [path, why] : list)
+    out.push_back({{"path", display_path(path)}, {"reason", why}});
   return out;
 }
 
@@ -468,7 +469,8 @@ Result<SyncPlan> plan_folder_sync(FolderSession& s, std::uint64_t generation, Sy
     if (action != SyncAction::kTrashLeft) sides.push_back(false);
     for (const bool left : sides) {
       if (!(left ? row.has_left : row.has_right)) {
-        if (action != SyncAction::kTrashBoth) plan.refused.emplace_back(row.path, "この側にはありません");
+        if (action != SyncAction::kTrashBoth)
+          plan.refused.emplace_back(row.path, "この側にはありません");
         continue;
       }
       std::string problem;
@@ -705,11 +707,13 @@ Json sync_plan_json(const SyncPlan& plan) {
     t.bytes += st.op == SyncOp::kRemove ? st.bytes : st.bytes;
   }
   auto total = [](const Total& t) { return Json{{"count", t.count}, {"bytes", t.bytes}}; };
-  return Json{{"planId", plan.id},
-              {"action", sync_action_word(plan.action)},
-              {"steps", steps},
-              {"refused", pairs_json(plan.refused)},
-              {"totals", {{"create", total(create)}, {"replace", total(replace)}, {"remove", total(remove)}}}};
+  return Json{
+      {"planId", plan.id},
+      {"action", sync_action_word(plan.action)},
+      {"steps", steps},
+      {"refused", pairs_json(plan.refused)},
+      {"totals",
+       {{"create", total(create)}, {"replace", total(replace)}, {"remove", total(remove)}}}};
 }
 
 Json sync_record_json(const SyncRecord& r) {

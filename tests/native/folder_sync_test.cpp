@@ -66,9 +66,9 @@ struct Bench {
     register_all_commands(table);
     auto l = table.call("native_open_folder", {{"path", left.string()}}, ctx);
     auto r = table.call("native_open_folder", {{"path", right.string()}}, ctx);
-    auto started = table.call("native_start_folder_comparison",
-                              {{"leftFolderId", (*l)["folderId"]}, {"rightFolderId", (*r)["folderId"]}},
-                              ctx);
+    auto started =
+        table.call("native_start_folder_comparison",
+                   {{"leftFolderId", (*l)["folderId"]}, {"rightFolderId", (*r)["folderId"]}}, ctx);
     session = (*started)["sessionId"];
     settle();
   }
@@ -114,14 +114,15 @@ struct Bench {
   }
 };
 
-#define CHECK(condition, what)                                  \
-  do {                                                          \
+#define CHECK(condition, what)                                        \
+  do {                                                                \
     if (!(condition)) return std::string(what) + " (" #condition ")"; \
   } while (false)
 
 std::string names_of(const Json& list) {
   std::string out;
-  for (const auto& e : list) out += (e.is_string() ? e.get<std::string>() : e["path"].get<std::string>()) + ";";
+  for (const auto& e : list)
+    out += (e.is_string() ? e.get<std::string>() : e["path"].get<std::string>()) + ";";
   return out;
 }
 
@@ -141,19 +142,20 @@ TEST(FolderSync, CopiesTheCasesAcrossAndUndoRestoresBothTreesByteForByte) {
   TempDir dir("kv-sync");
   const fs::path L = dir.path() / "left", R = dir.path() / "right", C = dir.path() / "canary",
                  D = dir.path() / "data";
-  ASSERT_TRUE(sh("cd " + q(dir.path()) +
-                 "; mkdir -p left/tree/deep left/tree/void left/ro right/ro canary data"
-                 "; printf 'canary\\n' > canary/c.txt"
-                 "; printf 'new\\n' > left/new.txt"
-                 "; printf 'left version\\n' > left/replace.txt; printf 'right\\n' > right/replace.txt"
-                 "; chmod 0640 left/replace.txt; chmod 0444 right/replace.txt"
-                 "; printf 'a\\n' > left/tree/a.txt; printf 'x\\n' > left/tree/deep/x.txt"
-                 "; ln -s ../../canary/c.txt left/tree/out.lnk"
-                 "; ln -s ../canary/c.txt left/link.lnk"
-                 "; printf 'blocked\\n' > left/ro/f.txt; chmod 0555 right/ro"
-                 "; printf 'one\\n' > left/changed.txt; printf 'two\\n' > right/changed.txt"
-                 "; touch -d 2001-01-01 left/tree/deep/x.txt left/new.txt"
-                 "; cp -a canary canary.orig; cp -a left left.orig; cp -a right right.orig"));
+  ASSERT_TRUE(
+      sh("cd " + q(dir.path()) +
+         "; mkdir -p left/tree/deep left/tree/void left/ro right/ro canary data"
+         "; printf 'canary\\n' > canary/c.txt"
+         "; printf 'new\\n' > left/new.txt"
+         "; printf 'left version\\n' > left/replace.txt; printf 'right\\n' > right/replace.txt"
+         "; chmod 0640 left/replace.txt; chmod 0444 right/replace.txt"
+         "; printf 'a\\n' > left/tree/a.txt; printf 'x\\n' > left/tree/deep/x.txt"
+         "; ln -s ../../canary/c.txt left/tree/out.lnk"
+         "; ln -s ../canary/c.txt left/link.lnk"
+         "; printf 'blocked\\n' > left/ro/f.txt; chmod 0555 right/ro"
+         "; printf 'one\\n' > left/changed.txt; printf 'two\\n' > right/changed.txt"
+         "; touch -d 2001-01-01 left/tree/deep/x.txt left/new.txt"
+         "; cp -a canary canary.orig; cp -a left left.orig; cp -a right right.orig"));
   struct Writable {
     fs::path path;
     ~Writable() { ::chmod(path.c_str(), 0755); }
@@ -162,10 +164,11 @@ TEST(FolderSync, CopiesTheCasesAcrossAndUndoRestoresBothTreesByteForByte) {
     if (auto dropped = test::drop_file_powers(); !dropped.empty()) return dropped;
     ::setenv("XDG_DATA_HOME", D.c_str(), 1);
     Bench b(L, R);
-    CHECK(b.counts["leftOnly"] == 7 && b.counts["different"] == 2, "first counts " + b.counts.dump());
-    auto plan = b.plan("copy-right", {"new.txt", "replace.txt", "tree/a.txt", "tree/deep/x.txt",
-                                      "tree/out.lnk", "tree/void", "link.lnk", "ro/f.txt",
-                                      "changed.txt"});
+    CHECK(b.counts["leftOnly"] == 7 && b.counts["different"] == 2,
+          "first counts " + b.counts.dump());
+    auto plan =
+        b.plan("copy-right", {"new.txt", "replace.txt", "tree/a.txt", "tree/deep/x.txt",
+                              "tree/out.lnk", "tree/void", "link.lnk", "ro/f.txt", "changed.txt"});
     CHECK(plan.ok(), plan.ok() ? "" : plan.error());
     const Json& totals = (*plan)["totals"];
     CHECK(totals["create"]["count"] == 7 && totals["replace"]["count"] == 2,
@@ -173,11 +176,13 @@ TEST(FolderSync, CopiesTheCasesAcrossAndUndoRestoresBothTreesByteForByte) {
     // new.txt, tree/a.txt, tree/deep/x.txt, the two links (their targets' lengths), ro/f.txt.
     CHECK(totals["create"]["bytes"] == 4 + 2 + 2 + 18 + 15 + 8, "plan bytes " + totals.dump());
     // Changed after the comparison: same size, same time, other bytes.
-    CHECK(sh("cd " + q(R) + "; printf 'TWO\\n' > changed.txt; touch -r ../right.orig/changed.txt changed.txt"),
+    CHECK(sh("cd " + q(R) +
+             "; printf 'TWO\\n' > changed.txt; touch -r ../right.orig/changed.txt changed.txt"),
           "cannot change the target");
     Json done = b.run(*plan);
     CHECK(names_of(done["done"]) ==
-              "replace.txt;link.lnk;new.txt;tree/a.txt;tree/deep/x.txt;tree/out.lnk;tree/void;", "done " + done.dump());
+              "replace.txt;link.lnk;new.txt;tree/a.txt;tree/deep/x.txt;tree/out.lnk;tree/void;",
+          "done " + done.dump());
     CHECK(names_of(done["notDone"]) == "changed.txt;ro/f.txt;", "not done " + done.dump());
     CHECK(done["notDone"][0]["reason"].get<std::string>().find("変更") != std::string::npos,
           "the changed target's reason");
@@ -197,16 +202,20 @@ TEST(FolderSync, CopiesTheCasesAcrossAndUndoRestoresBothTreesByteForByte) {
     CHECK(trash.size() == 1 && trash.begin()->second == (R / "replace.txt").string(),
           "the trash holds the replaced file");
     CHECK(read_file(D / "Trash/files" / trash.begin()->first) == "right\n", "its bytes");
-    CHECK(b.counts["leftOnly"] == 1 && b.counts["different"] == 1, "counts after " + b.counts.dump());
+    CHECK(b.counts["leftOnly"] == 1 && b.counts["different"] == 1,
+          "counts after " + b.counts.dump());
     // Nothing else is left beside the targets.
     CHECK(sh("test -z \"$(find " + q(L) + " " + q(R) + " -name '*kelvorin*')\""), "no stage left");
 
     Json undone = b.undo();
     CHECK(undone.is_object() && undone["undoNotDone"].empty(), "undo " + undone.dump());
-    CHECK(sh("cd " + q(R) + "; printf 'two\\n' > changed.txt; touch -r ../right.orig/changed.txt changed.txt"),
+    CHECK(sh("cd " + q(R) +
+             "; printf 'two\\n' > changed.txt; touch -r ../right.orig/changed.txt changed.txt"),
           "cannot put the target back");
-    CHECK(sh("diff -r --no-dereference " + q(L) + " " + q(dir.path() / "left.orig")), "left restored");
-    CHECK(sh("diff -r --no-dereference " + q(R) + " " + q(dir.path() / "right.orig")), "right restored");
+    CHECK(sh("diff -r --no-dereference " + q(L) + " " + q(dir.path() / "left.orig")),
+          "left restored");
+    CHECK(sh("diff -r --no-dereference " + q(R) + " " + q(dir.path() / "right.orig")),
+          "right restored");
     CHECK(sh("test \"$(stat -c %a:%Y " + q(R / "replace.txt") + ")\" = \"$(stat -c %a:%Y " +
              q(dir.path() / "right.orig/replace.txt") + ")\""),
           "the restored file's mode and time");
@@ -215,7 +224,8 @@ TEST(FolderSync, CopiesTheCasesAcrossAndUndoRestoresBothTreesByteForByte) {
     CHECK(!b.undo().is_object(), "a second undo has nothing to undo");
     return "";
   });
-  EXPECT_TRUE(sh("diff -r --no-dereference " + q(dir.path() / "canary") + " " + q(dir.path() / "canary.orig")));
+  EXPECT_TRUE(sh("diff -r --no-dereference " + q(dir.path() / "canary") + " " +
+                 q(dir.path() / "canary.orig")));
 }
 
 TEST(FolderSync, TrashesEitherSideOrBothAndUndoBringsThemBack) {
@@ -234,7 +244,8 @@ TEST(FolderSync, TrashesEitherSideOrBothAndUndoBringsThemBack) {
     CHECK((*plan)["totals"]["remove"]["count"] == 4, "plan " + plan->dump());
     Json done = b.run(*plan);
     CHECK(done["notDone"].empty(), "done " + done.dump());
-    CHECK(sh("test -z \"$(find " + q(L) + " " + q(R) + " -type f)\""), "no file left on either side");
+    CHECK(sh("test -z \"$(find " + q(L) + " " + q(R) + " -type f)\""),
+          "no file left on either side");
     CHECK(trash_of(D).size() == 4, "four records in the trash");
     CHECK(b.undo()["undoNotDone"].empty(), "undo");
     CHECK(sh("diff -r " + q(L) + " " + q(dir.path() / "left.orig") + " && diff -r " + q(R) + " " +
@@ -292,7 +303,8 @@ TEST(FolderSync, AFullDiskStopsTheCopyAndLeavesTheTargetAlone) {
   EXPECT_CHILD([&]() -> std::string {
     if (auto mounted = test::mount_small_tmpfs(M, 1 << 20); !mounted.empty()) return mounted;
     ::setenv("XDG_DATA_HOME", D.c_str(), 1);
-    CHECK(sh("cd " + q(M) + "; mkdir left right; head -c 700000 /dev/urandom > left/big.bin"
+    CHECK(sh("cd " + q(M) +
+             "; mkdir left right; head -c 700000 /dev/urandom > left/big.bin"
              "; printf 'old\\n' > right/big.bin"),
           "setup");
     Bench b(M / "left", M / "right");
@@ -312,9 +324,10 @@ TEST(FolderSync, AFullDiskStopsTheCopyAndLeavesTheTargetAlone) {
 TEST(FolderSync, RefusesRowsThatCannotTakeTheActionAndStalePlans) {
   TempDir dir("kv-sync");
   const fs::path L = dir.path() / "left", R = dir.path() / "right";
-  ASSERT_TRUE(sh("cd " + q(dir.path()) +
-                 "; mkdir -p left/d right/d right/k; printf 's\\n' > left/same.txt; cp left/same.txt right/"
-                 "; printf 'x\\n' > left/k; printf 'r\\n' > right/r.txt"));
+  ASSERT_TRUE(
+      sh("cd " + q(dir.path()) +
+         "; mkdir -p left/d right/d right/k; printf 's\\n' > left/same.txt; cp left/same.txt right/"
+         "; printf 'x\\n' > left/k; printf 'r\\n' > right/r.txt"));
   Bench b(L, R);
   auto plan = b.plan("copy-right", {"same.txt", "k", "r.txt"});
   ASSERT_TRUE(plan.ok()) << plan.error();
