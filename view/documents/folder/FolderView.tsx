@@ -5,7 +5,7 @@
 // chosen pair with the way into an ordinary file comparison.
 
 import { FolderOpen } from 'lucide-react';
-import { useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import type { FolderSessionStatus, NativeFolderRow } from '../../native/folderSchemas';
 import { FILTERS, folderOutline, PREVIEW_TRUNCATED_NOTE, sidePreview } from './folderPresentation';
 import { STATUS_LABELS } from './folderTypes';
@@ -21,7 +21,14 @@ import { FolderSkips } from './FolderSkips';
 import { OPEN_READ_BYTES, readSide, useNativePair, type PairSide } from './useNativePair';
 import { useFolderRows } from './useFolderRows';
 import { base64Bytes, useDocumentTexts } from './documentTexts';
+import { FolderSyncBar } from './sync/FolderSyncBar';
+import { FolderSyncDialog } from './sync/FolderSyncDialog';
+import { FolderSyncLog } from './sync/FolderSyncLog';
+import { FolderSyncMenu } from './sync/FolderSyncMenu';
+import { folderSyncTargetOf, useLentFolderSyncTarget } from './sync/folderSyncTarget';
+import { useFolderSync } from './sync/useFolderSync';
 import './folder.css';
+import './sync/folderSync.css';
 
 export const CHANGED_NOTICE = '変更を検出しました — 再比較';
 
@@ -231,6 +238,19 @@ export function FolderView({
       : null;
   const pair = useNativePair(engine, hasResult ? session : null, selectedRow, documentText);
 
+  // Copying and moving to the trash the marked rows (or the selected one).
+  const sync = useFolderSync(
+    engine,
+    hasResult ? session : null,
+    state.filter,
+    state.search,
+    notices,
+  );
+  const syncTarget = folderSyncTargetOf(sync, hasResult && !computing, selectedIndex, rows.rowAt);
+  useLentFolderSyncTarget(tabId, active, syncTarget);
+  const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
+  const closeMenu = useCallback(() => setMenuAt(null), []);
+
   // The side panels' summary and, for lists small enough to hold, the outline.
   const [publisher] = useState(() => ({}));
   const counts = session?.counts;
@@ -438,6 +458,7 @@ export function FolderView({
               <span>{`${session.changed} 件の変更`}</span>
             </p>
           )}
+          <FolderSyncBar target={syncTarget} count={sync.places(selectedIndex).length} />
         </>
       )}
 
@@ -478,9 +499,19 @@ export function FolderView({
             rows={rows}
             hasResult={hasResult}
             selectedIndex={selectedRow ? selectedIndex : null}
-            onSelect={(index, row) => {
+            onSelect={(index, row, keys) => {
               setFound({ key: `${listingKey}:${row.path}`, index });
+              sync.pick(index, keys);
               set((s) => ({ ...s, selected: row.path }));
+            }}
+            marked={(index) => sync.places(selectedIndex).includes(index)}
+            onMenu={(index, row, point) => {
+              if (!sync.places(selectedIndex).includes(index)) {
+                setFound({ key: `${listingKey}:${row.path}`, index });
+                sync.pick(index, { shift: false, ctrl: false });
+                set((s) => ({ ...s, selected: row.path }));
+              }
+              setMenuAt(point);
             }}
             initialTop={state.listTop}
             onScrolled={(listTop) => set((s) => (s.listTop === listTop ? s : { ...s, listTop }))}
@@ -493,6 +524,7 @@ export function FolderView({
               onToggle={() => set((s) => ({ ...s, skipsOpen: !s.skipsOpen }))}
             />
           )}
+          <FolderSyncLog records={sync.log} />
         </section>
 
         <section className="folder-preview-pane" aria-label="プレビュー">
@@ -551,6 +583,12 @@ export function FolderView({
           )}
         </section>
       </div>
+      <FolderSyncMenu at={menuAt} target={syncTarget} onClose={closeMenu} />
+      <FolderSyncDialog
+        plan={sync.plan}
+        onConfirm={() => void sync.confirm()}
+        onCancel={sync.dismiss}
+      />
     </div>
   );
 }

@@ -4,6 +4,10 @@
 
 import type { Command } from '../../contract/command';
 import { DIFF_COMMANDS, type DiffCommandTarget } from '../../text/presentation/diffCommands';
+import {
+  FOLDER_SYNC_COMMANDS,
+  folderSyncTarget,
+} from '../../documents/folder/sync/folderSyncCommands';
 import { APP_COMMANDS, type AppCommandTarget } from './appCommands';
 import { TAB_COMMANDS, type TabCommandTarget } from './workspaceCommands';
 
@@ -54,4 +58,7 @@ export const COMMANDS: readonly CommandEntry[] = [
   ...TAB_COMMANDS.map((c) => entry(c, (context) => context.tab)),
   ...DIFF_COMMANDS.map((c) => entry(c, (context) => context.diff)),
   ...APP_COMMANDS.map((c) => entry(c, (context) => context.app ?? null)),
+  ...FOLDER_SYNC_COMMANDS.map((c) =>
+    entry(c, (context) => (context.tab ? folderSyncTarget(context.tab.tabId) : null)),
+  ),
 ];
