@@ -18,6 +18,10 @@ namespace kelvorin::engine {
 namespace {
 
 constexpr std::size_t kKeptPlans = 16;
+// Planning reads the entries' bytes and running copies whole trees: both can
+// take long, so they run in the capped class of waiting commands and never
+// hold every worker of the bridge.
+constexpr CommandClass kLongFileWork = CommandClass::kJobWait;
 constexpr std::size_t kKeptRecords = 100;
 constexpr const char* kExpiredSession =
     "フォルダ比較セッションは期限切れです。もう一度比較してください";
@@ -107,7 +111,8 @@ void register_folder_sync_commands(CommandTable& table) {
         plans.emplace_back(plan->id, std::move(*plan));
         while (plans.size() > kKeptPlans) plans.pop_front();
         return out;
-      }));
+      },
+      kLongFileWork));
 
   table.add(command<RunArgs>(
       "native_run_folder_sync",
@@ -147,7 +152,8 @@ void register_folder_sync_commands(CommandTable& table) {
           out["recompareError"] = "再比較を開始できませんでした: " + started.error();
         }
         return out;
-      }));
+      },
+      kLongFileWork));
 
   table.add(command<SessionArgs>(
       "native_undo_folder_sync", {arg("sessionId", &SessionArgs::session_id)},
@@ -177,7 +183,8 @@ void register_folder_sync_commands(CommandTable& table) {
           out["recompareError"] = "再比較を開始できませんでした: " + started.error();
         }
         return out;
-      }));
+      },
+      kLongFileWork));
 
   table.add(command<SessionArgs>("native_get_folder_sync_log",
                                  {arg("sessionId", &SessionArgs::session_id)},
