@@ -360,9 +360,11 @@ const char* sync_action_word(SyncAction action) {
     case SyncAction::kTrashRight:
       return "trash-right";
     case SyncAction::kTrashBoth:
+      return "trash-both";
+    case SyncAction::kSaveMerge:
       break;
   }
-  return "trash-both";
+  return "save-merge";
 }
 
 Result<SyncPlan> plan_folder_sync(FolderSession& s, std::uint64_t generation, SyncAction action,
@@ -638,6 +640,87 @@ Result<SyncRecord> run_folder_sync(FolderSession& s, const SyncPlan& plan) {
   return record;
 }
 
+Result<SyncRecord> save_folder_merge(FolderSession& s, std::uint64_t generation,
+                                     std::uint64_t row_id, const std::string& text) {
+  const Snapshot snap = snapshot(s);
+  if (!snap.result || !snap.roots || snap.generation != generation ||
+      row_id >= snap.result->rows.size()) {
+    return error(kStale);
+  }
+  if (snap.busy) return error("比較の実行中は保存できません。終わるまでお待ちください");
+  const FolderRow& row = snap.result->rows[row_id];
+  if (!row.has_left || !row.has_right || row.left_kind != WalkKind::kFile ||
+      row.right_kind != WalkKind::kFile) {
+    return error("両側にあるファイルだけをマージできます");
+  }
+  if (snap.changed[row_id]) return error(kChangedSince);
+  Parent to = open_parent(snap.roots->right, row.path, false);
+  if (!to.folder.ok()) return error(to.problem);
+  const EntryState before = state_at(to.folder.get(), to.name);
+  if (!before.exists || before.kind != WalkKind::kFile || before.size != row.right_size) {
+    return error(kChangedSince);
+  }
+  struct stat st {};
+  if (::fstatat(to.folder.get(), to.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return error("保存先を確認できませんでした: " + os_error());
+  }
+  SyncRecord record;
+  record.id = new_identifier("sync");
+  record.time_ms = now_ms();
+  record.action = SyncAction::kSaveMerge;
+  const std::string stage = stage_name(to.name);
+  AtomicOptions options;
+  options.mode = st.st_mode & 07777;
+  options.replace = false;
+  if (auto failed = write_file_atomically_at(to.folder.get(), stage, text, options)) {
+    record.not_done.emplace_back(row.path, copy_failure(*failed));
+    return record;
+  }
+  // Checked again just before the old file goes: nobody wrote it meanwhile.
+  if (state_at(to.folder.get(), to.name) != before) {
+    ::unlinkat(to.folder.get(), stage.c_str(), 0);
+    record.not_done.emplace_back(row.path, kChangedSince);
+    return record;
+  }
+  auto trashed = move_to_trash(absolute(s.right, row.path));
+  if (!trashed) {
+    ::unlinkat(to.folder.get(), stage.c_str(), 0);
+    record.not_done.emplace_back(row.path,
+                                 "元のファイルをゴミ箱に移せませんでした: " + trashed.error());
+    return record;
+  }
+  if (::renameat2(to.folder.get(), stage.c_str(), to.folder.get(), to.name.c_str(),
+                  RENAME_NOREPLACE) != 0) {
+    std::string message = "マージ結果を置けませんでした: " + os_error();
+    ::unlinkat(to.folder.get(), stage.c_str(), 0);
+    if (!restore_from_trash(*trashed, to.folder.get(), to.name)) {
+      message += "。元のファイルはゴミ箱に残っています";
+    }
+    record.not_done.emplace_back(row.path, message);
+    return record;
+  }
+  ::fsync(to.folder.get());
+  SyncTrace moved;
+  moved.path = row.path;
+  moved.trashed = *trashed;
+  record.traces.push_back(std::move(moved));
+  SyncTrace created;
+  created.path = row.path;
+  created.created = true;
+  created.left_as = state_at(to.folder.get(), to.name);
+  record.traces.push_back(std::move(created));
+  record.done.push_back(row.path);
+  return record;
+}
+
+// A replaced entry is undone in two steps (the copy removed, the old one
+// back); the user reads it as one entry.
+static void note_undone(SyncRecord& record, const std::string& path) {
+  if (std::find(record.undo_done.begin(), record.undo_done.end(), path) == record.undo_done.end()) {
+    record.undo_done.push_back(path);
+  }
+}
+
 void undo_folder_sync(FolderSession& s, SyncRecord& record) {
   const Snapshot snap = snapshot(s);
   record.undone = true;
@@ -677,14 +760,14 @@ void undo_folder_sync(FolderSession& s, SyncRecord& record) {
       for (auto m = t.made.rbegin(); m != t.made.rend(); ++m) {
         ::unlinkat(root, m->c_str(), AT_REMOVEDIR);
       }
-      record.undo_done.push_back(t.path);
+      note_undone(record, t.path);
       continue;
     }
     if (auto back = restore_from_trash(t.trashed, parent.folder.get(), parent.name); !back) {
       record.undo_not_done.emplace_back(t.path, "ゴミ箱から戻せませんでした: " + back.error());
       continue;
     }
-    record.undo_done.push_back(t.path);
+    note_undone(record, t.path);
   }
 }
 

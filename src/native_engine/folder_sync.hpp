@@ -18,7 +18,8 @@
 
 namespace kelvorin::engine {
 
-enum class SyncAction { kCopyRight, kCopyLeft, kTrashLeft, kTrashRight, kTrashBoth };
+// kSaveMerge: a merge result written over the right file of a pair.
+enum class SyncAction { kCopyRight, kCopyLeft, kTrashLeft, kTrashRight, kTrashBoth, kSaveMerge };
 const char* sync_action_word(SyncAction action);
 
 // One entry as seen on disk, to tell later whether it changed.
@@ -82,6 +83,11 @@ Result<SyncPlan> plan_folder_sync(FolderSession& session, std::uint64_t generati
                                   SyncAction action, const std::vector<std::uint64_t>& rows);
 // Runs the plan entry by entry; each checks itself again first.
 Result<SyncRecord> run_folder_sync(FolderSession& session, const SyncPlan& plan);
+// Writes `text` over the right file of the pair `row_id`, as a copy is
+// written: beside it, the old file to the trash, then renamed in; refused
+// when the file changed since the comparison. Undo brings the old one back.
+Result<SyncRecord> save_folder_merge(FolderSession& session, std::uint64_t generation,
+                                     std::uint64_t row_id, const std::string& text);
 // Undoes `record` (the latest action), entry by entry in reverse.
 void undo_folder_sync(FolderSession& session, SyncRecord& record);
 

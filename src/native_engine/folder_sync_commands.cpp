@@ -43,6 +43,12 @@ struct RunArgs {
 struct SessionArgs {
   std::string session_id;
 };
+struct MergeArgs {
+  std::string session_id;
+  std::uint64_t generation = 0;
+  std::uint64_t row_id = 0;
+  std::string text;
+};
 
 // Plans waiting for the user's answer and the actions done, per session.
 struct SyncBook {
@@ -181,6 +187,41 @@ void register_folder_sync_commands(CommandTable& table) {
         }
         if (auto started = start_folder_run(ctx.state, ctx.events, *s); !started) {
           out["recompareError"] = "再比較を開始できませんでした: " + started.error();
+        }
+        return out;
+      },
+      kLongFileWork));
+
+  table.add(command<MergeArgs>(
+      "native_save_folder_merge",
+      {arg("sessionId", &MergeArgs::session_id), arg("generation", &MergeArgs::generation),
+       arg("rowId", &MergeArgs::row_id), arg("text", &MergeArgs::text)},
+      [book](CommandContext& ctx, MergeArgs& a) -> Result<Json> {
+        auto s = find_session(ctx.state, a.session_id);
+        if (!s) return error(s.error());
+        {
+          std::lock_guard lock(book->mutex);
+          auto& entry = book->sessions[a.session_id];
+          if (entry.running) return error("ほかの操作を実行中です。終わるまでお待ちください");
+          entry.running = true;
+        }
+        auto record = save_folder_merge(**s, a.generation, a.row_id, a.text);
+        Json out;
+        {
+          std::lock_guard lock(book->mutex);
+          auto& entry = book->sessions[a.session_id];
+          entry.running = false;
+          if (!record) return error(record.error());
+          out = sync_record_json(*record);
+          if (!record->done.empty()) {
+            entry.records.push_back(std::move(*record));
+            while (entry.records.size() > kKeptRecords) entry.records.pop_front();
+          }
+        }
+        if (!out["done"].empty()) {
+          if (auto started = start_folder_run(ctx.state, ctx.events, *s); !started) {
+            out["recompareError"] = "再比較を開始できませんでした: " + started.error();
+          }
         }
         return out;
       },

@@ -59,6 +59,7 @@ describe('folder synchronisation in the program window', () => {
     await waitForText(session, '.folder-counts', '1 差分 · 1 同一 · 1 左のみ');
 
     // The first row with the mouse, the next with Shift+↓.
+    await waitForText(session, '#folder-row-0', 'a.txt');
     await session.click('#folder-row-0');
     await session.chord(Keys.shift, Keys.down);
     await waitForText(session, '.folder-sync-count', '2 件を選択中');
@@ -83,6 +84,30 @@ describe('folder synchronisation in the program window', () => {
     expect(sameTrees(left, join(root, 'left.orig'))).toBe(true);
     expect(sameTrees(right, join(root, 'right.orig'))).toBe(true);
     expect(readdirSync(join(trash, 'info'))).toHaveLength(0);
+
+    // The changed pair merged in place: both blocks kept, saved over the right file.
+    await waitForText(session, '#folder-row-0', 'a.txt');
+    await session.click('#folder-row-0');
+    await waitForText(session, '.folder-preview-pane .folder-pane-title', 'a.txt');
+    await session.clickXPath('//div[@class="folder-sync-bar"]/button[text()="マージ"]');
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        'return !!document.querySelector(`label[title="ブロック 1 で 両方 を採用"]`)',
+      ),
+    );
+    await session.execute(
+      'document.querySelector(`label[title="ブロック 1 で 両方 を採用"] input`).click()',
+    );
+    await app.screenshot('folder-sync-merge.png');
+    await session.clickXPath('//div[@class="kv-merge-toolbar"]/button[text()="保存"]');
+    await session.waitFor(
+      async () => readFileSync(join(right, 'a.txt'), 'utf8') === 'left a\nright a\n',
+    );
+    await waitForText(session, '.folder-sync-log', 'マージ結果を右に保存');
+    expect(readdirSync(join(trash, 'info'))).toHaveLength(1);
+    await clickButton(session, '元に戻す');
+    await session.waitFor(async () => readFileSync(join(right, 'a.txt'), 'utf8') === 'right a\n');
+    expect(sameTrees(right, join(root, 'right.orig'))).toBe(true);
     expect(sameTrees(canary, join(root, 'canary.orig'))).toBe(true);
   });
 });

@@ -321,6 +321,45 @@ TEST(FolderSync, AFullDiskStopsTheCopyAndLeavesTheTargetAlone) {
   });
 }
 
+TEST(FolderSync, AMergeResultReplacesTheRightFileAndUndoBringsTheOldOneBack) {
+  TempDir dir("kv-sync");
+  const fs::path L = dir.path() / "left", R = dir.path() / "right", D = dir.path() / "data";
+  ASSERT_TRUE(sh("cd " + q(dir.path()) +
+                 "; mkdir -p left right data; printf 'a\\nb\\n' > left/m.txt"
+                 "; printf 'a\\nc\\n' > right/m.txt; chmod 0640 right/m.txt"
+                 "; printf 'x\\n' > left/n.txt; printf 'y\\n' > right/n.txt"
+                 "; cp -a right right.orig"));
+  EXPECT_CHILD([&]() -> std::string {
+    ::setenv("XDG_DATA_HOME", D.c_str(), 1);
+    Bench b(L, R);
+    auto save = [&](const std::string& path, const std::string& text) {
+      return b.table.call("native_save_folder_merge",
+                          {{"sessionId", b.session},
+                           {"generation", b.generation},
+                           {"rowId", b.rows.at(path)},
+                           {"text", text}},
+                          b.ctx);
+    };
+    // Written outside after the comparison: the save is refused.
+    CHECK(sh("printf 'z\\nz\\n' > " + q(R / "n.txt")), "edit");
+    CHECK(!save("n.txt", "merged\n").ok(), "a changed file is not replaced");
+    CHECK(read_file(R / "n.txt") == "z\nz\n", "and stays as written");
+    CHECK(sh("cp -p " + q(dir.path() / "right.orig/n.txt") + " " + q(R / "n.txt")), "put back");
+
+    auto saved = save("m.txt", "a\nb\nc\n");
+    CHECK(saved.ok() && (*saved)["done"].size() == 1, saved.ok() ? saved->dump() : saved.error());
+    b.settle();
+    CHECK(read_file(R / "m.txt") == "a\nb\nc\n", "the merge result is in place");
+    CHECK(sh("test \"$(stat -c %a " + q(R / "m.txt") + ")\" = 640"), "its mode is kept");
+    const auto trash = trash_of(D);
+    CHECK(trash.size() == 1 && read_file(D / "Trash/files" / trash.begin()->first) == "a\nc\n",
+          "the old file is in the trash");
+    CHECK(b.undo()["undoNotDone"].empty(), "undo");
+    CHECK(sh("diff -r " + q(R) + " " + q(dir.path() / "right.orig")), "the right tree restored");
+    return "";
+  });
+}
+
 TEST(FolderSync, RefusesRowsThatCannotTakeTheActionAndStalePlans) {
   TempDir dir("kv-sync");
   const fs::path L = dir.path() / "left", R = dir.path() / "right";

@@ -12,6 +12,16 @@ export type FolderSyncAction =
   'copy-right' | 'copy-left' | 'trash-left' | 'trash-right' | 'trash-both';
 
 const actionSchema = z.enum(['copy-right', 'copy-left', 'trash-left', 'trash-right', 'trash-both']);
+/** What a record of the log did: an action, or a merge result saved over the right file. */
+export type FolderSyncRecordAction = FolderSyncAction | 'save-merge';
+const recordActionSchema = z.enum([
+  'copy-right',
+  'copy-left',
+  'trash-left',
+  'trash-right',
+  'trash-both',
+  'save-merge',
+]);
 const reasonsSchema = z.array(z.object({ path: z.string(), reason: z.string() }));
 const totalSchema = z.object({ count, bytes: count });
 
@@ -38,7 +48,7 @@ export type FolderSyncPlan = z.infer<typeof folderSyncPlanSchema>;
 export const folderSyncRecordSchema = z.object({
   actionId: idSchema,
   time: z.int(),
-  action: actionSchema,
+  action: recordActionSchema,
   done: z.array(z.string()),
   notDone: reasonsSchema,
   undone: z.boolean(),
@@ -58,6 +68,7 @@ export interface FolderSyncCommandArgs {
   native_run_folder_sync: { sessionId: string; planId: string };
   native_undo_folder_sync: { sessionId: string };
   native_get_folder_sync_log: { sessionId: string };
+  native_save_folder_merge: { sessionId: string; generation: number; rowId: number; text: string };
 }
 
 export const folderSyncCommandResults = {
@@ -65,4 +76,5 @@ export const folderSyncCommandResults = {
   native_run_folder_sync: folderSyncRecordSchema,
   native_undo_folder_sync: folderSyncRecordSchema,
   native_get_folder_sync_log: z.array(folderSyncRecordSchema),
+  native_save_folder_merge: folderSyncRecordSchema,
 } as const satisfies { [K in keyof FolderSyncCommandArgs]: z.ZodType };

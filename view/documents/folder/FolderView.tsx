@@ -25,6 +25,7 @@ import { FolderSyncBar } from './sync/FolderSyncBar';
 import { FolderSyncDialog } from './sync/FolderSyncDialog';
 import { FolderSyncLog } from './sync/FolderSyncLog';
 import { FolderSyncMenu } from './sync/FolderSyncMenu';
+import { FolderPairMerge } from './sync/FolderPairMerge';
 import { folderSyncTargetOf, useLentFolderSyncTarget } from './sync/folderSyncTarget';
 import { useFolderSync } from './sync/useFolderSync';
 import './folder.css';
@@ -118,6 +119,7 @@ function PreviewColumn({
 }
 
 export interface FolderNotices {
+  success?(title: string, options?: { description?: string }): void;
   warning(title: string, options?: { description?: string }): void;
   error(title: string, options?: { description?: string }): void;
 }
@@ -143,6 +145,8 @@ export interface FolderViewProps {
   ) => void;
   /** A document's text as the file intake reads it (PDF, Word, workbooks). */
   readonly documentText: (bytes: Uint8Array, name: string) => Promise<string>;
+  /** The window's yes-or-no question (the merge asks before dropping edits). */
+  readonly confirm?: (message: string) => Promise<boolean>;
 }
 
 const OUTLINE_LIMIT = 2000;
@@ -176,6 +180,7 @@ export function FolderView({
   results,
   openPair,
   documentText,
+  confirm,
 }: FolderViewProps) {
   const set = (change: (s: FolderTabState) => FolderTabState) => store.update(tabId, change);
   const session = state.session;
@@ -246,7 +251,11 @@ export function FolderView({
     state.search,
     notices,
   );
-  const syncTarget = folderSyncTargetOf(sync, hasResult && !computing, selectedIndex, rows.rowAt);
+  const [merging, setMerging] = useState<NativeFolderRow | null>(null);
+  const syncTarget = folderSyncTargetOf(sync, hasResult && !computing, selectedIndex, rows.rowAt, {
+    row: selectedRow,
+    open: setMerging,
+  });
   useLentFolderSyncTarget(tabId, active, syncTarget);
   const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
   const closeMenu = useCallback(() => setMenuAt(null), []);
@@ -462,7 +471,21 @@ export function FolderView({
         </>
       )}
 
-      <div className="folder-body">
+      {merging && session && (
+        <FolderPairMerge
+          engine={engine}
+          session={session}
+          row={merging}
+          notices={{
+            success: (title, options) => (notices.success ?? notices.warning)(title, options),
+            error: notices.error,
+            warning: notices.warning,
+            confirm: confirm ?? (() => Promise.resolve(false)),
+          }}
+          onClose={() => setMerging(null)}
+        />
+      )}
+      <div className="folder-body" hidden={merging !== null}>
         <section className="folder-list-pane" aria-label="ファイル一覧">
           <p className="folder-kicker">左ペイン</p>
           <h3 className="folder-pane-title">

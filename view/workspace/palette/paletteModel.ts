@@ -24,6 +24,7 @@ export const PALETTE_ORDER: readonly (readonly [id: string, group: string])[] = 
   ['folder.trashRight', 'フォルダ'],
   ['folder.trashBoth', 'フォルダ'],
   ['folder.undoSync', 'フォルダ'],
+  ['folder.mergePair', 'フォルダ'],
   ['diff.next', '移動'],
   ['diff.previous', '移動'],
   ['diff.search', '移動'],

@@ -12,6 +12,9 @@ export interface FolderSyncTarget {
   readonly prepare: (action: FolderSyncAction) => void;
   readonly canUndo: boolean;
   readonly undo: () => void;
+  /** The selected row is a changed pair of texts: it opens in the two-way merge. */
+  readonly canMerge: boolean;
+  readonly merge: () => void;
 }
 
 export const SYNC_LABELS: Record<FolderSyncAction, string> = {
@@ -71,6 +74,14 @@ export const FOLDER_SYNC_COMMANDS: readonly Command<FolderSyncTarget>[] = [
     shortcuts: [{ code: 'KeyZ', mod: true }],
     enabled: (t) => t.canUndo,
     perform: (t) => t.undo(),
+  },
+  {
+    id: 'folder.mergePair',
+    label: 'マージ',
+    keywords: ['merge', 'マージ', '統合'],
+    shortcuts: [],
+    enabled: (t) => t.canMerge,
+    perform: (t) => t.merge(),
   },
 ];
 

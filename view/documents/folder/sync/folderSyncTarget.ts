@@ -30,7 +30,9 @@ export function folderSyncTargetOf(
   ready: boolean,
   selected: number | null,
   rowAt: (place: number) => NativeFolderRow | undefined,
+  merge: { row: NativeFolderRow | null; open: (row: NativeFolderRow) => void },
 ): FolderSyncTarget {
+  const pair = merge.row;
   const places = ready ? sync.places(selected) : [];
   return {
     can: (action) =>
@@ -44,6 +46,19 @@ export function folderSyncTargetOf(
     prepare: (action) => void sync.prepare(action, selected),
     canUndo: ready && sync.plan === null && sync.canUndo,
     undo: () => void sync.undo(),
+    canMerge:
+      ready &&
+      !sync.busy &&
+      sync.plan === null &&
+      pair !== null &&
+      pair.status === 'different' &&
+      pair.kind === 'file' &&
+      pair.content === 'text' &&
+      pair.leftSize !== null &&
+      pair.rightSize !== null,
+    merge: () => {
+      if (pair !== null) merge.open(pair);
+    },
   };
 }
 

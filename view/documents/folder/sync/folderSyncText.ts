@@ -1,7 +1,7 @@
 // How a plan and a record read: sizes, the line a notice gives, the log's words.
 
 import type {
-  FolderSyncAction,
+  FolderSyncRecordAction,
   FolderSyncPlan,
   FolderSyncRecord,
 } from '../../../native/folderSyncSchemas';
@@ -35,8 +35,8 @@ export function planLines(plan: FolderSyncPlan): string[] {
 
 export const OP_LABELS = { create: '作成', replace: '置き換え', remove: 'ゴミ箱へ' } as const;
 
-export function actionLabel(action: FolderSyncAction): string {
-  return SYNC_LABELS[action];
+export function actionLabel(action: FolderSyncRecordAction): string {
+  return action === 'save-merge' ? 'マージ結果を右に保存' : SYNC_LABELS[action];
 }
 
 /** The notice after an action or its undo: its title and the entries not done. */
