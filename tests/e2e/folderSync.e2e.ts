@@ -76,7 +76,11 @@ describe('folder synchronisation in the program window', () => {
     const trash = join(app.home, 'data', 'Trash');
     expect(readdirSync(join(trash, 'info'))).toHaveLength(1);
     expect(readFileSync(join(trash, 'files', 'a.txt'), 'utf8')).toBe('right a\n');
+    // The side panel's summary carries the same log.
+    await clickButton(session, 'パネル');
+    await waitForText(session, '.summary-log', '右へコピー');
     await app.screenshot('folder-sync-done.png');
+    await clickButton(session, 'パネル');
 
     await clickButton(session, '元に戻す');
     await waitForText(session, '.folder-counts', '1 差分 · 1 同一 · 1 左のみ');

@@ -23,7 +23,7 @@ import { useFolderRows } from './useFolderRows';
 import { base64Bytes, useDocumentTexts } from './documentTexts';
 import { FolderSyncBar } from './sync/FolderSyncBar';
 import { FolderSyncDialog } from './sync/FolderSyncDialog';
-import { FolderSyncLog } from './sync/FolderSyncLog';
+import { FolderSyncLog, logSummary } from './sync/FolderSyncLog';
 import { FolderSyncMenu } from './sync/FolderSyncMenu';
 import { FolderPairMerge } from './sync/FolderPairMerge';
 import { folderSyncTargetOf, useLentFolderSyncTarget } from './sync/folderSyncTarget';
@@ -260,9 +260,10 @@ export function FolderView({
   const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
   const closeMenu = useCallback(() => setMenuAt(null), []);
 
-  // The side panels' summary and, for lists small enough to hold, the outline.
+  // The side panels' summary (with the action log) and, for lists small enough to hold, the outline.
   const [publisher] = useState(() => ({}));
   const counts = session?.counts;
+  const log = sync.log;
   useEffect(() => {
     if (!active || !hasResult || !counts || counts.total === 0) return;
     results.publish('summary', publisher, {
@@ -270,9 +271,11 @@ export function FolderView({
       removed: counts.leftOnly,
       modified: counts.different,
       unit: 'ファイル',
+      log: logSummary(log),
     });
     return () => results.release('summary', publisher);
-  }, [active, hasResult, counts, results, publisher]);
+  }, [active, hasResult, counts, results, publisher, log]);
+
   const outlineKey =
     hasResult && session !== null && session.counts.total <= OUTLINE_LIMIT
       ? `${session.sessionId}:${session.generation}:${session.documents.decided}`

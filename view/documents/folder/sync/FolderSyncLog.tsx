@@ -3,10 +3,22 @@
 import type { FolderSyncRecord } from '../../../native/folderSyncSchemas';
 import { actionLabel } from './folderSyncText';
 
-function timeOf(ms: number): string {
+export function timeOf(ms: number): string {
   const d = new Date(ms);
   const two = (n: number) => String(n).padStart(2, '0');
   return `${two(d.getHours())}:${two(d.getMinutes())}:${two(d.getSeconds())}`;
+}
+
+/** The log as the side panel's summary lists it. */
+export function logSummary(records: readonly FolderSyncRecord[]) {
+  return records.map((r) => ({
+    key: r.actionId,
+    time: timeOf(r.time),
+    action: `${actionLabel(r.action)}${r.undone ? '（元に戻しました）' : ''}`,
+    paths: [r.done.join(', '), r.notDone.length > 0 ? `未実行 ${r.notDone.length} 件` : '']
+      .filter(Boolean)
+      .join(' · '),
+  }));
 }
 
 export function FolderSyncLog({ records }: { records: readonly FolderSyncRecord[] }) {
