@@ -347,6 +347,25 @@ Json paths_json(const std::vector<std::string>& list) {
   return out;
 }
 
+// GIO trashes by path. The folders on the way were opened without following
+// links, but a folder swapped for a link in between would send it elsewhere;
+// so the trashed entry must be the one checked (same inode), else it goes
+// straight back and nothing is done.
+Result<TrashedEntry> trash_checked(const ChosenFolder& folder, const std::string& path,
+                                   std::uint64_t inode) {
+  auto trashed = move_to_trash(absolute(folder, path));
+  if (!trashed) return trashed;
+  struct stat st {};
+  if (::lstat(trashed->file.c_str(), &st) == 0 && st.st_ino == inode) return trashed;
+  if (::renameat2(AT_FDCWD, trashed->file.c_str(), AT_FDCWD, trashed->original.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+    ::unlink(trashed->info.c_str());
+    return error("途中のフォルダが入れ替わったため中止しました");
+  }
+  return error("途中のフォルダが入れ替わりました。別の項目がゴミ箱に入っています: " +
+               display_path(trashed->original));
+}
+
 }  // namespace
 
 const char* sync_action_word(SyncAction action) {
@@ -540,7 +559,7 @@ Result<SyncRecord> run_folder_sync(FolderSession& s, const SyncPlan& plan) {
         record.not_done.emplace_back(step.path, kChangedSince);
         continue;
       }
-      auto trashed = move_to_trash(absolute(target_folder, step.path));
+      auto trashed = trash_checked(target_folder, step.path, step.target.inode);
       if (!trashed) {
         record.not_done.emplace_back(step.path, "ゴミ箱に移せませんでした: " + trashed.error());
         continue;
@@ -591,7 +610,7 @@ Result<SyncRecord> run_folder_sync(FolderSession& s, const SyncPlan& plan) {
     }
     std::optional<TrashedEntry> trashed;
     if (step.target.exists) {
-      auto moved = move_to_trash(absolute(target_folder, step.path));
+      auto moved = trash_checked(target_folder, step.path, step.target.inode);
       if (!moved) {
         remove_tree(to.folder.get(), stage);
         record.not_done.emplace_back(step.path,
@@ -682,7 +701,7 @@ Result<SyncRecord> save_folder_merge(FolderSession& s, std::uint64_t generation,
     record.not_done.emplace_back(row.path, kChangedSince);
     return record;
   }
-  auto trashed = move_to_trash(absolute(s.right, row.path));
+  auto trashed = trash_checked(s.right, row.path, before.inode);
   if (!trashed) {
     ::unlinkat(to.folder.get(), stage.c_str(), 0);
     record.not_done.emplace_back(row.path,
