@@ -34,6 +34,7 @@
 
 #include "bench_support.hpp"
 #include "command_table.hpp"
+#include "folder_bench.hpp"
 #include "git_bench.hpp"
 #include "host_services.hpp"
 #include "native_engine_state.hpp"
@@ -526,6 +527,13 @@ int main(int argc, char** argv) {
     return kelvorin::engine::run_cycles(argv[2], argv[3]);
   }
   if (argc == 2 && std::strcmp(argv[1], "--git") == 0) return kelvorin::engine::run_git_bench();
+  if (argc == 4 && std::strcmp(argv[1], "--folder-job") == 0) {
+    return kelvorin::engine::run_folder_job(argv[2], argv[3]);
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--folders") == 0) {
+    return kelvorin::engine::run_folder_bench(argv[0]);
+  }
   const int status = kelvorin::engine::run_all(argv[0]);
-  return kelvorin::engine::run_git_bench() == 0 ? status : 1;
+  const int folders = kelvorin::engine::run_folder_bench(argv[0]);
+  return kelvorin::engine::run_git_bench() == 0 && folders == 0 ? status : 1;
 }

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "diff_rows.hpp"
 #include "folder_text.hpp"
 #include "folder_walk.hpp"
 #include "line_comparison.hpp"
@@ -126,7 +127,11 @@ void align_texts(std::string_view left, std::string_view right, bool exact,
   if (!compare_lines(ls, rs, false, cancel, &lc, &rc)) return;
   DiffRows rows = build_rows(lc.data(), lc.size(), rc.data(), rc.size(), {}, cancel);
   v->has_stats = true;
-  v->stats = rows.stats;
+  v->stats = {static_cast<std::uint32_t>(rows.stats.added),
+              static_cast<std::uint32_t>(rows.stats.removed),
+              static_cast<std::uint32_t>(rows.stats.modified),
+              static_cast<std::uint32_t>(rows.stats.unchanged),
+              static_cast<std::uint32_t>(rows.stats.total)};
   for (const auto& run : rows.runs) {
     if (run.kind == RowKind::kEqual) continue;
     v->preview_left = run.has_left() ? run.left_start + 1 : 1;
@@ -162,8 +167,8 @@ PairVerdict compare_contents(std::string_view path, std::string_view left, std::
   }
   FolderText a = decode_folder_text(left);
   FolderText b = decode_folder_text(right);
-  v.left_encoding = a.encoding;
-  v.right_encoding = b.encoding;
+  v.left_encoding = a.code;
+  v.right_encoding = b.code;
   if (a.binary || b.binary) {
     v.content = PairContent::kBinary;
     return v;
@@ -185,9 +190,9 @@ PairVerdict compare_file_pair(int left_root, int right_root, const std::string& 
                               bool follow_links, const CancelToken& cancel) {
   PairVerdict v;
   const int a = open_below(left_root, path, follow_links);
-  if (a < 0) v.left_error = std::strerror(errno);
+  if (a < 0) v.left_errno = errno;
   const int b = open_below(right_root, path, follow_links);
-  if (b < 0) v.right_error = std::strerror(errno);
+  if (b < 0) v.right_errno = errno;
   auto close_both = [&] {
     if (a >= 0) ::close(a);
     if (b >= 0) ::close(b);
@@ -203,7 +208,7 @@ PairVerdict compare_file_pair(int left_root, int right_root, const std::string& 
   if (sa.st_size == sb.st_size) {
     const int same = same_stream(a, b);
     if (same < 0) {
-      v.left_error = std::strerror(errno);
+      v.left_errno = errno;
       close_both();
       return v;
     }
@@ -223,10 +228,10 @@ PairVerdict compare_file_pair(int left_root, int right_root, const std::string& 
   }
   std::string left, right;
   bool over = false;
-  if (!read_all(a, kMaxAlignedBytes, &left, &over)) v.left_error = std::strerror(errno);
-  if (!read_all(b, kMaxAlignedBytes, &right, &over)) v.right_error = std::strerror(errno);
+  if (!read_all(a, kMaxAlignedBytes, &left, &over)) v.left_errno = errno;
+  if (!read_all(b, kMaxAlignedBytes, &right, &over)) v.right_errno = errno;
   close_both();
-  if (!v.left_error.empty() || !v.right_error.empty()) return v;
+  if (v.unreadable()) return v;
   if (over) {
     v.content = PairContent::kLarge;
     return v;

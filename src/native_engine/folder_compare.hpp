@@ -12,24 +12,31 @@
 #include <string_view>
 
 #include "cancellation.hpp"
-#include "diff_rows.hpp"
+#include "folder_text.hpp"
 
 namespace kelvorin::engine {
 
 enum class PairContent : std::uint8_t { kText, kBinary, kDocument, kLarge };
 const char* pair_content_word(PairContent content);
 
+// Line counts of an aligned pair; a file the engine aligns has fewer than 2^32 lines.
+struct PairLineStats {
+  std::uint32_t added = 0, removed = 0, modified = 0, unchanged = 0, total = 0;
+};
+
+// Kept for every row of a session, so it stays small and holds no strings.
 struct PairVerdict {
   bool same = false;
   bool bytes_equal = false;
   PairContent content = PairContent::kText;
   bool has_stats = false;
-  DiffStats stats;
+  FolderEncoding left_encoding = 0, right_encoding = 0;
+  PairLineStats stats;
   // 1-based lines where the first difference begins on each side.
   std::uint32_t preview_left = 1, preview_right = 1;
-  std::string left_encoding, right_encoding;
-  // The system's message when a side could not be read; the pair is then skipped.
-  std::string left_error, right_error;
+  // The errno when a side could not be read (0 when it was); the pair is then skipped.
+  int left_errno = 0, right_errno = 0;
+  bool unreadable() const { return left_errno != 0 || right_errno != 0; }
 };
 
 // Texts larger than this are not aligned line by line.

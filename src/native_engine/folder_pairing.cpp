@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace kelvorin::engine {
@@ -32,7 +33,7 @@ bool is_skipped(WalkKind kind) {
 }
 
 FolderSkipEntry skip_of(const WalkEntry& e, bool left) {
-  FolderSkipEntry s{e.path, left, "", "", e.detail};
+  FolderSkipEntry s{std::string(e.path), left, "", "", e.detail};
   if (e.kind == WalkKind::kSpecial) {
     s.reason = "special";
     s.label = "特殊ファイル";
@@ -48,17 +49,26 @@ FolderSkipEntry skip_of(const WalkEntry& e, bool left) {
   return s;
 }
 
-FolderSkipEntry read_failure(const std::string& path, bool left, const std::string& message) {
-  FolderSkipEntry s{path, left, "unreadable", "", message};
+FolderSkipEntry read_failure(std::string_view path, bool left, const std::string& message) {
+  FolderSkipEntry s{std::string(path), left, "unreadable", "", message};
   s.label = message == std::strerror(EACCES) ? "読み取り権限がありません" : "読み込めません";
   return s;
 }
 
-std::string mismatch_note(WalkKind l, WalkKind r) {
-  return std::string("種類が異なります（左: ") + kind_label(l) + " / 右: " + kind_label(r) + "）";
-}
-
 }  // namespace
+
+std::string folder_row_note(const FolderRow& row) {
+  switch (row.note) {
+    case FolderNote::kNone:
+      return "";
+    case FolderNote::kKindsDiffer:
+      return std::string("種類が異なります（左: ") + kind_label(row.left_kind) +
+             " / 右: " + kind_label(row.right_kind) + "）";
+    case FolderNote::kLinkTargetsDiffer:
+      return "リンク先が異なります";
+  }
+  return "";
+}
 
 const char* folder_status_word(FolderStatus status) {
   switch (status) {
@@ -74,31 +84,33 @@ const char* folder_status_word(FolderStatus status) {
   return "same";
 }
 
-FolderResult pair_walks(const WalkOutcome& left, const WalkOutcome& right,
-                        const PairComparer& compare, unsigned threads, const CancelToken& cancel,
-                        std::size_t limit, const PairingProgress& progress) {
+FolderResult pair_walks(WalkOutcome left, WalkOutcome right, const PairComparer& compare,
+                        unsigned threads, const CancelToken& cancel, std::size_t limit,
+                        const PairingProgress& progress) {
   FolderResult out;
   // The cut: the last entry a truncated walk listed; nothing after it takes part.
-  const std::string* cut = nullptr;
-  if (left.truncated && !left.entries.empty()) cut = &left.entries.back().path;
+  std::optional<std::string> cut;
+  if (left.truncated && !left.entries.empty()) cut = std::string(left.entries.back().path);
   if (right.truncated && !right.entries.empty() &&
-      (cut == nullptr || path_less(right.entries.back().path, *cut))) {
-    cut = &right.entries.back().path;
+      (!cut || path_less(right.entries.back().path, *cut))) {
+    cut = std::string(right.entries.back().path);
   }
   std::uint64_t left_out = 0, right_out = 0;
-  auto beyond = [&](const WalkEntry& e) { return cut != nullptr && path_less(*cut, e.path); };
+  auto beyond = [&](const WalkEntry& e) { return cut && path_less(*cut, e.path); };
 
   std::vector<std::uint32_t> pending;  // rows of two files, decided below
   std::size_t i = 0, j = 0;
-  const auto& L = left.entries;
-  const auto& R = right.entries;
-  auto one_sided = [&](const WalkEntry& e, bool is_left) {
+  auto& L = left.entries;
+  auto& R = right.entries;
+  // Most entries pair with one on the other side: about this many rows.
+  out.rows.reserve(std::max(L.size(), R.size()));
+  auto one_sided = [&](WalkEntry& e, bool is_left) {
     if (is_skipped(e.kind)) {
       out.skips.push_back(skip_of(e, is_left));
       return;
     }
     if (e.kind == WalkKind::kFolder) {
-      (is_left ? out.left_folders : out.right_folders).push_back(e.path);
+      (is_left ? out.left_folders : out.right_folders).emplace_back(e.path);
       if (!e.empty) return;  // its contents make their own rows
     }
     FolderRow row;
@@ -128,8 +140,8 @@ FolderResult pair_walks(const WalkOutcome& left, const WalkOutcome& right,
       ++j;
       continue;
     }
-    const WalkEntry& a = L[i++];
-    const WalkEntry& b = R[j++];
+    WalkEntry& a = L[i++];
+    WalkEntry& b = R[j++];
     if (beyond(a)) {
       ++left_out;
       ++right_out;
@@ -146,7 +158,7 @@ FolderResult pair_walks(const WalkOutcome& left, const WalkOutcome& right,
       out.skips.push_back(is_skipped(a.kind) ? skip_of(a, true) : skip_of(b, false));
       const WalkEntry& readable = is_skipped(a.kind) ? b : a;
       if (readable.kind == WalkKind::kFolder)
-        (is_skipped(a.kind) ? out.right_folders : out.left_folders).push_back(readable.path);
+        (is_skipped(a.kind) ? out.right_folders : out.left_folders).emplace_back(readable.path);
       FolderRow row;
       row.path = a.path;
       row.status = FolderStatus::kDifferent;
@@ -155,12 +167,12 @@ FolderResult pair_walks(const WalkOutcome& left, const WalkOutcome& right,
       row.right_kind = b.kind;
       row.left_size = a.size;
       row.right_size = b.size;
-      row.note = mismatch_note(a.kind, b.kind);
+      row.note = FolderNote::kKindsDiffer;
       out.rows.push_back(std::move(row));
       continue;
     }
-    if (a.kind == WalkKind::kFolder) out.left_folders.push_back(a.path);
-    if (b.kind == WalkKind::kFolder) out.right_folders.push_back(b.path);
+    if (a.kind == WalkKind::kFolder) out.left_folders.emplace_back(a.path);
+    if (b.kind == WalkKind::kFolder) out.right_folders.emplace_back(b.path);
     if (a.kind == WalkKind::kFolder && b.kind == WalkKind::kFolder) {
       // Folders are rows of their own only when empty on both sides; otherwise
       // their contents speak for them.
@@ -175,7 +187,7 @@ FolderResult pair_walks(const WalkOutcome& left, const WalkOutcome& right,
     row.right_size = b.size;
     if (a.kind != b.kind) {
       row.status = FolderStatus::kDifferent;
-      row.note = mismatch_note(a.kind, b.kind);
+      row.note = FolderNote::kKindsDiffer;
     } else if (a.kind == WalkKind::kFolder) {
       row.status = FolderStatus::kSame;
       row.verdict.same = row.verdict.bytes_equal = true;
@@ -183,12 +195,18 @@ FolderResult pair_walks(const WalkOutcome& left, const WalkOutcome& right,
       const bool same = a.detail == b.detail;
       row.status = same ? FolderStatus::kSame : FolderStatus::kDifferent;
       row.verdict.same = row.verdict.bytes_equal = same;
-      if (!same) row.note = "リンク先が異なります";
+      if (!same) row.note = FolderNote::kLinkTargetsDiffer;
     } else {
       pending.push_back(static_cast<std::uint32_t>(out.rows.size()));
     }
     out.rows.push_back(std::move(row));
   }
+
+  // The rows keep the walks' paths; the rest of the walks goes now.
+  out.paths = {left.paths, right.paths};
+  left = WalkOutcome();
+  right = WalkOutcome();
+  out.rows.shrink_to_fit();
 
   // Deciding the file pairs: workers take the next pair from a shared cursor.
   std::atomic<std::size_t> cursor{0}, done{0};
@@ -199,7 +217,7 @@ FolderResult pair_walks(const WalkOutcome& left, const WalkOutcome& right,
       const std::size_t k = cursor.fetch_add(1);
       if (k >= total) return;
       FolderRow& row = out.rows[pending[k]];
-      row.verdict = compare(row.path);
+      row.verdict = compare(std::string(row.path));
       const std::size_t n = done.fetch_add(1) + 1;
       if (progress.compared && (n % 256 == 0 || n == total)) progress.compared(n, total);
     }
@@ -211,28 +229,30 @@ FolderResult pair_walks(const WalkOutcome& left, const WalkOutcome& right,
   work();
   for (auto& t : pool) t.join();
 
-  // Pairs a side of which could not be read are skipped on that side.
-  std::vector<FolderRow> rows;
-  rows.reserve(out.rows.size());
+  // Pairs a side of which could not be read are skipped on that side; the
+  // rows are kept in place, without a second copy of them.
+  std::size_t kept = 0;
   for (std::size_t k = 0; k < out.rows.size(); ++k) {
     FolderRow& row = out.rows[k];
     const bool pair = row.has_left && row.has_right && row.left_kind == WalkKind::kFile &&
                       row.right_kind == WalkKind::kFile;
-    if (pair && (!row.verdict.left_error.empty() || !row.verdict.right_error.empty())) {
-      if (!row.verdict.left_error.empty())
-        out.skips.push_back(read_failure(row.path, true, row.verdict.left_error));
-      if (!row.verdict.right_error.empty())
-        out.skips.push_back(read_failure(row.path, false, row.verdict.right_error));
+    if (pair && row.verdict.unreadable()) {
+      if (row.verdict.left_errno != 0)
+        out.skips.push_back(read_failure(row.path, true, std::strerror(row.verdict.left_errno)));
+      if (row.verdict.right_errno != 0)
+        out.skips.push_back(read_failure(row.path, false, std::strerror(row.verdict.right_errno)));
       continue;
     }
     if (pair) row.status = row.verdict.same ? FolderStatus::kSame : FolderStatus::kDifferent;
-    rows.push_back(std::move(row));
+    if (kept != k) out.rows[kept] = std::move(row);
+    ++kept;
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const FolderRow& a, const FolderRow& b) {
+  out.rows.resize(kept);
+  // Paths are unique, so this order is total and an in-place sort keeps it.
+  std::sort(out.rows.begin(), out.rows.end(), [](const FolderRow& a, const FolderRow& b) {
     if (a.status != b.status) return a.status < b.status;
     return path_less(a.path, b.path);
   });
-  out.rows = std::move(rows);
   std::stable_sort(
       out.skips.begin(), out.skips.end(),
       [](const FolderSkipEntry& a, const FolderSkipEntry& b) { return path_less(a.path, b.path); });
@@ -252,7 +272,7 @@ FolderResult pair_walks(const WalkOutcome& left, const WalkOutcome& right,
         break;
     }
   }
-  if (cut != nullptr) {
+  if (cut) {
     out.notice = "項目数の上限（" + std::to_string(limit) + " 項目）に達したため、「" +
                  display_path(*cut) + "」より後の項目は比較していません（左 " +
                  std::to_string(left_out) + (left.truncated ? " 件以上" : " 件") + "・右 " +

@@ -19,15 +19,23 @@ namespace kelvorin::engine {
 enum class FolderStatus : std::uint8_t { kDifferent = 0, kLeftOnly = 1, kRightOnly = 2, kSame = 3 };
 const char* folder_status_word(FolderStatus status);
 
+// A remark on a row, as the user reads it (folder_row_note).
+enum class FolderNote : std::uint8_t { kNone, kKindsDiffer, kLinkTargetsDiffer };
+
+// One row of a session: a few hundred thousand of them stay in memory as long
+// as the tab is open, so a row is its path and fixed-size facts, no other string.
 struct FolderRow {
-  std::string path;  // the relative path's own bytes
+  std::string_view path;  // the relative path's own bytes, in an arena of the result
   FolderStatus status = FolderStatus::kSame;
   bool has_left = false, has_right = false;
   WalkKind left_kind = WalkKind::kFile, right_kind = WalkKind::kFile;
+  FolderNote note = FolderNote::kNone;
   std::uint64_t left_size = 0, right_size = 0;
   PairVerdict verdict;  // for two files; links and folders fill only same/bytes_equal
-  std::string note;     // a Japanese remark such as a kind mismatch
 };
+
+// The row's remark ("" when it has none).
+std::string folder_row_note(const FolderRow& row);
 
 struct FolderSkipEntry {
   std::string path;
@@ -39,6 +47,8 @@ struct FolderSkipEntry {
 
 struct FolderResult {
   std::vector<FolderRow> rows;  // status order, then path_less
+  // The walks' paths, which the rows' paths view; shared by copies of the result.
+  std::vector<std::shared_ptr<const PathArena>> paths;
   std::vector<FolderSkipEntry> skips;
   std::vector<std::string> left_folders, right_folders;  // folders walked, for watching
   std::uint64_t different = 0, same = 0, left_only = 0, right_only = 0;
@@ -52,9 +62,10 @@ struct PairingProgress {
   std::function<void(std::uint64_t done, std::uint64_t total)> compared;
 };
 
-// `threads` workers decide the file pairs.
-FolderResult pair_walks(const WalkOutcome& left, const WalkOutcome& right,
-                        const PairComparer& compare, unsigned threads, const CancelToken& cancel,
-                        std::size_t limit, const PairingProgress& progress = {});
+// `threads` workers decide the file pairs. The walks are taken over: their
+// paths move into the rows, and the rest is freed before the pairs are read.
+FolderResult pair_walks(WalkOutcome left, WalkOutcome right, const PairComparer& compare,
+                        unsigned threads, const CancelToken& cancel, std::size_t limit,
+                        const PairingProgress& progress = {});
 
 }  // namespace kelvorin::engine

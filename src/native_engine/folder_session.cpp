@@ -48,7 +48,7 @@ bool is_file_pair(const FolderRow& row) {
 bool awaits_text(const FolderRow& row) {
   const auto& v = row.verdict;
   return is_file_pair(row) && v.content == PairContent::kDocument && !v.bytes_equal &&
-         v.left_error.empty() && v.right_error.empty();
+         !v.unreadable();
 }
 
 const FolderSession::DocumentVerdict* document_of(const FolderSession& s, std::uint32_t k) {
@@ -68,7 +68,7 @@ Json row_json(const FolderRow& row, std::uint32_t id, bool changed,
   const auto& v = doc != nullptr ? doc->verdict : row.verdict;
   const FolderStatus status =
       doc == nullptr ? row.status : (v.same ? FolderStatus::kSame : FolderStatus::kDifferent);
-  const std::string& note = doc != nullptr && !doc->note.empty() ? doc->note : row.note;
+  const std::string note = doc != nullptr && !doc->note.empty() ? doc->note : folder_row_note(row);
   const bool pair = row.has_left && row.has_right && row.left_kind == WalkKind::kFile &&
                     row.right_kind == WalkKind::kFile;
   Json stats = nullptr, preview = nullptr;
@@ -88,8 +88,8 @@ Json row_json(const FolderRow& row, std::uint32_t id, bool changed,
               {"bytesEqual", row.has_left && row.has_right && v.bytes_equal},
               {"stats", stats},
               {"previewStart", preview},
-              {"leftEncoding", nullable(v.left_encoding)},
-              {"rightEncoding", nullable(v.right_encoding)},
+              {"leftEncoding", nullable(folder_encoding_label(v.left_encoding))},
+              {"rightEncoding", nullable(folder_encoding_label(v.right_encoding))},
               {"note", nullable(note)},
               {"changed", changed},
               {"leftSize", row.has_left ? Json(row.left_size) : Json(nullptr)},
@@ -344,8 +344,9 @@ std::shared_ptr<FolderResult> recompare_marked(FolderSession& s, const CancelTok
                       row.right_kind == WalkKind::kFile;
     // Anything but a pair of files may have changed its kind: walk again.
     if (!pair) return nullptr;
-    PairVerdict v = compare_file_pair(roots->left, roots->right, row.path, s.follow_links, cancel);
-    if (!v.left_error.empty() || !v.right_error.empty()) return nullptr;
+    PairVerdict v =
+        compare_file_pair(roots->left, roots->right, std::string(row.path), s.follow_links, cancel);
+    if (v.unreadable()) return nullptr;
     row.verdict = std::move(v);
     row.status = row.verdict.same ? FolderStatus::kSame : FolderStatus::kDifferent;
   }
@@ -432,7 +433,7 @@ void run_session(NativeEngineState& state, EventSink& events,
   events.emit(kFolderStatusEvent, folder_status_json(s));
   const bool follow = s.follow_links;
   auto result = std::make_shared<FolderResult>(
-      pair_walks(*left, *right,
+      pair_walks(std::move(*left), std::move(*right),
                  [&](const std::string& path) {
                    return compare_file_pair(roots->left, roots->right, path, follow, cancel);
                  },
@@ -604,7 +605,7 @@ Status decide_folder_document(FolderSession& s, std::uint64_t generation, std::u
   } else {
     // Aligned outside the lock: pages keep being served meanwhile.
     doc.verdict = compare_document_texts(*left, *right, CancelToken());
-    doc.verdict.left_encoding = doc.verdict.right_encoding = "";
+    doc.verdict.left_encoding = doc.verdict.right_encoding = 0;
     if (!doc.verdict.has_stats) doc.note = "テキストが大きすぎるため行ごとに比べていません";
   }
   std::lock_guard lock(s.mutex);
@@ -656,7 +657,7 @@ Result<Json> read_folder_entry(FolderSession& s, std::uint64_t generation, std::
   const std::string shown = display_path(row.path);
   if (kind == WalkKind::kLink) {
     std::string to(4096, '\0');
-    const ssize_t n = ::readlinkat(root, row.path.c_str(), to.data(), to.size());
+    const ssize_t n = ::readlinkat(root, std::string(row.path).c_str(), to.data(), to.size());
     if (n < 0) return error(shown + " を読み込めませんでした: " + std::strerror(errno));
     to.resize(static_cast<std::size_t>(n));
     return Json{{"present", true}, {"kind", "link"}, {"target", display_path(to)}};
@@ -664,7 +665,7 @@ Result<Json> read_folder_entry(FolderSession& s, std::uint64_t generation, std::
   if (kind == WalkKind::kFolder) return Json{{"present", true}, {"kind", "folder"}};
   // FIFOs, sockets and devices are never opened: reading one could block or change it.
   if (kind != WalkKind::kFile) return Json{{"present", true}, {"kind", "special"}};
-  const int fd = open_below(root, row.path, s.follow_links);
+  const int fd = open_below(root, std::string(row.path), s.follow_links);
   if (fd < 0) return error(shown + " を開けませんでした: " + std::strerror(errno));
   std::string bytes;
   bool truncated = false;

@@ -83,7 +83,7 @@ class Walker {
   void visit(int dfd, const std::string& name, std::string path) {
     struct stat st {};
     WalkEntry entry;
-    entry.path = std::move(path);
+    entry.path = outcome.paths->add(path);
     if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       entry.kind = WalkKind::kUnreadable;
       entry.detail = os_message(errno);
@@ -96,15 +96,14 @@ class Walker {
         // Not followed, or dangling: the link itself, with its target as a path.
         std::string to(4096, '\0');
         const ssize_t n = ::readlinkat(dfd, name.c_str(), to.data(), to.size());
-        to.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+        // A copy of the target's own length: the buffer would keep 4 KiB per link.
         entry.kind = WalkKind::kLink;
-        entry.detail = std::move(to);
+        entry.detail.assign(to.data(), n < 0 ? 0 : static_cast<std::size_t>(n));
         add(std::move(entry));
         return;
       }
       st = target;
     }
-    entry.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     if (S_ISREG(st.st_mode)) {
       entry.kind = WalkKind::kFile;
       entry.size = static_cast<std::uint64_t>(st.st_size);
@@ -123,7 +122,7 @@ class Walker {
       return;
     }
     entry.kind = WalkKind::kFolder;
-    const std::string prefix = entry.path + "/";
+    const std::string prefix = std::string(entry.path) + "/";
     WalkEntry* self = add(std::move(entry));
     if (self == nullptr) return;
     const std::size_t at = outcome.entries.size() - 1;
@@ -155,6 +154,25 @@ class Walker {
 };
 
 }  // namespace
+
+std::string_view PathArena::add(std::string_view path) {
+  if (path.size() > kBlock) {
+    // A path longer than a block gets one of its own, set before the open block.
+    auto own = std::make_unique<char[]>(path.size());
+    std::memcpy(own.get(), path.data(), path.size());
+    const std::string_view view(own.get(), path.size());
+    blocks_.insert(blocks_.empty() ? blocks_.end() : blocks_.end() - 1, std::move(own));
+    return view;
+  }
+  if (path.size() > kBlock - used_) {
+    blocks_.push_back(std::make_unique<char[]>(kBlock));
+    used_ = 0;
+  }
+  char* at = blocks_.back().get() + used_;
+  std::memcpy(at, path.data(), path.size());
+  used_ += path.size();
+  return {at, path.size()};
+}
 
 bool path_less(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());

@@ -7,7 +7,9 @@
 // short at its limit still pairs correctly with the other side.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,11 +28,23 @@ enum class WalkKind : std::uint8_t {
   kLinkLoop,    // a followed link that leads back into a folder above it
 };
 
+// The paths of one walk, one after another in blocks that never move, so a
+// view of one stays valid for as long as the arena lives. The rows made from a
+// walk share its arena: a path costs its own bytes, not a string apiece.
+class PathArena {
+ public:
+  std::string_view add(std::string_view path);
+
+ private:
+  static constexpr std::size_t kBlock = 256 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = kBlock;  // of the last block; none is open at first
+};
+
 struct WalkEntry {
-  std::string path;  // relative to the chosen folder, "/"-separated, the name's own bytes
+  std::string_view path;  // in the walk's arena: relative, "/"-separated, the name's own bytes
   WalkKind kind = WalkKind::kFile;
   std::uint64_t size = 0;
-  std::int64_t mtime_ns = 0;
   bool empty = false;  // a folder with nothing in it
   std::string detail;  // a link's target, or the system's message for an unreadable entry
 };
@@ -42,8 +56,11 @@ struct WalkOptions {
 };
 
 struct WalkOutcome {
-  std::vector<WalkEntry> entries;  // in path_less order
-  bool truncated = false;          // stopped at max_entries
+  // In path_less order. A deque grows without moving what it holds, so a
+  // large walk never needs twice its size while it grows.
+  std::deque<WalkEntry> entries;
+  std::shared_ptr<PathArena> paths = std::make_shared<PathArena>();
+  bool truncated = false;  // stopped at max_entries
 };
 
 // Component by component, bytes compared as unsigned: "a/x" comes before

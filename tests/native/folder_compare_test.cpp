@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 
 struct Tree {
   std::vector<FolderRow> rows;
+  std::vector<std::shared_ptr<const PathArena>> paths;  // the rows' paths
   std::vector<FolderSkipEntry> skips;
   std::string notice;
 };
@@ -50,7 +51,7 @@ Tree compare_trees(const fs::path& a, const fs::path& b, bool follow, std::size_
       threads, CancelToken(), limit);
   ::close(la);
   ::close(lb);
-  return {result.rows, result.skips, result.notice};
+  return {result.rows, result.paths, result.skips, result.notice};
 }
 
 // What `diff -rq` says, by relative path.
@@ -117,13 +118,13 @@ TEST_P(FolderCases, AgreeWithDiff) {
   const DiffSays says = run_diff(dir.path(), "--no-dereference");
   std::set<std::string> bytes_differ, left_only, right_only, accounted;
   for (const auto& row : tree.rows) {
-    accounted.insert(row.path);
+    accounted.emplace(row.path);
     if (row.has_left && row.has_right && row.left_kind == row.right_kind &&
         row.left_kind != WalkKind::kFolder && !row.verdict.bytes_equal) {
-      bytes_differ.insert(row.path);
+      bytes_differ.emplace(row.path);
     }
-    if (row.status == FolderStatus::kLeftOnly) left_only.insert(row.path);
-    if (row.status == FolderStatus::kRightOnly) right_only.insert(row.path);
+    if (row.status == FolderStatus::kLeftOnly) left_only.emplace(row.path);
+    if (row.status == FolderStatus::kRightOnly) right_only.emplace(row.path);
   }
   for (const auto& skip : tree.skips) accounted.insert(skip.path);
   EXPECT_EQ(bytes_differ, says.differ);
@@ -136,7 +137,7 @@ TEST_P(FolderCases, AgreeWithDiff) {
   std::set<std::string> mismatched;
   for (const auto& row : tree.rows) {
     if (row.has_left && row.has_right && row.left_kind != row.right_kind)
-      mismatched.insert(row.path);
+      mismatched.emplace(row.path);
   }
   std::set<std::string> special_pairs;  // two special files: diff says so too, we skip both
   for (const auto& k : says.kinds) {
@@ -371,9 +372,104 @@ TEST(FolderContents, BytesDecideAndTextsSayTheirEncoding) {
     EXPECT_EQ(v.bytes_equal, cmp_same) << p.name;
     EXPECT_EQ(v.content, p.content) << p.name;
     if (!cmp_same) {
-      EXPECT_EQ(v.left_encoding, p.left_encoding) << p.name;
+      EXPECT_EQ(folder_encoding_label(v.left_encoding), p.left_encoding) << p.name;
     }
   }
+}
+
+TEST(FolderEntries, PathsKeptInTheArenaStayWhereTheyWereAdded) {
+  PathArena arena;
+  std::vector<std::pair<std::string, std::string_view>> kept;
+  for (int k = 0; k < 40000; ++k) {
+    // Now and then one longer than a block, which gets a block of its own.
+    std::string path = k % 9999 == 5 ? std::string(300 * 1024, 'x') + std::to_string(k)
+                                     : "d" + std::to_string(k % 97) + "/f" + std::to_string(k);
+    kept.emplace_back(path, arena.add(path));
+  }
+  kept.emplace_back("", arena.add(""));
+  for (const auto& [path, view] : kept) ASSERT_EQ(view, path);
+}
+
+std::string repeated_to(std::size_t at, const std::string& piece) {
+  // "a" bytes with a line break every 1000, `piece` at `at`, then "\nend\n".
+  std::string out(at, 'a');
+  for (std::size_t k = 1000; k < at; k += 1000) out[k] = '\n';
+  return out + piece + "\nend\n";
+}
+
+std::string utf16le(const std::string& ascii) {
+  std::string out = "\xff\xfe";
+  for (char c : ascii) out += std::string{c, '\0'};
+  return out;
+}
+
+// Pairs of bytes decided as a folder's files: `cmp` says whether the bytes
+// differ, and where the pair is aligned as text its line counts are GNU
+// diff's. Texts that differ only in line endings, a final break, a byte-order
+// mark or their encoding are the same when both decode exactly.
+TEST(FolderContents, BytePairsAgreeWithCmpAndDiff) {
+  struct Case {
+    const char* name;
+    std::string left, right;
+    bool same_text;  // the same although the bytes differ
+  };
+  const std::string mib_utf8_l = repeated_to((1 << 20) - 1, "\xe6\x97\xa5");
+  const std::string mib_utf8_r = repeated_to((1 << 20) - 1, "\xe6\x97\xa6");
+  const Case cases[] = {
+      {"changed_third_line", "1\n2\n3\n", "1\n2\nthree\n", false},
+      {"final_break_only", "x\ny\n", "x\ny", true},
+      {"crlf_only", "x\r\ny\r\n", "x\ny\n", true},
+      {"bom_only", "\xef\xbb\xbf\xe8\xa1\x8c\n", "\xe8\xa1\x8c\n", true},
+      {"shift_jis_against_utf8", "\x93\xfa\x95\x74\n", "\xe6\x97\xa5\xe4\xbb\x98\n", true},
+      {"lone_invalid_bytes", "\xb1\n", "\xb2\n", false},
+      {"same_invalid_byte", "\xb1\n", "\xb1\n", false},
+      {"invalid_utf8_inside_text",
+       "ok\nab\xff"
+       "cd\n",
+       "ok\nab\xfe"
+       "cd\n",
+       false},
+      {"invalid_then_only_line_ending", "\xff\r\n", "\xff\n", false},
+      {"invalid_then_crlf", "a\xff\r\n", "a\xff\n", false},
+      {"euc_jp", "\xc6\xfc\xc9\xd5\n", "\xb7\xee\xc9\xd5\n", false},
+      {"crlf_around_invalid", "x\r\n\xb1\r\n", "x\r\n\xb2\r\n", false},
+      {"utf16le_changed", utf16le("a\nb\n"), utf16le("a\nc\n"), false},
+      {"utf16le_same", utf16le("a\n"), utf16le("a\n"), false},
+      {"utf8_split_at_1_mib", mib_utf8_l, mib_utf8_r, false},
+      {"shift_jis_split_at_1_mib", repeated_to((1 << 20) - 1, "\x93\xfa"),
+       repeated_to((1 << 20) - 1, "\x93\xfb"), false},
+  };
+  TempDir dir("kelvorin-folder-bytes");
+  fs::create_directories(dir.path() / "a");
+  fs::create_directories(dir.path() / "b");
+  const int la = ::open((dir.path() / "a").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int lb = ::open((dir.path() / "b").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const auto& c : cases) {
+    test::write_file(dir.path() / "a" / c.name, c.left);
+    test::write_file(dir.path() / "b" / c.name, c.right);
+    const std::string l = (dir.path() / "a" / c.name).string();
+    const std::string r = (dir.path() / "b" / c.name).string();
+    const bool cmp_same =
+        run_script("cmp -s \"$1\" \"$2\"", {l, r}, dir.path(), {"PATH=/usr/bin:/bin"});
+    const PairVerdict v = compare_file_pair(la, lb, c.name, false, CancelToken());
+    EXPECT_EQ(v.bytes_equal, cmp_same) << c.name;
+    EXPECT_EQ(v.same, cmp_same || c.same_text) << c.name;
+    if (!v.has_stats || cmp_same) continue;
+    // GNU diff's lines: "<" removed or modified on the left, ">" added or modified on the right.
+    const fs::path counts = dir.path() / "counts";
+    ASSERT_TRUE(run_script(
+        "diff -a --minimal \"$1\" \"$2\" > \"$3.out\" || true;"
+        "grep -c '^<' \"$3.out\" > \"$3\" || true; grep -c '^>' \"$3.out\" >> \"$3\" || true",
+        {l, r, counts.string()}, dir.path(), {"PATH=/usr/bin:/bin"}));
+    std::istringstream said(test::read_file(counts));
+    std::uint64_t removed = 0, added = 0;
+    said >> removed >> added;
+    if (c.same_text) continue;  // diff sees the line endings; the comparison does not
+    EXPECT_EQ(v.stats.removed + v.stats.modified, removed) << c.name;
+    EXPECT_EQ(v.stats.added + v.stats.modified, added) << c.name;
+  }
+  ::close(la);
+  ::close(lb);
 }
 
 // --- the session's commands ---------------------------------------------------

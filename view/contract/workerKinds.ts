@@ -22,12 +22,6 @@ export const WORKER_KINDS = {
     failedCode: 'EXCEL_DIFF_WORKER_FAILED',
     pipelineStage: 'decode',
   },
-  'folder-compare': {
-    timeoutMs: null,
-    unavailableCode: 'FOLDER_COMPARE_WORKER_UNAVAILABLE',
-    failedCode: 'FOLDER_COMPARE_WORKER_FAILED',
-    pipelineStage: 'compare',
-  },
   'xlsx-parse': {
     timeoutMs: 8000,
     unavailableCode: null,

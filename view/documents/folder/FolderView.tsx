@@ -309,11 +309,7 @@ export function FolderView({
     [outlineState, outlineKey],
   );
   const outline = useMemo(
-    () =>
-      folderOutline(
-        outlineRows.map((r) => ({ name: r.path, status: r.status })),
-        { left: [], right: [] },
-      ),
+    () => folderOutline(outlineRows.map((r) => ({ name: r.path, status: r.status }))),
     [outlineRows],
   );
   useEffect(() => {

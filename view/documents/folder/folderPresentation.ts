@@ -1,14 +1,13 @@
-// What the folder view shows of a result: the filter counts, the listed
-// entries, the preview window of one side, and the outline for the side
-// panels.
+// What the folder view shows of a result: the filters, the preview window of
+// one side, and the outline for the side panels.
 
-import {
-  SKIP_LABELS,
-  type FolderCompareEntry,
-  type FolderEntryStatus,
-  type FolderSkip,
-  type FolderSkipReason,
-} from './folderTypes';
+import type { FolderEntryStatus } from './folderTypes';
+
+/** A row as the outline needs it: its relative path and its status. */
+export interface FolderOutlineEntry {
+  readonly name: string;
+  readonly status: FolderEntryStatus;
+}
 
 export type FolderFilter = 'all' | FolderEntryStatus;
 
@@ -19,23 +18,6 @@ export const FILTERS: readonly { readonly id: FolderFilter; readonly label: stri
   { id: 'right-only', label: '右のみ' },
   { id: 'same', label: '同一' },
 ];
-
-export function filterCount(entries: readonly FolderCompareEntry[], filter: FolderFilter): number {
-  return filter === 'all' ? entries.length : entries.filter((e) => e.status === filter).length;
-}
-
-export function listedEntries(
-  entries: readonly FolderCompareEntry[],
-  filter: FolderFilter,
-  search: string,
-): FolderCompareEntry[] {
-  const needle = search.trim().toLowerCase();
-  return entries.filter(
-    (e) =>
-      (filter === 'all' || e.status === filter) &&
-      (needle === '' || e.name.toLowerCase().includes(needle)),
-  );
-}
 
 export const PREVIEW_LINES = 28;
 export const PREVIEW_MAX_CHARS = 3200;
@@ -83,25 +65,12 @@ export function sidePreview(
   };
 }
 
-export const UNREADABLE_TITLE = '読み込めなかったファイルがあります';
-
-/** What to do about files the comparison could not read: the web engine refuses files changed since the pick. */
-export function unreadableAdvice(count: number): string {
-  return `${count} 件のファイルは、フォルダを選んだ後に変更または削除されたため読み込めませんでした。変更後の内容で比較するには、左右のフォルダを選び直してから「比較開始」を押してください。`;
-}
-
-export function skipLegend(skips: readonly FolderSkip[]): FolderSkipReason[] {
-  const present = new Set(skips.map((s) => s.reason));
-  return (Object.keys(SKIP_LABELS) as FolderSkipReason[]).filter((r) => present.has(r));
-}
-
 export interface FolderOutlineItem {
   readonly id: string;
   readonly label: string;
   readonly kind: 'file' | 'folder';
   readonly status: string;
   readonly detail?: string;
-  readonly availability?: 'failed' | 'unchecked';
   readonly navigable: boolean;
   readonly location?: { readonly type: 'file'; readonly name: string };
   readonly children?: FolderOutlineItem[];
@@ -115,10 +84,7 @@ const OUTLINE_STATUS: Readonly<Record<FolderEntryStatus, string>> = {
 };
 
 /** Items grouped into folder nodes by the "/"-separated components of their labels. */
-export function folderOutline(
-  entries: readonly FolderCompareEntry[],
-  skips: { readonly left: readonly FolderSkip[]; readonly right: readonly FolderSkip[] },
-): FolderOutlineItem[] {
+export function folderOutline(entries: readonly FolderOutlineEntry[]): FolderOutlineItem[] {
   const items: FolderOutlineItem[] = entries.map((e) => ({
     id: `file:${e.name}`,
     label: e.name,
@@ -127,20 +93,6 @@ export function folderOutline(
     navigable: true,
     location: { type: 'file', name: e.name },
   }));
-  for (const side of ['left', 'right'] as const) {
-    for (const skip of skips[side]) {
-      items.push({
-        id: `skipped:${side}:${skip.path}`,
-        label: skip.path,
-        kind: 'file',
-        status: 'same',
-        detail: `${side === 'left' ? '左' : '右'} · ${SKIP_LABELS[skip.reason]}`,
-        availability:
-          skip.reason === 'parse-failed' || skip.reason === 'unreadable' ? 'failed' : 'unchecked',
-        navigable: false,
-      });
-    }
-  }
   const roots: FolderOutlineItem[] = [];
   const groups = new Map<string, FolderOutlineItem & { children: FolderOutlineItem[] }>();
   for (const item of items) {

@@ -62,7 +62,6 @@ export const launchRequestSchema = z.discriminatedUnion('mode', [
 ]);
 
 export type LaunchFile = z.infer<typeof launchFileSchema>;
-export type LaunchFolder = z.infer<typeof folderSchema>;
 export type LaunchRequest = z.infer<typeof launchRequestSchema>;
 
 /** How the page tells the program what became of a request. */
