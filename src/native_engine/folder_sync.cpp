@@ -401,12 +401,13 @@ Result<SyncPlan> plan_folder_sync(FolderSession& s, std::uint64_t generation, Sy
   for (const std::uint64_t id : ordered) {
     if (id >= snap.result->rows.size()) return error(kStale);
     const FolderRow& row = snap.result->rows[id];
+    const std::string path(row.path);
     if (snap.changed[id]) {
-      plan.refused.emplace_back(row.path, kChangedSince);
+      plan.refused.emplace_back(path, kChangedSince);
       continue;
     }
     auto side_state = [&](bool left, std::string& problem) {
-      Parent parent = open_parent(left ? snap.roots->left : snap.roots->right, row.path, false);
+      Parent parent = open_parent(left ? snap.roots->left : snap.roots->right, path, false);
       if (!parent.folder.ok()) {
         // No folder on the way: the entry is simply not there.
         if (!parent.missing) problem = parent.problem;
@@ -432,48 +433,47 @@ Result<SyncPlan> plan_folder_sync(FolderSession& s, std::uint64_t generation, Sy
       const WalkKind source_kind = from_left ? row.left_kind : row.right_kind;
       const WalkKind target_kind = from_left ? row.right_kind : row.left_kind;
       if (!has_source) {
-        plan.refused.emplace_back(row.path, "コピー元がありません");
+        plan.refused.emplace_back(path, "コピー元がありません");
         continue;
       }
       if (source_kind != WalkKind::kFile && source_kind != WalkKind::kFolder &&
           source_kind != WalkKind::kLink) {
-        plan.refused.emplace_back(row.path, "特殊ファイルや読めない項目はコピーできません");
+        plan.refused.emplace_back(path, "特殊ファイルや読めない項目はコピーできません");
         continue;
       }
       if (has_target && source_kind == WalkKind::kFolder) {
-        plan.refused.emplace_back(row.path,
+        plan.refused.emplace_back(path,
                                   "両側にあるフォルダはコピーできません。中の項目を選んでください");
         continue;
       }
       if (has_target && target_kind != source_kind) {
-        plan.refused.emplace_back(row.path, "両側で種類が異なるため置き換えません");
+        plan.refused.emplace_back(path, "両側で種類が異なるため置き換えません");
         continue;
       }
       if (row.status == FolderStatus::kSame && row.verdict.bytes_equal) {
-        plan.refused.emplace_back(row.path, "両側の内容は同じです");
+        plan.refused.emplace_back(path, "両側の内容は同じです");
         continue;
       }
       std::string problem;
       SyncStep step;
       step.row_id = id;
-      step.path = row.path;
+      step.path = path;
       step.on_left = !from_left;
       step.kind = source_kind;
       step.source = side_state(from_left, problem);
       if (problem.empty()) step.target = side_state(!from_left, problem);
       if (!problem.empty()) {
-        plan.refused.emplace_back(row.path, problem);
+        plan.refused.emplace_back(path, problem);
         continue;
       }
       if (!as_compared(from_left, step.source) || !as_compared(!from_left, step.target)) {
-        plan.refused.emplace_back(row.path, kChangedSince);
+        plan.refused.emplace_back(path, kChangedSince);
         continue;
       }
       step.op = has_target ? SyncOp::kReplace : SyncOp::kCreate;
       step.replaced_bytes = step.target.size;
       if (source_kind == WalkKind::kFolder) {
-        Parent parent =
-            open_parent(from_left ? snap.roots->left : snap.roots->right, row.path, false);
+        Parent parent = open_parent(from_left ? snap.roots->left : snap.roots->right, path, false);
         Fd sub(::openat(parent.folder.get(), parent.name.c_str(),
                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         std::vector<std::pair<std::string, EntryState>> tree;
@@ -491,27 +491,27 @@ Result<SyncPlan> plan_folder_sync(FolderSession& s, std::uint64_t generation, Sy
     for (const bool left : sides) {
       if (!(left ? row.has_left : row.has_right)) {
         if (action != SyncAction::kTrashBoth)
-          plan.refused.emplace_back(row.path, "この側にはありません");
+          plan.refused.emplace_back(path, "この側にはありません");
         continue;
       }
       std::string problem;
       SyncStep step;
       step.row_id = id;
-      step.path = row.path;
+      step.path = path;
       step.on_left = left;
       step.op = SyncOp::kRemove;
       step.target = side_state(left, problem);
       if (!problem.empty()) {
-        plan.refused.emplace_back(row.path, problem);
+        plan.refused.emplace_back(path, problem);
         continue;
       }
       if (!as_compared(left, step.target)) {
-        plan.refused.emplace_back(row.path, kChangedSince);
+        plan.refused.emplace_back(path, kChangedSince);
         continue;
       }
       step.kind = step.target.kind;
       if (step.kind == WalkKind::kFolder) {
-        Parent parent = open_parent(left ? snap.roots->left : snap.roots->right, row.path, false);
+        Parent parent = open_parent(left ? snap.roots->left : snap.roots->right, path, false);
         Fd sub(::openat(parent.folder.get(), parent.name.c_str(),
                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         std::vector<std::pair<std::string, EntryState>> tree;
@@ -668,12 +668,13 @@ Result<SyncRecord> save_folder_merge(FolderSession& s, std::uint64_t generation,
   }
   if (snap.busy) return error("比較の実行中は保存できません。終わるまでお待ちください");
   const FolderRow& row = snap.result->rows[row_id];
+  const std::string path(row.path);
   if (!row.has_left || !row.has_right || row.left_kind != WalkKind::kFile ||
       row.right_kind != WalkKind::kFile) {
     return error("両側にあるファイルだけをマージできます");
   }
   if (snap.changed[row_id]) return error(kChangedSince);
-  Parent to = open_parent(snap.roots->right, row.path, false);
+  Parent to = open_parent(snap.roots->right, path, false);
   if (!to.folder.ok()) return error(to.problem);
   const EntryState before = state_at(to.folder.get(), to.name);
   if (!before.exists || before.kind != WalkKind::kFile || before.size != row.right_size) {
@@ -692,19 +693,19 @@ Result<SyncRecord> save_folder_merge(FolderSession& s, std::uint64_t generation,
   options.mode = st.st_mode & 07777;
   options.replace = false;
   if (auto failed = write_file_atomically_at(to.folder.get(), stage, text, options)) {
-    record.not_done.emplace_back(row.path, copy_failure(*failed));
+    record.not_done.emplace_back(path, copy_failure(*failed));
     return record;
   }
   // Checked again just before the old file goes: nobody wrote it meanwhile.
   if (state_at(to.folder.get(), to.name) != before) {
     ::unlinkat(to.folder.get(), stage.c_str(), 0);
-    record.not_done.emplace_back(row.path, kChangedSince);
+    record.not_done.emplace_back(path, kChangedSince);
     return record;
   }
-  auto trashed = trash_checked(s.right, row.path, before.inode);
+  auto trashed = trash_checked(s.right, path, before.inode);
   if (!trashed) {
     ::unlinkat(to.folder.get(), stage.c_str(), 0);
-    record.not_done.emplace_back(row.path,
+    record.not_done.emplace_back(path,
                                  "元のファイルをゴミ箱に移せませんでした: " + trashed.error());
     return record;
   }
@@ -715,20 +716,20 @@ Result<SyncRecord> save_folder_merge(FolderSession& s, std::uint64_t generation,
     if (!restore_from_trash(*trashed, to.folder.get(), to.name)) {
       message += "。元のファイルはゴミ箱に残っています";
     }
-    record.not_done.emplace_back(row.path, message);
+    record.not_done.emplace_back(path, message);
     return record;
   }
   ::fsync(to.folder.get());
   SyncTrace moved;
-  moved.path = row.path;
+  moved.path = path;
   moved.trashed = *trashed;
   record.traces.push_back(std::move(moved));
   SyncTrace created;
-  created.path = row.path;
+  created.path = path;
   created.created = true;
   created.left_as = state_at(to.folder.get(), to.name);
   record.traces.push_back(std::move(created));
-  record.done.push_back(row.path);
+  record.done.push_back(path);
   return record;
 }
 
