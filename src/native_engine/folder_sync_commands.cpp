@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "command_table.hpp"
 #include "folder_session.hpp"
@@ -83,6 +84,20 @@ std::optional<Selection> parse_selection(const Json& v) {
   return out;
 }
 
+// Drops the plans and logs of sessions that were released (their tabs closed).
+void forget_released(SyncBook& book, NativeEngineState& state) {
+  std::set<std::string> live;
+  {
+    auto guard = state.lock();
+    if (!guard) return;
+    for (const auto& [id, session] : (*guard)->folder_sessions) live.insert(id);
+  }
+  std::lock_guard lock(book.mutex);
+  std::erase_if(book.sessions, [&](const auto& entry) {
+    return !entry.second.running && !live.count(entry.first);
+  });
+}
+
 Json log_json(const SyncBook::Entry& entry) {
   Json out = Json::array();
   for (auto it = entry.records.rbegin(); it != entry.records.rend(); ++it) {
@@ -107,6 +122,7 @@ void register_folder_sync_commands(CommandTable& table) {
                  {"trash-both", SyncAction::kTrashBoth}}),
        object_arg("selection", &PlanArgs::selection, parse_selection)},
       [book](CommandContext& ctx, PlanArgs& a) -> Result<Json> {
+        forget_released(*book, ctx.state);
         auto s = find_session(ctx.state, a.session_id);
         if (!s) return error(s.error());
         auto plan = plan_folder_sync(**s, a.generation, a.action, a.selection.rows);
