@@ -112,6 +112,28 @@ describe('folder synchronisation in the program window', () => {
     await clickButton(session, '元に戻す');
     await session.waitFor(async () => readFileSync(join(right, 'a.txt'), 'utf8') === 'right a\n');
     expect(sameTrees(right, join(root, 'right.orig'))).toBe(true);
+
+    // The context menu of a row: both sides of c.txt to the trash, then back.
+    await waitForText(session, '#folder-row-2', 'c.txt');
+    await session.execute(
+      `const row = document.querySelector('#folder-row-2');
+       const box = row.getBoundingClientRect();
+       row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: box.left + 20, clientY: box.top + 10 }));`,
+    );
+    await session.waitFor(() =>
+      session.execute<boolean>('return !!document.querySelector(".folder-sync-menu")'),
+    );
+    await session.clickXPath('//div[@role="menu"]/button[span[text()="ゴミ箱へ移動（両側）"]]');
+    await waitForText(session, '.folder-sync-dialog', 'ゴミ箱へ移動 2 件');
+    await clickButton(session, '実行する');
+    await waitForText(session, '.folder-counts', '対象 2 /');
+    expect(readdirSync(left).sort()).toEqual(['a.txt', 'b.txt']);
+    expect(readdirSync(right)).toEqual(['a.txt']);
+    await clickButton(session, '元に戻す');
+    await waitForText(session, '.folder-counts', '対象 3 /');
+    expect(sameTrees(left, join(root, 'left.orig'))).toBe(true);
+    expect(sameTrees(right, join(root, 'right.orig'))).toBe(true);
+    expect(readdirSync(join(trash, 'info'))).toHaveLength(0);
     expect(sameTrees(canary, join(root, 'canary.orig'))).toBe(true);
   });
 });
