@@ -259,6 +259,7 @@ export function FolderView({
   useLentFolderSyncTarget(tabId, active, syncTarget);
   const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
   const closeMenu = useCallback(() => setMenuAt(null), []);
+  const marked = new Set(sync.places(selectedIndex));
 
   // The side panels' summary (with the action log) and, for lists small enough to hold, the outline.
   const [publisher] = useState(() => ({}));
@@ -466,7 +467,7 @@ export function FolderView({
               <span>{`${session.changed} 件の変更`}</span>
             </p>
           )}
-          <FolderSyncBar target={syncTarget} count={sync.places(selectedIndex).length} />
+          <FolderSyncBar target={syncTarget} count={marked.size} />
         </>
       )}
 
@@ -526,9 +527,9 @@ export function FolderView({
               sync.pick(index, keys);
               set((s) => ({ ...s, selected: row.path }));
             }}
-            marked={(index) => sync.places(selectedIndex).includes(index)}
+            marked={(index) => marked.has(index)}
             onMenu={(index, row, point) => {
-              if (!sync.places(selectedIndex).includes(index)) {
+              if (!marked.has(index)) {
                 setFound({ key: `${listingKey}:${row.path}`, index });
                 sync.pick(index, { shift: false, ctrl: false });
                 set((s) => ({ ...s, selected: row.path }));

@@ -36,6 +36,8 @@ export interface FolderSync {
   undo(): Promise<void>;
 }
 
+const PAGE = 2000;
+
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
@@ -82,21 +84,27 @@ export function useFolderSync(
     if (chosen.length === 0) return;
     setBusy(true);
     try {
-      const first = chosen[0]!;
-      const last = chosen[chosen.length - 1]!;
-      const page = await engine.invoke('native_get_folder_page', {
-        sessionId: session.sessionId,
-        filter,
-        search,
-        start: first,
-        limit: last - first + 1,
-      });
-      if (page.generation !== session.generation) {
-        throw new Error('比較結果が更新されました。一覧から選び直してください');
+      // The places' row ids, read a page at a time (the engine hands out pages of 2000).
+      const wanted = new Set(chosen);
+      const ids = new Map<number, number>();
+      for (let at = 0; at < chosen.length;) {
+        const start = chosen[at]!;
+        const page = await engine.invoke('native_get_folder_page', {
+          sessionId: session.sessionId,
+          filter,
+          search,
+          start,
+          limit: PAGE,
+        });
+        if (page.generation !== session.generation) {
+          throw new Error('比較結果が更新されました。一覧から選び直してください');
+        }
+        page.rows.forEach((row, k) => {
+          if (wanted.has(start + k)) ids.set(start + k, row.id);
+        });
+        while (at < chosen.length && chosen[at]! < start + PAGE) at++;
       }
-      const rowIds = chosen
-        .map((place) => page.rows[place - first]?.id)
-        .filter((id): id is number => id !== undefined);
+      const rowIds = chosen.map((place) => ids.get(place)).filter((id) => id !== undefined);
       if (rowIds.length !== chosen.length) {
         throw new Error('選んだ項目の一部が一覧にありません。選び直してください');
       }
