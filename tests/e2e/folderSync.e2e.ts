@@ -66,7 +66,6 @@ describe('folder synchronisation in the program window', () => {
     await clickButton(session, '右へコピー');
     await waitForText(session, '.folder-sync-dialog', '作成 1 件');
     expect(await textOf(session, '.folder-sync-dialog')).toContain('置き換え 1 件');
-    await app.screenshot('folder-sync-confirm.png');
     await clickButton(session, '実行する');
     await waitForText(session, '.folder-counts', '0 差分 · 3 同一 · 0 左のみ');
     await waitForText(session, '.folder-sync-log', '右へコピー');
@@ -79,7 +78,6 @@ describe('folder synchronisation in the program window', () => {
     // The side panel's summary carries the same log.
     await clickButton(session, 'パネル');
     await waitForText(session, '.summary-log', '右へコピー');
-    await app.screenshot('folder-sync-done.png');
     await clickButton(session, 'パネル');
 
     await clickButton(session, '元に戻す');
@@ -102,7 +100,6 @@ describe('folder synchronisation in the program window', () => {
     await session.execute(
       'document.querySelector(`label[title="ブロック 1 で 両方 を採用"] input`).click()',
     );
-    await app.screenshot('folder-sync-merge.png');
     await session.clickXPath('//div[@class="kv-merge-toolbar"]/button[text()="保存"]');
     await session.waitFor(
       async () => readFileSync(join(right, 'a.txt'), 'utf8') === 'left a\nright a\n',
