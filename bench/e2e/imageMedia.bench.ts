@@ -8,7 +8,7 @@
 //   its peaks computed by the same function here, beside sox reading the same files.
 // Run under a virtual display:
 //   xvfb-run -a dbus-run-session -- npx tsx bench/e2e/imageMedia.bench.ts
-// (KV_IMAGES_ONLY=1 runs the image part alone.)
+// (KV_IMAGES_ONLY=1 runs the image part alone, KV_AUDIO_ONLY=1 the 18-minute pair alone.)
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -82,6 +82,7 @@ function compareUntil(session: Session, selector: string, timeoutMs = 300000): P
   return session.executeAsync<number>(
     `const done = arguments[arguments.length - 1];
      const start = performance.now();
+     window.__kvCompareStart = start;
      [...document.querySelectorAll('button')].find((b) => b.textContent.includes('比較する')).click();
      const check = () => {
        const text = document.querySelector(arguments[0])?.textContent ?? '';
@@ -188,9 +189,15 @@ async function audioInWindow(session: Session, dir: string): Promise<void> {
   await session.execute('performance.clearMeasures()');
   const compare = await compareUntil(session, '.audio-buckets');
   if (compare < 0) throw new Error(`the audio comparison did not finish (${compare})`);
-  const measures = await session.execute<{ name: string; duration: number }[]>(
+  const measures = await session.execute<{ name: string; duration: number; startTime: number }[]>(
     `return performance.getEntriesByType('measure').filter((m) => m.name.startsWith('kelvorin:audio'))
-       .map((m) => ({ name: m.name, duration: m.duration }))`,
+       .map((m) => ({ name: m.name, duration: m.duration, startTime: m.startTime - window.__kvCompareStart }))`,
+  );
+  const mounted = Math.min(
+    ...measures.filter((m) => m.name === 'kelvorin:audio-context').map((m) => m.startTime),
+  );
+  const firstDecode = Math.min(
+    ...measures.filter((m) => m.name === 'kelvorin:audio-decode').map((m) => m.startTime),
   );
   const sum = (name: string) =>
     measures.filter((m) => m.name === name).reduce((n, m) => n + m.duration, 0);
@@ -205,12 +212,15 @@ async function audioInWindow(session: Session, dir: string): Promise<void> {
     `  read (object URLs): ${s(readLeft + readRight)}; compare to the bucket line ${s(compare)} — "${line}"`,
   );
   console.log(
-    `  decoding both ${s(sum('kelvorin:audio-decode'))}, peaks of both ${s(sum('kelvorin:audio-peaks'))}`,
+    `  decoding both ${s(sum('kelvorin:audio-decode'))} (of it waiting for the file's bytes ${s(sum('kelvorin:audio-read'))}), peaks of both ${s(sum('kelvorin:audio-peaks'))}`,
   );
   console.log(
     `  spectra of both ${s(sum('kelvorin:audio-spectra'))} (goal: at most 1 s added) — "${await session.execute<string>(
       'return document.querySelector(".audio-spectral")?.textContent ?? ""',
     )}"`,
+  );
+  console.log(
+    `  from 比較する to the view ${s(mounted)}, to the first decoding ${s(firstDecode)}; audio context ${s(sum('kelvorin:audio-context'))}, comparing the two tracks' figures ${s(sum('kelvorin:audio-compare'))}`,
   );
   console.log(
     `  sox reading both (stat): ${s(reference.ms)}; ratio ${(compare / reference.ms).toFixed(2)}`,
@@ -302,9 +312,9 @@ async function main(): Promise<void> {
   try {
     const session = await driver.open();
     await driver.request('POST', `/session/${session.id}/timeouts`, { script: 900000 });
-    await images(session, dir);
+    if (!process.env.KV_AUDIO_ONLY) await images(session, dir);
     if (!process.env.KV_IMAGES_ONLY) await audioInWindow(session, dir);
-    if (!process.env.KV_IMAGES_ONLY) await hourOfAudio(session, dir);
+    if (!process.env.KV_IMAGES_ONLY && !process.env.KV_AUDIO_ONLY) await hourOfAudio(session, dir);
     await driver.request('DELETE', `/session/${session.id}`).catch(() => undefined);
   } finally {
     await driver.stop();

@@ -1,9 +1,11 @@
 // Text diff benchmark: plain mode against the `diff` package's diffLines on the
 // same texts (50,000 lines with 1 % and with half of them changed, 200,000
 // lines with half changed, and inputs that are hard for a line search), then
-// each precision strategy on a 5,000-line pair and on Japanese prose. Run with
+// texts equal but for one line and one line of a million characters, moved-block
+// detection against the plain run it follows, then each precision strategy on a 5,000-line pair and on Japanese prose. Run with
 // `npx tsx bench/view/textDiff.bench.ts`.
 import { diffLines } from 'diff';
+import { detectMovedBlocks } from '../../view/text/movedBlocks';
 import { diffTextPlain } from '../../view/text/plainDiff';
 import { characterStrategy } from '../../view/text/precision/characterStrategy';
 import { smartStrategy } from '../../view/text/precision/smartStrategy';
@@ -151,7 +153,41 @@ function twoLinePair(count: number, seed: number): [string, string] {
   return [lines(left), lines(right)];
 }
 
+/** `count` identical lines with one line changed in the middle. */
+function oneChangePair(count: number): [string, string] {
+  const left = Array.from(
+    { length: count },
+    (_, i) => `  value_${i} = compute(${(i * 7919) % 10007});`,
+  );
+  const right = [...left];
+  right[count >> 1] = '  value = changed();';
+  return [lines(left), lines(right)];
+}
+
+/** One line of `length` characters against the same line with one character changed. */
+function longLinePair(length: number): [string, string] {
+  const chars = Array.from({ length }, (_, i) => String.fromCharCode(97 + ((i * 7) % 26)));
+  const left = chars.join('');
+  return [left, `${left.slice(0, length >> 1)}X${left.slice((length >> 1) + 1)}`];
+}
+
+/** Like `linePair`, with a few blocks of 20 lines moved elsewhere besides. */
+function movedPair(count: number, share: number, seed: number): [string, string] {
+  const [left, right] = linePair(count, share, seed);
+  const rightLines = right.split('\n');
+  rightLines.pop();
+  const rnd = random(seed + 1);
+  for (let k = 0; k < Math.max(1, Math.floor(count / 2000)); k++) {
+    const from = Math.floor(rnd() * (rightLines.length - 20));
+    const block = rightLines.splice(from, 20);
+    rightLines.splice(Math.floor(rnd() * rightLines.length), 0, ...block);
+  }
+  return [left, lines(rightLines)];
+}
+
 const plainCases: [name: string, pair: [string, string], rounds: number][] = [
+  ['plain 20k identical but one line', oneChangePair(sized(20000)), repeat(31)],
+  ['plain one line of 1M characters', longLinePair(sized(1000000)), repeat(31)],
   ['plain 50k, 1 % changed', linePair(sized(50000), 0.01, 42), repeat(21)],
   ['plain 50k, half changed', linePair(sized(50000), 0.5, 43), repeat(11)],
   ['plain 200k, half changed', linePair(sized(200000), 0.5, 44), repeat(5)],
@@ -168,7 +204,47 @@ for (const [name, [left, right], rounds] of plainCases) {
     () => diffLines(left, right),
   ]) as [number, number];
   console.log(
-    `${name}: ours ${ours.toFixed(3)} s, peer ${peer.toFixed(3)} s, speed-up ${(peer / ours).toFixed(1)}; ${sameCounts(left, right)}`,
+    `${name}: ours ${ours.toFixed(4)} s, peer ${peer.toFixed(4)} s, ratio ${(ours / peer).toFixed(2)}, speed-up ${(peer / ours).toFixed(1)}; ${sameCounts(left, right)}`,
+  );
+}
+
+// Moved-block detection runs after the line diff; its peer is the plain run
+// alone, and the goal is to add at most 15 % to it. The step is timed on its
+// own, over the plain run's rows (its keys interned here as the diff interns
+// them), in rounds interleaved with the plain run: the difference of two whole
+// runs is mostly the collector's pauses, as long as the detection itself.
+const moveCases: [name: string, pair: [string, string], rounds: number][] = [
+  ['moves 50k, half changed', movedPair(sized(50000), 0.5, 53), repeat(31)],
+  ['moves 200k, 10 % changed', movedPair(sized(200000), 0.1, 54), repeat(11)],
+];
+for (const [name, [left, right], rounds] of moveCases) {
+  const { lines: rows } = diffTextPlain(left, right, false);
+  const ids = new Map<string, number>();
+  const idOf = (line: string) => {
+    let id = ids.get(line);
+    if (id === undefined) ids.set(line, (id = ids.size));
+    return id;
+  };
+  const keys = (text: string) => Int32Array.from(text.split('\n'), idOf);
+  const [leftKeys, rightKeys] = [keys(left), keys(right)];
+  const detect = () =>
+    detectMovedBlocks(
+      rows,
+      (n) => leftKeys[n - 1] as number,
+      (n) => rightKeys[n - 1] as number,
+    );
+  for (let warm = 0; warm < 3; warm++) {
+    diffTextPlain(left, right, false, { detectMoves: true });
+    detect();
+  }
+  const [plain, detection, whole] = medians(rounds, [
+    () => diffTextPlain(left, right, false),
+    detect,
+    () => diffTextPlain(left, right, false, { detectMoves: true }),
+  ]) as [number, number, number];
+  const found = detect().length;
+  console.log(
+    `${name}: plain ${plain.toFixed(3)} s, detection ${detection.toFixed(4)} s, adds ${((detection / plain) * 100).toFixed(1)} % (the whole run with it ${whole.toFixed(3)} s); ${found} moved blocks`,
   );
 }
 

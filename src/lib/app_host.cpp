@@ -243,6 +243,10 @@ int run(int argc, char** argv) {
   // The page's storage, checked before the web engine opens it.
   gchar* page_data = g_build_filename(g_get_user_data_dir(), kApplicationId, nullptr);
   const auto* storage = new StorageReport(check_storage(page_data, std::time(nullptr)));
+  // The files the user picked, so that their tabs can open them again after a restart.
+  gchar* picks = g_build_filename(page_data, "picked-files.json", nullptr);
+  state->set_pick_memory(std::make_shared<engine::PickMemory>(picks));
+  g_free(picks);
   g_free(page_data);
   register_storage_commands(*table, *storage);
 
@@ -287,13 +291,6 @@ int run(int argc, char** argv) {
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-  // The views draw a screenful of rows at a time and need no compositor: painting
-  // without it keeps about 120 MiB less in the web process at rest and scrolls the
-  // 100,000-row diff with shorter frame gaps. KELVORIN_ACCELERATED=1 turns it back on.
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   g_getenv("KELVORIN_ACCELERATED") != nullptr
-                                                       ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                                                       : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), new Options(options));
   g_signal_connect(view, "print", G_CALLBACK(on_print), window);

@@ -3,7 +3,7 @@
 // the rows of the result, a file changed after it was picked, and the engine
 // holding nothing once the tab is closed.
 import { beforeAll, describe, expect, it } from 'vitest';
-import { appendFileSync, createWriteStream } from 'node:fs';
+import { appendFileSync, createWriteStream, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { once } from 'node:events';
 import { runProgramForFile } from './webdriver';
@@ -12,13 +12,19 @@ import { clickButton, freshIntake, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
 
+/** The line (from 0) that runs on far past the screen's edge, and the word at its end. */
+const LONG_LINE = 100_777;
+const LONG_LINE_WORD = 'needle-at-the-end';
+
 /** Writes `lines` numbered lines; every `changeEvery`-th line differs when `changed`. */
 async function writeLines(path: string, lines: number, changed: boolean, changeEvery = 100) {
   const out = createWriteStream(path);
   const chunk: string[] = [];
   for (let k = 0; k < lines; k += 1) {
     const mark = changed && k % changeEvery === 7 ? ' (changed)' : '';
-    chunk.push(`line ${k} of a long generated text for the native engine${mark}\n`);
+    // One long line, the same on both sides, with a word at its very end.
+    const tail = k === LONG_LINE ? ` ${'x'.repeat(6000)} ${LONG_LINE_WORD}` : '';
+    chunk.push(`line ${k} of a long generated text for the native engine${mark}${tail}\n`);
     if (chunk.length === 10000) {
       if (!out.write(chunk.join(''))) await once(out, 'drain');
       chunk.length = 0;
@@ -169,4 +175,146 @@ describe('large texts in the window', () => {
     );
     await app.screenshot('large-edited.png');
   }, 120_000);
+
+  it('wraps lines, shows a hit at the end of a long line, and lists the changes', async () => {
+    await bigResult();
+    // The result opens at its first change, on line 8.
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
+        `return document.querySelector('.native-scroller .kv-diff-row.is-active-hunk')?.dataset.row === '7';`,
+      ),
+    );
+    const search = async (query: string) => {
+      await app.session.execute(
+        `if (!document.querySelector('.kv-diff-search-field'))
+           window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyF', key: 'f', ctrlKey: true, bubbles: true }));`,
+      );
+      await app.session.waitFor(() =>
+        app.session.execute<boolean>('return !!document.querySelector(".kv-diff-search-field")'),
+      );
+      await app.session.execute(
+        `const field = document.querySelector('.kv-diff-search-field');
+         const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+         set.call(field, arguments[0]);
+         field.dispatchEvent(new Event('input', { bubbles: true }));
+         field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));`,
+        [query],
+      );
+    };
+    // The hit is inside its pane's visible part, right of the sticky gutter.
+    const hitVisible = () =>
+      app.session.execute<boolean>(
+        `const hit = document.querySelector('.native-scroller mark.kv-hit--active');
+         if (!hit) return false;
+         const pane = hit.closest('.kv-diff-pane').getBoundingClientRect();
+         const r = hit.getBoundingClientRect();
+         const gutter = hit.closest('.kv-diff-row').querySelector('.kv-diff-marker').getBoundingClientRect();
+         return r.width > 0 && r.left >= gutter.right - 1 && r.right <= pane.right + 1 &&
+           r.top >= pane.top - 1 && r.bottom <= pane.bottom + 1;`,
+      );
+
+    await search(LONG_LINE_WORD);
+    await waitForText(app.session, '.kv-diff-search-counter', `${LONG_LINE + 1} 行目`);
+    await app.session.waitFor(hitVisible);
+    // The gutter holds its line numbers whole.
+    expect(
+      await app.session.execute<boolean>(
+        `const cell = [...document.querySelectorAll('.native-scroller .kv-diff-gutter[data-line]')].at(-1);
+         return cell.scrollWidth <= cell.clientWidth && cell.textContent.length === 6;`,
+      ),
+    ).toBe(true);
+    await app.screenshot('large-long-hit.png');
+
+    await app.session.execute(
+      `[...document.querySelectorAll('.kv-diff-option')].find((l) => l.textContent.includes('折り返して表示')).querySelector('input').click();`,
+    );
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
+        'return !!document.querySelector(".native-diff-view.is-wrapped")',
+      ),
+    );
+    await search(LONG_LINE_WORD);
+    await app.session.waitFor(
+      async () =>
+        (await app.session.execute<boolean>(
+          `const row = document.querySelector('.native-scroller .kv-diff-pane--left .kv-diff-row[data-row="${LONG_LINE}"]');
+         return !!row && row.getBoundingClientRect().height > 200;`,
+        )) && hitVisible(),
+    );
+    expect(
+      await app.session.execute<number>(
+        `return Number(document.querySelector('.native-scroller').dataset.heldRows)`,
+      ),
+    ).toBeLessThanOrEqual(2000);
+    await app.screenshot('large-wrapped-hit.png');
+
+    await app.session.click('button[aria-label="変更一覧を画面に表示"]');
+    await waitForText(app.session, '.kv-screen-changes-note', '25,000 件の変更');
+    await app.session.execute(
+      `document.querySelector('.kv-screen-change[data-change="2"]').click();`,
+    );
+    // The third change is on line 208 (from 1), its row 207.
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
+        `return document.querySelector('.native-scroller .is-active-hunk')?.dataset.row === '207' &&
+           document.querySelector('.kv-screen-change[data-change="2"]').getAttribute('aria-current') === 'true';`,
+      ),
+    );
+    await app.screenshot('large-change-list.png');
+  }, 240_000);
+
+  it('brings a tab of large texts back after a restart, or says which file is gone', async () => {
+    /** True once the open-tabs database keeps a tab whose right file is this large text to reopen. */
+    const nativeTabStored = (name: string) => () =>
+      app.session.executeAsync<boolean>(
+        `const done = arguments[arguments.length - 1];
+         const name = arguments[0];
+         const open = indexedDB.open('kelvorin.openTabs');
+         open.onerror = () => done(false);
+         open.onsuccess = () => {
+           const db = open.result;
+           if (!db.objectStoreNames.contains('tabRecords')) { db.close(); done(false); return; }
+           const all = db.transaction('tabRecords', 'readonly').objectStore('tabRecords').getAll();
+           all.onsuccess = () => {
+             db.close();
+             done(all.result.some((t) => t.rightFile?.nativeRestore?.filename === name));
+           };
+           all.onerror = () => { db.close(); done(false); };
+         };`,
+        [name],
+      );
+    const notices = () =>
+      app.session.execute<string>(
+        `return document.querySelector('[data-notices]')?.innerText ?? ''`,
+      );
+
+    await bigResult();
+    await app.session.waitFor(nativeTabStored('big-right.log'));
+    await app.restart();
+    await app.session.waitFor(async () =>
+      (await notices()).includes('大容量テキストのファイルを開き直しました'),
+    );
+    expect(await notices()).toContain(big.left);
+    expect(await notices()).toContain(big.right);
+    await app.session.waitFor(bigRowsShown, 120_000);
+    expect(await bodyText()).toContain('~25,000');
+    await app.screenshot('large-restored.png');
+
+    // A file removed while the program was closed: its tab waits at its inputs, and says so.
+    const left = join(app.home, 'kept-left.txt');
+    const right = join(app.home, 'removed-right.txt');
+    await writeLines(left, 1000, false);
+    await writeLines(right, 1000, true);
+    await app.session.click('button[aria-label="新しい比較を開く"]');
+    await pickBothSides(left, right);
+    await clickButton(app.session, '比較する');
+    await app.session.waitFor(bigRowsShown, 60_000);
+    await app.session.waitFor(nativeTabStored('removed-right.txt'));
+    rmSync(right);
+    await app.restart();
+    await app.session.waitFor(async () =>
+      (await notices()).includes(`ファイルが見つからないため復元できませんでした: ${right}`),
+    );
+    await app.screenshot('large-not-restored.png');
+  }, 300_000);
 });

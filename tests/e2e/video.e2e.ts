@@ -1,5 +1,5 @@
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
@@ -49,6 +49,29 @@ ffmpeg(
 );
 ffmpeg(...pattern(4.5, '320x240'), '-c:v', 'libx264', '-pix_fmt', 'yuv420p', 'small.mp4');
 ffmpeg(...pattern(4, '640x480'), '-c:v', 'libx264', '-pix_fmt', 'yuv420p', 'large.mp4');
+// Live-style recordings, written to a pipe: no duration in the header and no index of clusters.
+for (const [name, seconds] of [
+  ['live-a.webm', 3.4],
+  ['live-b.webm', 5.2],
+] as const) {
+  const bytes = execFileSync(
+    'ffmpeg',
+    [
+      '-v',
+      'error',
+      ...pattern(seconds, '320x240'),
+      '-c:v',
+      'libvpx',
+      '-b:v',
+      '1M',
+      '-f',
+      'webm',
+      'pipe:1',
+    ],
+    { stdio: ['ignore', 'pipe', 'pipe'] },
+  );
+  writeFileSync(join(dir, name), bytes);
+}
 run('sox', ['-n', '-r', '44100', '-c', '1', 'tone.wav', 'synth', '6', 'sine', '440']);
 run('sox', ['-n', '-r', '44100', '-c', '1', 'other.wav', 'synth', '6', 'sine', '550']);
 
@@ -69,6 +92,26 @@ function probe(name: string): { duration: number; area: string } {
   ) as { streams: { width: number; height: number }[]; format: { duration: string } };
   const { width, height } = facts.streams[0]!;
   return { duration: Number(facts.format.duration), area: `${width}×${height}` };
+}
+
+/** Where ffprobe's last packet of the video ends: a live recording's header gives no duration. */
+function lastPacketEnd(name: string): number {
+  const lines = run('ffprobe', [
+    '-v',
+    'error',
+    '-select_streams',
+    'v:0',
+    '-show_entries',
+    'packet=pts_time,duration_time',
+    '-of',
+    'csv=p=0',
+    name,
+  ]).split('\n');
+  return Math.max(
+    ...lines
+      .filter((l) => l.trim() !== '')
+      .map((l) => Number(l.split(',')[0]) + Number(l.split(',')[1])),
+  );
 }
 
 const mmss = (seconds: number) => `00:${String(Math.floor(seconds)).padStart(2, '0')}`;
@@ -164,6 +207,21 @@ describe('videos in the program window', () => {
     // And once more the other way round, in the same window.
     await playAudioTogether(session);
     await checkWebmPair(session);
+  });
+
+  it('reads the length of live recordings without an index from their frames', async () => {
+    const { session } = app;
+    await compareFiles(session, 'live-a.webm', 'live-b.webm');
+    const longer = Math.max(lastPacketEnd('live-a.webm'), lastPacketEnd('live-b.webm'));
+    expect(longer).toBeGreaterThan(5);
+    await waitForText(session, '.media-time', `/ ${mmss(longer)}`);
+    // The engine's player guesses such a file's length from what it has read (half a second
+    // here); the frames say where it ends, and the seek bar reaches the longer one's end.
+    expect(
+      Number(await session.execute<string>('return document.querySelector(".video-seek").max')),
+    ).toBeCloseTo(longer, 1);
+    const [ratio] = await compareFrame(session);
+    expect(ratio).toMatch(/フレーム差分率: /u);
   });
 
   it('compares two MP4 files of different sizes on the smaller area and plays them in sync', async () => {

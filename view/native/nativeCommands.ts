@@ -24,6 +24,8 @@ export const sourceDescriptorSchema = z.object({
   filename: z.string(),
   size: nonNegativeIntegerSchema,
   modifiedMs: z.int().nullable(),
+  /** Opens the same file again after a restart (native_reopen_source); absent without a record. */
+  restoreToken: idSchema.optional(),
 });
 export type SourceDescriptor = z.infer<typeof sourceDescriptorSchema>;
 
@@ -149,6 +151,27 @@ export const diffPageSchema = z
   });
 export type DiffPage = z.infer<typeof diffPageSchema>;
 
+/** One hunk of the change list: a run of rows that are not "equal". */
+export const changeListEntrySchema = z.object({
+  start: nonNegativeIntegerSchema,
+  count: z.int().min(1),
+  kind: z.enum(['added', 'removed', 'modified']),
+  leftLine: lineNumberSchema,
+  rightLine: lineNumberSchema,
+  text: z.string(),
+});
+export type ChangeListEntry = z.infer<typeof changeListEntrySchema>;
+
+export const changeListPageSchema = z
+  .object({
+    total: nonNegativeIntegerSchema,
+    start: nonNegativeIntegerSchema,
+    changes: z.array(changeListEntrySchema).max(500),
+    positionChange: nonNegativeIntegerSchema.nullable(),
+  })
+  .refine((p) => p.start + p.changes.length <= p.total, 'changes範囲が件数を超えています');
+export type ChangeListPage = z.infer<typeof changeListPageSchema>;
+
 export const searchStatusSchema = z
   .object({
     searchId: idSchema,
@@ -200,6 +223,7 @@ export type DiffTarget =
 /** The arguments of each command; optional keys may be left out or be null. */
 export interface NativeCommandArgs extends FolderCommandArgs, FolderSyncCommandArgs {
   native_pick_source: { side: 'left' | 'right' };
+  native_reopen_source: { restoreToken: string };
   native_release_source: { sourceId: string };
   native_start_comparison: {
     leftSourceId: string;
@@ -224,6 +248,13 @@ export interface NativeCommandArgs extends FolderCommandArgs, FolderSyncCommandA
     direction: StepDirection;
   };
   native_release_session: { sessionId: string };
+  native_list_changes: {
+    sessionId: string;
+    layout: Layout;
+    start: number;
+    limit: number;
+    position?: number | null;
+  };
   native_start_search: {
     sessionId: string;
     query: string;
@@ -279,6 +310,7 @@ export type NativeCommandName = keyof NativeCommandArgs;
 /** The schema of each command's result. */
 export const nativeCommandResults = {
   native_pick_source: sourceDescriptorSchema.nullable(),
+  native_reopen_source: sourceDescriptorSchema.extend({ path: z.string().min(1) }),
   native_release_source: z.null(),
   native_start_comparison: z.object({ jobId: idSchema }),
   native_get_job_status: jobStatusSchema,
@@ -289,6 +321,7 @@ export const nativeCommandResults = {
   native_get_diff_page: diffPageSchema,
   native_find_change: nonNegativeIntegerSchema.nullable(),
   native_release_session: z.null(),
+  native_list_changes: changeListPageSchema,
   native_start_search: z.object({ searchId: idSchema }),
   native_get_search_status: searchStatusSchema,
   native_cancel_search: z.null(),

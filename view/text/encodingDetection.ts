@@ -128,3 +128,140 @@ export function guessJapaneseEncoding(bytes: Uint8Array): DetectedEncoding {
   }
   return { encoding: 'utf-8', source: 'fallback' };
 }
+
+// Decoding that keeps every byte apart. A lossy decode turns every ill-formed
+// sequence into U+FFFD, so two files differing only there would compare
+// equal; here each byte that does not decode becomes a character of its own
+// instead, a lone low surrogate U+DC00 + byte, which no decoder ever gives
+// (and which the page shows as a replacement mark). Well-formed text decodes
+// exactly as before.
+
+const escapeByte = (byte: number) => String.fromCharCode(0xdc00 + byte);
+const continuation = (b: number | undefined) => b !== undefined && b >= 0x80 && b <= 0xbf;
+
+/** Length of the well-formed UTF-8 sequence at `i`, or 0. */
+function utf8SequenceLength(bytes: Uint8Array, i: number): number {
+  const c = bytes[i]!;
+  if (c < 0x80) return 1;
+  const b1 = bytes[i + 1];
+  if (c >= 0xc2 && c <= 0xdf) return continuation(b1) ? 2 : 0;
+  const two = (lo: number, hi: number) => inRange(b1, lo, hi) && continuation(bytes[i + 2]);
+  if (c === 0xe0) return two(0xa0, 0xbf) ? 3 : 0;
+  if (c === 0xed) return two(0x80, 0x9f) ? 3 : 0;
+  if (c >= 0xe1 && c <= 0xef) return two(0x80, 0xbf) ? 3 : 0;
+  const three = (lo: number, hi: number) => two(lo, hi) && continuation(bytes[i + 3]);
+  if (c === 0xf0) return three(0x90, 0xbf) ? 4 : 0;
+  if (c >= 0xf1 && c <= 0xf3) return three(0x80, 0xbf) ? 4 : 0;
+  if (c === 0xf4) return three(0x80, 0x8f) ? 4 : 0;
+  return 0;
+}
+
+/** Length of the next character of a Shift_JIS or EUC-JP text at `i` by its byte grammar, or 0. */
+function japaneseUnitLength(bytes: Uint8Array, i: number, encoding: TextEncoding): number {
+  const b = bytes[i]!;
+  if (b <= 0x7f) return 1;
+  if (encoding === 'shift_jis') {
+    if (b >= 0xa1 && b <= 0xdf) return 1;
+    const t = bytes[i + 1];
+    const lead = (b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc);
+    return lead && (inRange(t, 0x40, 0x7e) || inRange(t, 0x80, 0xfc)) ? 2 : 0;
+  }
+  if (b === 0x8e) return inRange(bytes[i + 1], 0xa1, 0xdf) ? 2 : 0;
+  if (b === 0x8f)
+    return inRange(bytes[i + 1], 0xa1, 0xfe) && inRange(bytes[i + 2], 0xa1, 0xfe) ? 3 : 0;
+  return b >= 0xa1 && b <= 0xfe && inRange(bytes[i + 1], 0xa1, 0xfe) ? 2 : 0;
+}
+
+function utf8KeepingBytes(bytes: Uint8Array): string {
+  // Runs are decoded as they are: a byte-order mark inside the text is text.
+  const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+  const parts: string[] = [];
+  let run = 0;
+  let i = 0;
+  while (i < bytes.length) {
+    const length = utf8SequenceLength(bytes, i);
+    if (length > 0) {
+      i += length;
+      continue;
+    }
+    if (run < i) parts.push(decoder.decode(bytes.subarray(run, i)));
+    parts.push(escapeByte(bytes[i]!));
+    run = ++i;
+  }
+  if (run < bytes.length) parts.push(decoder.decode(bytes.subarray(run)));
+  return parts.join('');
+}
+
+function japaneseKeepingBytes(bytes: Uint8Array, encoding: TextEncoding): string {
+  const fatal = new TextDecoder(encoding, { fatal: true });
+  const decodes = (part: Uint8Array) => {
+    try {
+      return fatal.decode(part);
+    } catch {
+      return null;
+    }
+  };
+  const parts: string[] = [];
+  // Line by line (a line feed is never part of a multi-byte character in
+  // either encoding), and character by character only in lines that fail.
+  for (let start = 0; start < bytes.length;) {
+    const feed = bytes.indexOf(0x0a, start);
+    const end = feed < 0 ? bytes.length : feed + 1;
+    const line = bytes.subarray(start, end);
+    const whole = decodes(line);
+    if (whole !== null) {
+      parts.push(whole);
+    } else {
+      for (let i = 0; i < line.length;) {
+        const length = japaneseUnitLength(line, i, encoding);
+        const unit = length === 0 ? null : decodes(line.subarray(i, i + length));
+        if (unit === null) {
+          parts.push(escapeByte(line[i]!));
+          i += 1;
+        } else {
+          parts.push(unit);
+          i += length;
+        }
+      }
+    }
+    start = end;
+  }
+  return parts.join('');
+}
+
+function utf16KeepingBytes(bytes: Uint8Array, littleEndian: boolean, from: number): string {
+  const parts: string[] = [];
+  const units = new Uint16Array((bytes.length - from) >>> 1);
+  for (let k = 0; k < units.length; k++) {
+    const i = from + 2 * k;
+    units[k] = littleEndian ? bytes[i]! | (bytes[i + 1]! << 8) : (bytes[i]! << 8) | bytes[i + 1]!;
+  }
+  // Code units as they are: a lone surrogate stays itself.
+  for (let i = 0; i < units.length; i += 8192) {
+    parts.push(String.fromCharCode(...units.subarray(i, i + 8192)));
+  }
+  if ((bytes.length - from) % 2 === 1) parts.push(escapeByte(bytes[bytes.length - 1]!));
+  return parts.join('');
+}
+
+/**
+ * The bytes decoded in `encoding` for comparing and showing, every byte that
+ * does not decode kept as a character of its own, so that texts are equal
+ * only when their bytes are. A leading byte-order mark of the encoding is
+ * dropped, as a decoder drops it.
+ */
+export function decodeKeepingBytes(bytes: Uint8Array, encoding: TextEncoding): string {
+  const bom = bomEncoding(bytes);
+  if (encoding === 'utf-16le' || encoding === 'utf-16be') {
+    return utf16KeepingBytes(bytes, encoding === 'utf-16le', bom === encoding ? 2 : 0);
+  }
+  if (encoding === 'utf-8') return utf8KeepingBytes(bom === 'utf-8' ? bytes.subarray(3) : bytes);
+  return japaneseKeepingBytes(bytes, encoding);
+}
+
+/** Detects the encoding and decodes, keeping bytes that do not decode apart. */
+export function decodeWithDetectionKeepingBytes(bytes: Uint8Array): DecodedText {
+  const decoded = decodeWithDetectionExact(bytes);
+  if (decoded.exact) return { text: decoded.text, encoding: decoded.encoding };
+  return { text: decodeKeepingBytes(bytes, decoded.encoding.encoding), encoding: decoded.encoding };
+}

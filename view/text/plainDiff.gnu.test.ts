@@ -90,3 +90,61 @@ describe('diffTextPlain against GNU diff --minimal', () => {
     }).toEqual(gnuCounts(left, right));
   });
 });
+
+/** Small texts sharing a long head and tail, so the common ends are cut off before the search. */
+function trimmedPairs(count: number): [string, string][] {
+  const rnd = random(83);
+  const pick = () => ['a', 'b', 'c', '', 'x y'][Math.floor(rnd() * 5)] as string;
+  const out: [string, string][] = [];
+  for (let n = 0; n < count; n++) {
+    const head = Array.from({ length: Math.floor(rnd() * 6) }, pick);
+    const tail = Array.from({ length: Math.floor(rnd() * 6) }, pick);
+    const mid = () => Array.from({ length: Math.floor(rnd() * 5) }, pick);
+    const end = () => (rnd() < 0.2 ? '' : '\n');
+    const join = (lines: string[]) => (lines.length === 0 ? '' : `${lines.join('\n')}${end()}`);
+    out.push([join([...head, ...mid(), ...tail]), join([...head, ...mid(), ...tail])]);
+  }
+  return out;
+}
+
+describe('diffTextPlain on texts with a common head and tail', () => {
+  it('removes and adds as many lines as diff --minimal, and keeps every line', () => {
+    for (const [left, right] of trimmedPairs(150)) {
+      const result = diffTextPlain(left, right, false);
+      const { stats } = result;
+      const context = JSON.stringify([left, right]);
+      // GNU diff counts a last line as changed when only its final break differs; the rows do not.
+      if (left.endsWith('\n') === right.endsWith('\n')) {
+        const counts = {
+          removed: stats.removed + stats.modified,
+          added: stats.added + stats.modified,
+        };
+        expect(counts, context).toEqual(gnuCounts(left, right));
+      }
+      const leftLines = result.lines.filter((row) => row.leftContent !== null);
+      const rightLines = result.lines.filter((row) => row.rightContent !== null);
+      expect(
+        leftLines.map((row) => row.leftLineNo),
+        context,
+      ).toEqual(leftLines.map((_, i) => i + 1));
+      expect(
+        rightLines.map((row) => row.rightLineNo),
+        context,
+      ).toEqual(rightLines.map((_, i) => i + 1));
+      const split = (t: string) => (t === '' ? [] : t.replace(/\n$/, '').split('\n'));
+      expect(
+        leftLines.map((row) => row.leftContent),
+        context,
+      ).toEqual(split(left));
+      expect(
+        rightLines.map((row) => row.rightContent),
+        context,
+      ).toEqual(split(right));
+      const lastLeft = leftLines[leftLines.length - 1];
+      if (lastLeft) expect(lastLeft.leftNoNewlineAtEof, context).toBe(!left.endsWith('\n'));
+      const lastRight = rightLines[rightLines.length - 1];
+      if (lastRight) expect(lastRight.rightNoNewlineAtEof, context).toBe(!right.endsWith('\n'));
+      expect(result.lines.filter((row) => row.leftNoNewlineAtEof).length).toBeLessThanOrEqual(1);
+    }
+  });
+});

@@ -176,4 +176,30 @@ describe('diffTextPlain', () => {
       total: 50000,
     });
   });
+
+  it.each([
+    ['CRLF head, LF tail', 'a\r\nb\r\nc\n', 'a\r\nX\r\nc\n', 'mixed', 'mixed'],
+    ['CRLF head, CRLF tail', 'a\r\nb\r\nc\r\n', 'a\r\nX\nc\r\n', 'crlf', 'mixed'],
+    ['a lone CR in the tail', 'a\nb\nc\rd\n', 'a\nX\nc\rd\n', 'mixed', 'mixed'],
+    ['the break of the changed line differs only', 'a\nb\r\nc\n', 'a\nb\nc\n', 'mixed', 'lf'],
+  ])('keeps line endings whole when the common ends are cut off (%s)', (_, l, r, le, re) => {
+    const result = diffTextPlain(l, r, false);
+    expect([result.leftEol, result.rightEol]).toEqual([le, re]);
+    const contents = (t: string) => t.split(/\r\n|\r|\n/).slice(0, -1);
+    expect(
+      result.lines.flatMap((row) => (row.leftContent === null ? [] : [row.leftContent])),
+    ).toEqual(contents(l));
+    expect(
+      result.lines.flatMap((row) => (row.rightContent === null ? [] : [row.rightContent])),
+    ).toEqual(contents(r));
+  });
+
+  it('gives identical texts equal rows only, the missing final break on the last', () => {
+    const result = diffTextPlain('a\nb\nc', 'a\nb\nc', false);
+    expect(result.lines.map((row) => [row.type, row.leftNoNewlineAtEof])).toEqual([
+      ['equal', false],
+      ['equal', false],
+      ['equal', true],
+    ]);
+  });
 });

@@ -1,7 +1,8 @@
 import { EngineError } from '../contract/engineError';
 import { computeResultHash, computeSettingsHash, textPrecisionEngine } from '../contract';
 import { acceptTextProfile } from './profileAcceptance';
-import { profileRows } from './profileRows';
+import { detectMovedBlocks, keyIds } from './movedBlocks';
+import { profileLineKeys, profileRows } from './profileRows';
 import { PROJECTION_POLICY_VERSION } from './projection/projectText';
 import type { TextPrecisionRequest } from './precision/precisionResult';
 import {
@@ -19,6 +20,8 @@ export interface ProfileDiffOptions {
   readonly now?: () => Date;
   readonly randomUuid?: () => string;
   readonly registry?: TextPrecisionStrategyRegistry;
+  /** Look for moved blocks after the rows are built. */
+  readonly detectMoves?: boolean;
 }
 
 export class TextDiffRequestError extends EngineError {
@@ -62,8 +65,22 @@ export function diffTextWithProfile(
     changes: result.changes,
   });
   const rows = profileRows(leftText, rightText, projections, result.changes, projectedChanges);
+  let movedBlocks = {};
+  if (options.detectMoves === true) {
+    const idOf = keyIds();
+    const leftKeys = profileLineKeys(leftText, projections.left).map(idOf);
+    const rightKeys = profileLineKeys(rightText, projections.right).map(idOf);
+    movedBlocks = {
+      movedBlocks: detectMovedBlocks(
+        rows.lines,
+        (lineNo) => leftKeys[lineNo - 1] as number,
+        (lineNo) => rightKeys[lineNo - 1] as number,
+      ),
+    };
+  }
   return {
     ...rows,
+    ...movedBlocks,
     profileEvidence: {
       profileId: profile.id,
       revision: profile.revision,

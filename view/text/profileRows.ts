@@ -103,6 +103,18 @@ function sideOf(
   return { lines, marked, projected: projection.text, missingBreak: lacksFinalBreak(text) };
 }
 
+/**
+ * The projected text each input line owns, its line breaks dropped: the key a
+ * profile run compares the line by, indexed by 0-based line number.
+ */
+export function profileLineKeys(text: string, projection: TextProjection): string[] {
+  const lines = splitLines(text);
+  const starts = keyStarts(lines, projection);
+  return lines.map((_, i) =>
+    projection.text.slice(starts[i] as number, starts[i + 1] as number).replace(/[\r\n]+$/, ''),
+  );
+}
+
 /** Projected stretches outside the changes of one side, as [start, end) pairs. */
 function keptStretches(
   drafts: readonly TextChangeDraft[],

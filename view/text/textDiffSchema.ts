@@ -13,9 +13,11 @@ import { nonNegativeIntegerSchema } from '../contract/primitives';
 import {
   DIFF_ROW_TYPES,
   LINE_ENDING_KINDS,
+  MOVED_BLOCK_KINDS,
   type DiffRow,
   type DiffRowType,
   type LineEndingKind,
+  type MovedBlockKind,
 } from './textDiffTypes';
 
 // Which sides carry a line, by row type.
@@ -92,6 +94,26 @@ export const profileEvidenceSchema = z.strictObject({
   changeCount: nonNegativeIntegerSchema,
 });
 
+const lineNumberSchema = z.number().int().min(1);
+
+export const movedBlockSchema = z
+  .strictObject({
+    kind: z.enum(MOVED_BLOCK_KINDS as [MovedBlockKind, ...MovedBlockKind[]]),
+    leftStart: lineNumberSchema,
+    leftEnd: lineNumberSchema,
+    rightStart: lineNumberSchema,
+    rightEnd: lineNumberSchema,
+    equalLines: z.number().int().min(1),
+  })
+  .refine(
+    (block) =>
+      block.leftStart <= block.leftEnd &&
+      block.rightStart <= block.rightEnd &&
+      block.equalLines <=
+        Math.min(block.leftEnd - block.leftStart, block.rightEnd - block.rightStart) + 1,
+    '移動ブロックの範囲が正しくありません',
+  );
+
 export const textDiffResultSchema = z
   .strictObject({
     lines: rowsSchema,
@@ -101,6 +123,7 @@ export const textDiffResultSchema = z
     leftNoNewlineAtEof: z.boolean(),
     rightNoNewlineAtEof: z.boolean(),
     profileEvidence: profileEvidenceSchema.optional(),
+    movedBlocks: z.array(movedBlockSchema).optional(),
   })
   .superRefine((result, ctx) => {
     const counts: Record<DiffRowType, number> = { equal: 0, added: 0, removed: 0, modified: 0 };

@@ -39,6 +39,26 @@ export interface DiffRow {
   readonly inlineRanges?: InlineRanges;
 }
 
+/** How a moved block arrived: unchanged, or with a few of its lines edited. */
+export type MovedBlockKind = 'moved' | 'movedChanged';
+
+export const MOVED_BLOCK_KINDS: readonly MovedBlockKind[] = ['moved', 'movedChanged'];
+
+/**
+ * Removed lines of the left side found again as added lines elsewhere on the
+ * right. Line numbers are 1-based and inclusive; every line in both ranges is
+ * a changed line of the rows.
+ */
+export interface MovedBlock {
+  readonly kind: MovedBlockKind;
+  readonly leftStart: number;
+  readonly leftEnd: number;
+  readonly rightStart: number;
+  readonly rightEnd: number;
+  /** Lines of the block whose compared keys are equal on both sides. */
+  readonly equalLines: number;
+}
+
 /** Rows counted by type; `unchanged` counts `equal` rows, `total` is the sum. */
 export type { DiffStats };
 
@@ -63,6 +83,8 @@ export interface TextDiffResult {
   readonly rightNoNewlineAtEof: boolean;
   /** Present in profile mode only. */
   readonly profileEvidence?: ProfileEvidence;
+  /** Present when moved blocks were looked for (possibly none found). */
+  readonly movedBlocks?: readonly MovedBlock[];
 }
 
 /** The result shown while nothing has been computed: two empty texts. */

@@ -4,6 +4,7 @@
 // read from its own header, since the decoded samples are at the audio context's rate.
 
 import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
+import { blobOfUrl } from '../objectUrlFiles';
 import { acquireAudioContext } from './audioContext';
 import {
   channelsOf,
@@ -11,11 +12,13 @@ import {
   summaryOf,
   trackPeaks,
   type AudioComparison,
+  type DecodedTrack,
   type TrackPeaks,
 } from './audioPeaks';
 import { trackSpectra } from './audioSpectrum';
 import { DEFAULT_WAVEFORM_SIZE, drawWaveform } from './drawWaveform';
-import { readContainerFacts } from './mediaHeader';
+import { readContainerFacts, type ContainerFacts } from './mediaHeader';
+import { decodePcmWav, pcmFacts, pcmLayout } from './pcmWav';
 import {
   AUDIO_DECODE_FAILED,
   AUDIO_DECODING,
@@ -47,12 +50,27 @@ type Decoding =
   | { readonly status: 'failed'; readonly message: string }
   | { readonly status: 'done'; readonly comparison: AudioComparison };
 
+/** Enough of a WAV file's start to hold its header chunks before the samples. */
+const WAV_HEAD_BYTES = 64 * 1024;
+
 async function decodeTrack(context: BaseAudioContext, url: string): Promise<TrackPeaks> {
   const started = performance.now();
-  const bytes = await (await fetch(url)).arrayBuffer();
-  // Before decoding, which takes the buffer over.
-  const file = readContainerFacts(new Uint8Array(bytes));
-  const decoded = await context.decodeAudioData(bytes);
+  const blob = await blobOfUrl(url);
+  const pcm = pcmLayout(
+    new Uint8Array(await blob.slice(0, WAV_HEAD_BYTES).arrayBuffer()),
+    blob.size,
+  );
+  let file: ContainerFacts | null;
+  let decoded: DecodedTrack;
+  if (pcm !== null && pcm.sampleRate === context.sampleRate) {
+    file = pcmFacts(pcm);
+    decoded = await decodePcmWav(blob, pcm);
+  } else {
+    const bytes = await blob.arrayBuffer();
+    // Before decoding, which takes the buffer over.
+    file = readContainerFacts(new Uint8Array(bytes));
+    decoded = await context.decodeAudioData(bytes);
+  }
   const peaksStart = performance.now();
   const channels = channelsOf(decoded);
   const peaks = trackPeaks(channels, decoded.length);
@@ -72,19 +90,27 @@ function useAudioComparison(leftUrl: string, rightUrl: string): Decoding {
   });
   const key = `${leftUrl}\n${rightUrl}`;
   useEffect(() => {
+    const contextStart = performance.now();
     let lease: ReturnType<typeof acquireAudioContext> | null = null;
     try {
       lease = acquireAudioContext();
     } catch {
       lease = null;
     }
+    performance.measure('kelvorin:audio-context', { start: contextStart, end: performance.now() });
     let cancelled = false;
     (async () => {
       if (lease === null) throw new Error(NO_WEB_AUDIO);
       // One after the other: a decoded hour of stereo is over a gigabyte of samples.
       const left = await decodeTrack(lease.context, leftUrl);
       const right = await decodeTrack(lease.context, rightUrl);
-      return compareTracks(left, right);
+      const compareStart = performance.now();
+      const comparison = compareTracks(left, right);
+      performance.measure('kelvorin:audio-compare', {
+        start: compareStart,
+        end: performance.now(),
+      });
+      return comparison;
     })().then(
       (comparison) => {
         if (!cancelled) setState({ key, decoding: { status: 'done', comparison } });
@@ -186,8 +212,10 @@ export default function AudioComparisonView({
   const spectral = comparison ? spectralLine(comparison) : null;
   return (
     <div className="media-comparison audio-comparison">
-      <audio ref={attachLeft} src={leftUrl} preload="auto" />
-      <audio ref={attachRight} src={rightUrl} preload="auto" />
+      {/* The header only until played: the player reading both whole files at once would
+          compete with the decoding for the same bytes. */}
+      <audio ref={attachLeft} src={leftUrl} preload="metadata" />
+      <audio ref={attachRight} src={rightUrl} preload="metadata" />
       <div className="audio-tracks">
         {[
           { name: leftName, side: 'left', track: comparison?.left },

@@ -1,9 +1,11 @@
 // Two videos side by side, played in sync, with a shared seek bar and a pixel comparison of
 // the frame on screen.
 
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
+import { blobOfUrl } from '../objectUrlFiles';
 import type { MediaPairProps } from './AudioComparisonView';
 import { compareFrames, frameArea, type FrameComparison } from './frameCompare';
+import { matroskaDurationSec } from './matroskaDuration';
 import {
   FRAME_COMPARE,
   FRAME_COMPARE_TOOLTIP,
@@ -16,7 +18,7 @@ import {
   STOP,
   videoLoadFailed,
 } from './mediaTexts';
-import { usePausedWhenInactive, useSyncedPair } from './syncedPlayback';
+import { usePausedWhenInactive, useSyncedPair, type SyncedPair } from './syncedPlayback';
 import './media.css';
 
 const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
@@ -29,6 +31,30 @@ function framePixels(video: HTMLVideoElement, width: number, height: number): Ui
   if (!context) throw new Error(FRAME_FAILED);
   context.drawImage(video, 0, 0, width, height);
   return context.getImageData(0, 0, width, height).data;
+}
+
+/** Gives the pair the length each file states in its frames, for a recording without one. */
+function useFileDurations(pair: SyncedPair, leftUrl: string, rightUrl: string): void {
+  useEffect(() => {
+    let current = true;
+    for (const [side, url] of [
+      ['left', leftUrl],
+      ['right', rightUrl],
+    ] as const) {
+      blobOfUrl(url)
+        .then(matroskaDurationSec)
+        .then(
+          (seconds) => {
+            if (current) pair.setFileDuration(side, seconds);
+          },
+          // Unreadable here: the element's own figure stands, and its load error is shown.
+          () => undefined,
+        );
+    }
+    return () => {
+      current = false;
+    };
+  }, [pair, leftUrl, rightUrl]);
 }
 
 type FrameState =
@@ -48,6 +74,7 @@ export default function VideoComparisonView({
   const [frame, setFrame] = useState<FrameState>({ status: 'idle' });
   const [pair, clock] = useSyncedPair(true);
   usePausedWhenInactive(active, pair);
+  useFileDurations(pair, leftUrl, rightUrl);
   const { attachLeft, attachRight } = pair;
   // Read from the elements themselves (see `SyncedPair`), never from event props of the view.
   const total = Math.max(clock.durations.left, clock.durations.right);

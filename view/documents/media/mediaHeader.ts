@@ -44,6 +44,8 @@ function facts(
   };
 }
 
+import { clusterEndTicks, EBML, ebmlFloat, ebmlUint, elements, type Element } from './ebml';
+
 // --- WAV -------------------------------------------------------------------------------------
 
 function readWav(b: Uint8Array): ContainerFacts | null {
@@ -411,74 +413,22 @@ function readMp4(b: Uint8Array): ContainerFacts | null {
 
 // --- Matroska / WebM ---------------------------------------------------------------------------
 
-const EBML = { header: 0x1a45dfa3, segment: 0x18538067, info: 0x1549a966, tracks: 0x1654ae6b };
-const EBML_IDS = {
-  cluster: 0x1f43b675,
-  timecodeScale: 0x2ad7b1,
-  duration: 0x4489,
-  trackEntry: 0xae,
-  trackType: 0x83,
-  audio: 0xe1,
-  samplingFrequency: 0xb5,
-  channels: 0x9f,
-};
-
-interface Element {
-  readonly id: number;
-  readonly body: number;
-  /** The end of the element, or of its parent when its size is unknown. */
-  readonly end: number;
-  readonly unknownSize: boolean;
+/** What a Matroska file's header holds of its length, read from its first bytes. */
+export interface MatroskaLength {
+  /** Nanoseconds per timecode tick. */
+  readonly scale: number;
+  /** The header's duration in ticks, null when it has none (a live recording). */
+  readonly ticks: number | null;
+  /** Where the first cluster begins, null when the bytes end before it. */
+  readonly firstCluster: number | null;
 }
 
-function vint(
-  b: Uint8Array,
-  at: number,
-  keepMarker: boolean,
-): { value: number; length: number; allOnes: boolean } | null {
-  const first = b[at];
-  if (first === undefined || first === 0) return null;
-  const length = Math.clz32(first) - 23;
-  if (at + length > b.length) return null;
-  let value = keepMarker ? first : first & (0xff >> length);
-  let allOnes = value === 0xff >> length;
-  for (let i = 1; i < length; i++) {
-    value = value * 256 + b[at + i]!;
-    if (b[at + i] !== 0xff) allOnes = false;
-  }
-  return { value, length, allOnes: !keepMarker && allOnes };
+interface MatroskaHeader extends MatroskaLength {
+  readonly rate: number | null;
+  readonly channels: number | null;
 }
 
-function* elements(b: Uint8Array, from: number, to: number): Generator<Element> {
-  let at = from;
-  while (at < to) {
-    const id = vint(b, at, true);
-    const size = id && vint(b, at + id.length, false);
-    if (!id || !size) return;
-    const body = at + id.length + size.length;
-    const end = size.allOnes ? to : Math.min(to, body + size.value);
-    yield { id: id.value, body, end, unknownSize: size.allOnes };
-    if (size.allOnes) return;
-    at = body + size.value;
-  }
-}
-
-function ebmlUint(b: Uint8Array, e: Element): number {
-  let value = 0;
-  for (let i = e.body; i < e.end; i++) value = value * 256 + b[i]!;
-  return value;
-}
-
-function ebmlFloat(b: Uint8Array, e: Element): number {
-  const view = new DataView(b.buffer, b.byteOffset + e.body, e.end - e.body);
-  return e.end - e.body === 4
-    ? view.getFloat32(0)
-    : e.end - e.body === 8
-      ? view.getFloat64(0)
-      : NaN;
-}
-
-function readMatroska(b: Uint8Array): ContainerFacts | null {
+function readMatroskaHeader(b: Uint8Array): MatroskaHeader | null {
   let segment: Element | null = null;
   for (const e of elements(b, 0, b.length)) if (e.id === EBML.segment) segment = e;
   if (!segment) return null;
@@ -486,36 +436,55 @@ function readMatroska(b: Uint8Array): ContainerFacts | null {
   let ticks: number | null = null;
   let rate: number | null = null;
   let channels: number | null = null;
-  let sawTracks = false;
+  let firstCluster: number | null = null;
   for (const e of elements(b, segment.body, segment.end)) {
     if (e.id === EBML.info) {
       for (const f of elements(b, e.body, e.end)) {
-        if (f.id === EBML_IDS.timecodeScale) scale = ebmlUint(b, f);
-        else if (f.id === EBML_IDS.duration) ticks = ebmlFloat(b, f);
+        if (f.id === EBML.timecodeScale) scale = ebmlUint(b, f);
+        else if (f.id === EBML.duration) ticks = ebmlFloat(b, f);
       }
     } else if (e.id === EBML.tracks) {
-      sawTracks = true;
       for (const track of elements(b, e.body, e.end)) {
-        if (track.id !== EBML_IDS.trackEntry || rate !== null) continue;
+        if (track.id !== EBML.trackEntry || rate !== null) continue;
         let audio: Element | null = null;
         let type = 0;
         for (const f of elements(b, track.body, track.end)) {
-          if (f.id === EBML_IDS.trackType) type = ebmlUint(b, f);
-          else if (f.id === EBML_IDS.audio) audio = f;
+          if (f.id === EBML.trackType) type = ebmlUint(b, f);
+          else if (f.id === EBML.audio) audio = f;
         }
         if (type !== 2 || !audio) continue;
         // Defaults of the format: 8 kHz, one channel.
         rate = 8000;
         channels = 1;
         for (const f of elements(b, audio.body, audio.end)) {
-          if (f.id === EBML_IDS.samplingFrequency) rate = ebmlFloat(b, f);
-          else if (f.id === EBML_IDS.channels) channels = ebmlUint(b, f);
+          if (f.id === EBML.samplingFrequency) rate = ebmlFloat(b, f);
+          else if (f.id === EBML.channels) channels = ebmlUint(b, f);
         }
       }
-    } else if (e.id === EBML_IDS.cluster && sawTracks) {
+    } else if (e.id === EBML.cluster) {
+      firstCluster = e.start;
       break;
     }
   }
+  if (ticks !== null && !Number.isFinite(ticks)) ticks = null;
+  return { scale, ticks, rate, channels, firstCluster };
+}
+
+/** The length facts of a Matroska file's first bytes; null when they are no Matroska file. */
+export function readMatroskaLength(head: Uint8Array): MatroskaLength | null {
+  try {
+    return u32be(head, 0) === EBML.header ? readMatroskaHeader(head) : null;
+  } catch {
+    return null;
+  }
+}
+
+function readMatroska(b: Uint8Array): ContainerFacts | null {
+  const header = readMatroskaHeader(b);
+  if (!header) return null;
+  const { scale, rate, channels, firstCluster } = header;
+  // Without a duration in the header, the frames themselves say where the recording ends.
+  const ticks = header.ticks ?? (firstCluster === null ? null : clusterEndTicks(b, firstCluster));
   if (rate === null && ticks === null) return null;
   return facts('webm', rate, channels, ticks === null ? null : (ticks * scale) / 1e9);
 }

@@ -29,13 +29,16 @@ export interface ClockState {
 const HAVE_METADATA = 1;
 
 /**
- * The element's length once it has read its file's metadata: its duration, or the end of what
- * it can seek while the duration is unbounded (a recording without an index). Nothing is asked
- * before: the engine's player answers a seek range asked that early with a length of 0, which
- * it then keeps as the element's duration.
+ * The element's length once it has read its file's metadata. A recording whose header gives no
+ * length (a live recording) gets its length from its frames (`fileSec`, read by the view): the
+ * engine's player then only guesses one from what it has read so far, or says it is unbounded.
+ * Without that: the element's duration, or the end of what it can seek while the duration is
+ * unbounded. Nothing is asked before the metadata: the engine's player answers a seek range
+ * asked that early with a length of 0, which it then keeps as the element's duration.
  */
-export function knownDuration(element: HTMLMediaElement): number {
+export function knownDuration(element: HTMLMediaElement, fileSec: number | null = null): number {
   if (element.readyState < HAVE_METADATA) return 0;
+  if (fileSec !== null && fileSec > 0) return fileSec;
   const duration = element.duration;
   if (Number.isFinite(duration) && duration > 0) return duration;
   if (duration !== Infinity) return 0;
@@ -59,6 +62,7 @@ const FACT_EVENTS = [
 export class SyncedPair {
   private readonly elements: Record<Side, HTMLMediaElement | null> = { left: null, right: null };
   private readonly detach: Record<Side, (() => void) | null> = { left: null, right: null };
+  private readonly fileSec: Record<Side, number | null> = { left: null, right: null };
   private state: ClockState = {
     playing: false,
     current: 0,
@@ -109,12 +113,20 @@ export class SyncedPair {
 
   /** Both elements to the same time, each at most its own end. */
   seek(seconds: number): void {
-    for (const element of [this.elements.left, this.elements.right]) {
+    for (const side of ['left', 'right'] as const) {
+      const element = this.elements[side];
       if (!element) continue;
-      const end = Number.isFinite(element.duration) ? element.duration : seconds;
+      const known = knownDuration(element, this.fileSec[side]);
+      const end = known > 0 ? known : seconds;
       element.currentTime = Math.max(0, Math.min(seconds, end));
     }
     this.set({ ...this.state, current: seconds });
+  }
+
+  /** The length the file itself gives, for an element that cannot tell its own. */
+  setFileDuration(side: Side, seconds: number | null): void {
+    this.fileSec[side] = seconds;
+    this.readFacts(side, this.elements[side]);
   }
 
   dispose(): void {
@@ -167,7 +179,7 @@ export class SyncedPair {
   }
 
   private readFacts(side: Side, element: HTMLMediaElement | null): void {
-    const duration = element ? knownDuration(element) : 0;
+    const duration = element ? knownDuration(element, this.fileSec[side]) : 0;
     const failed = element ? element.error !== null : false;
     const { durations, failed: failures } = this.state;
     if (durations[side] === duration && failures[side] === failed) return;

@@ -94,6 +94,13 @@ describe('reading a workbook made by LibreOffice', () => {
     expect(sheet!.rowHeights).toEqual([38, 21, 24]);
   });
 
+  it('keeps the text results a binary file records after its formulas', () => {
+    const [sheet] = sheetsOf(fixture('formulas-results.xls'));
+    const shown = csvRows(new TextDecoder().decode(fixture('formulas-results.xls.csv')));
+    expect(sheet!.rows).toEqual(shown);
+    expect(sheet!.rows[0]!.slice(1, 5)).toEqual(['大', '005', '他のシート', 'ABC']);
+  });
+
   it('gives the identical document for the same file read twice', () => {
     expect(parseWorkbook(fixture('book.xlsx'))).toBe(parseWorkbook(fixture('book.xlsx')));
   });

@@ -62,6 +62,29 @@ describe('patch export', () => {
     expect(exportPatch('a\nb\nc\nd\n', 'a\nb\nc\nd\ne\n', 'f', 'f')).toContain('@@ -2,3 +2,4 @@');
   });
 
+  it('writes a moved function as its removal and its addition, which GNU patch applies', () => {
+    const fn = ['function alpha(items) {', '  const total = items.length;', '  return total;', '}'];
+    const rest = Array.from({ length: 12 }, (_, i) => `line ${i}`);
+    const left = `${[...fn, ...rest].join('\n')}\n`;
+    const right = `${[...rest, ...fn].join('\n')}\n`;
+    const patch = exportPatch(left, right, 'f.js', 'f.js');
+    expect(patch.split('\n').filter((l) => l.startsWith('-') && !l.startsWith('---'))).toHaveLength(
+      4,
+    );
+    expect(patch.split('\n').filter((l) => l.startsWith('+') && !l.startsWith('+++'))).toHaveLength(
+      4,
+    );
+    const dir = mkdtempSync(join(tmpdir(), 'kv-export-moved-'));
+    try {
+      writeFileSync(join(dir, 'change.patch'), patch);
+      writeFileSync(join(dir, 'f.js'), left);
+      execFileSync('patch', ['--binary', '-s', '-p1', '-i', 'change.patch'], { cwd: dir });
+      expect(readFileSync(join(dir, 'f.js'), 'utf8')).toBe(right);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
   it('ends a name holding a space with a tab, so that GNU patch and git apply both find the file', () => {
     const dir = mkdtempSync(join(tmpdir(), 'kv-export-name-'));
     try {

@@ -5,6 +5,8 @@ import { useCallback, useMemo } from 'react';
 import type { DiffRow } from '../textDiffTypes';
 import { DiffMapCanvas, type DrawBars } from './DiffMapCanvas';
 import type { DisplayItem } from './displayItems';
+import { drawMovedBars, movedMapBars } from './movedMap';
+import type { MovedView } from './movedRows';
 import {
   DIFF_MAP_CHANGE_OPACITY,
   DIFF_MAP_HEIGHT,
@@ -20,10 +22,16 @@ export interface DiffMapProps {
   readonly metrics: ScrollMetrics;
   /** A fraction of the map's height, 0 at the top. */
   readonly onJump: (fraction: number) => void;
+  /** Moved blocks, drawn in their own colour over the changes. */
+  readonly moved?: MovedView | null;
 }
 
-export function DiffMap({ items, rows, metrics, onJump }: DiffMapProps) {
+export function DiffMap({ items, rows, metrics, onJump, moved = null }: DiffMapProps) {
   const bars = useMemo(() => diffMapBars(items, rows, DIFF_MAP_HEIGHT), [items, rows]);
+  const movedBars = useMemo(
+    () => movedMapBars(items, rows, moved, DIFF_MAP_HEIGHT),
+    [items, rows, moved],
+  );
   const drawBars = useCallback<DrawBars>(
     (ctx, colour) => {
       // Unchanged rows first, so that change bars are drawn over them.
@@ -35,8 +43,10 @@ export function DiffMap({ items, rows, metrics, onJump }: DiffMapProps) {
           ctx.fillRect(0, bar.y, DIFF_MAP_WIDTH, bar.height);
         }
       }
+      ctx.globalAlpha = DIFF_MAP_CHANGE_OPACITY;
+      drawMovedBars(ctx, movedBars, DIFF_MAP_WIDTH);
     },
-    [bars],
+    [bars, movedBars],
   );
   return <DiffMapCanvas metrics={metrics} onJump={onJump} drawBars={drawBars} />;
 }

@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { CHANGE_LIST_BUTTON, CHANGE_LIST_REGION } from './ScreenChangeList';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { installPaneGeometry, TEST_VIEWPORT_PX } from './diffViewTestDom';
 import type { DiffRow } from '../textDiffTypes';
@@ -331,5 +332,32 @@ describe('DiffView publishing', () => {
     expect(found).toBe(true);
     expect(screen.getAllByText('same 6')).toHaveLength(2);
     expect(state.reveal!('right', 999)).toBe(false);
+  });
+});
+
+describe('DiffView on the diff screen', () => {
+  it('lists its changes on request and goes to the one picked', async () => {
+    show(rowsOf(...equalRows(60), '-gone', ...equalRows(60, 'more'), '+new line'));
+    fireEvent.click(screen.getByRole('button', { name: CHANGE_LIST_BUTTON }));
+    const list = await screen.findByRole('region', { name: CHANGE_LIST_REGION });
+    expect(await within(list).findByText('2 件の変更')).toBeTruthy();
+    const second = within(list).getByText('new line').closest('button')!;
+    fireEvent.click(second);
+    expect(screen.getAllByText('2 / 2 差分').length).toBeGreaterThan(0);
+    expect(second.getAttribute('aria-current')).toBe('true');
+  });
+
+  it('draws what a feature adds: gutter slots, row classes and a pane body', () => {
+    show(rowsOf('=a', '~b|B'), {
+      decorations: {
+        gutter: (side, row) => (row.type === 'modified' ? <span>{`slot-${side}`}</span> : null),
+        rowClass: (row) => (row.type === 'modified' ? 'is-picked' : undefined),
+        paneBody: (pane) => (pane === 'right' ? <p>editor</p> : undefined),
+      },
+    });
+    expect(screen.getByText('slot-left')).toBeTruthy();
+    expect(screen.queryByText('slot-right')).toBeNull();
+    expect(screen.getByText('editor')).toBeTruthy();
+    expect(document.querySelectorAll('.kv-diff-row--modified.is-picked')).toHaveLength(1);
   });
 });

@@ -13,16 +13,15 @@ import {
   useSyncExternalStore,
 } from 'react';
 import type { TextDiffResult } from '../textDiffTypes';
-import { DiffBanner, DiffEmptyState } from './DiffBanners';
+import { DiffEmptyState } from './DiffBanners';
 import { DiffMap } from './DiffMap';
-import { DiffNavigationBar } from './DiffNavigationBar';
+import { DiffScreen, type ScreenBanner } from './DiffScreen';
 import { DiffPane } from './DiffPane';
 import type { LineNumberHooks, RowEnvironment } from './DiffRows';
 import { DiffSearchBar } from './DiffSearchBar';
 import type { Side } from './diffSides';
 import { hitAt, searchCounterText, stepHitIndex } from './diffSearch';
 import { identicalBannerText, lineEndingBannerText, lineEndingsDiffer } from './diffTexts';
-import { DiffViewToolbar } from './DiffViewToolbar';
 import { buildDisplayLayout, displayIndexForRow, findRowForLine } from './displayItems';
 import { scrollTopForFraction } from './diffMapGeometry';
 import { computeFoldBlocks, foldBlockContaining, type FoldBlock } from './foldBlocks';
@@ -36,7 +35,12 @@ import {
   stepHunkIndex,
   type StepDirection,
 } from './navigation';
-import { buildNavigation, buildOutline } from './outline';
+import { memoryRowSource } from './memoryRowSource';
+import { foldMovedOrigins, movedView } from './movedRows';
+import { useMovedBlocks } from './useMovedBlocks';
+import { buildNavigation } from './outline';
+import { useAnnouncer } from './screenAnnouncer';
+import type { ScreenDecorations } from './screenDecorations';
 import type { DiffCommandTarget } from './diffCommands';
 import type { DiffResultsPublisher } from './resultsPublisher';
 import { prepareLanguage, subscribeSyntax, syntaxVersion } from './syntaxHighlighter';
@@ -45,7 +49,7 @@ import { useDiffSearch } from './useDiffSearch';
 import { usePaneScroll } from './usePaneScroll';
 import { useResultsPublishing } from './useResultsPublishing';
 import { useViewOptions } from './useViewOptions';
-import { isCompactRowHeight, type DiffViewOptions } from './viewOptions';
+import type { DiffViewOptions } from './viewOptions';
 import { geometryWindow, type RowGeometry } from './rowGeometry';
 import { useWrappedRows } from './useWrappedRows';
 import { UNMEASURED_ROWS, virtualWindow } from './virtualWindow';
@@ -65,6 +69,10 @@ export interface DiffViewProps {
   readonly active?: boolean;
   readonly results?: DiffResultsPublisher;
   readonly lineNumberHooks?: LineNumberHooks;
+  /** What a feature adds to the rows: gutter slots, row classes, a pane's body. */
+  readonly decorations?: ScreenDecorations;
+  /** The comparison ignored whitespace (a moved block's own diff does too). */
+  readonly ignoreWhitespace?: boolean;
 }
 
 interface ScrollRequest {
@@ -98,7 +106,12 @@ export function DiffView(props: DiffViewProps) {
   const folding = options.foldUnchanged && !changesOnly;
   const context = options.foldContext;
 
-  const unifiedRows = useMemo(() => (unified ? deriveUnifiedRows(rows) : null), [rows, unified]);
+  // The unified view shows a moved block once, at its new place.
+  const moves = useMemo(() => movedView(result.movedBlocks), [result.movedBlocks]);
+  const unifiedRows = useMemo(
+    () => (unified ? foldMovedOrigins(deriveUnifiedRows(rows), rows, moves) : null),
+    [rows, unified, moves],
+  );
   const hunks = useMemo(() => computeHunks(rows), [rows]);
   const blocks = useMemo(
     () => (folding ? computeFoldBlocks(rows, context) : NO_BLOCKS),
@@ -221,8 +234,14 @@ export function DiffView(props: DiffViewProps) {
     if (index >= 0) scrollTo(jumpTop(index), smooth);
   }, [scrollRequest, layout, rows, unified, jumpTop, scrollTo]);
 
+  // A new result opens at its first change, which the counter already names.
   useLayoutEffect(() => {
-    scrollTo(0, false);
+    const first = hunks[0];
+    const index =
+      first === undefined ? -1 : displayIndexForRow(layout, rows, first.start, 'left', unified);
+    scrollTo(index > 0 ? jumpTop(index) : 0, false);
+    // Only a new result or new names move the view; a layout switch keeps its place below.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [rows, leftName, rightName, scrollTo]);
 
   const shownHits = useRef(hits);
@@ -322,19 +341,29 @@ export function DiffView(props: DiffViewProps) {
   });
 
   const eolDiffer = lineEndingsDiffer(result.leftEol, result.rightEol);
-  const outline = useMemo(
+  const source = useMemo(
     () =>
-      buildOutline({
+      memoryRowSource({
         rows,
         hunks,
         leftName,
         rightName,
-        activeIndex,
         lineEndingsDiffer: eolDiffer,
         revision: revisionOf(rows),
+        ...(result.movedBlocks === undefined ? {} : { moved: moves }),
       }),
-    [rows, hunks, leftName, rightName, activeIndex, eolDiffer],
+    [rows, hunks, leftName, rightName, eolDiffer, result.movedBlocks, moves],
   );
+  const outline = useMemo(() => source.outline(activeIndex)!, [source, activeIndex]);
+  const announcer = useAnnouncer();
+  const movedBlocks = useMovedBlocks({
+    result,
+    base: props.decorations,
+    reveal,
+    announce: announcer.announce,
+    ignoreWhitespace: props.ignoreWhitespace ?? false,
+    showWhitespace: options.showWhitespace,
+  });
   const navigation = useMemo(
     () => buildNavigation(hunks.length, activeIndex),
     [hunks.length, activeIndex],
@@ -418,20 +447,19 @@ export function DiffView(props: DiffViewProps) {
   const leftLabel = `左: ${leftName || '変更前'}`;
   const rightLabel = `右: ${rightName || '変更後'}`;
 
+  const banners: ScreenBanner[] = [];
+  if (hunks.length === 0)
+    banners.push({ tone: 'identical', text: identicalBannerText(rows.length) });
+  if (eolBanner !== null) banners.push({ tone: 'warning', text: eolBanner });
+
   return (
-    <div
-      className={`kv-diff-view${isCompactRowHeight(rowHeight) ? ' is-compact' : ''}${geometry ? ' is-wrapped' : ''}`}
-      style={{ ['--kv-diff-row-height' as string]: `${rowHeight}px` }}
-    >
-      <div className="kv-diff-header">
-        {hunks.length === 0 && (
-          <DiffBanner tone="identical" text={identicalBannerText(rows.length)} />
-        )}
-        {eolBanner !== null && <DiffBanner tone="warning" text={eolBanner} />}
-        <DiffNavigationBar target={commandTarget}>
-          {onOptionsChange && <DiffViewToolbar target={commandTarget} />}
-        </DiffNavigationBar>
-        {search.open && (
+    <DiffScreen
+      source={source}
+      target={commandTarget}
+      banners={banners}
+      showOptions={onOptionsChange !== undefined}
+      search={
+        search.open ? (
           <DiffSearchBar
             field={search.field}
             query={search.query}
@@ -443,21 +471,33 @@ export function DiffView(props: DiffViewProps) {
             onStep={(direction) => goToHit(stepHitIndex(activeHit, hits.count, direction))}
             onClose={closeSearch}
           />
-        )}
-      </div>
-      <div className="kv-diff-body">
-        <div className="kv-diff-panes">
-          {unified ? (
-            <DiffPane {...paneProps} pane={null} label={`${leftLabel} / ${rightLabel}`} />
-          ) : (
-            <>
-              <DiffPane {...paneProps} pane="left" label={leftLabel} />
-              <DiffPane {...paneProps} pane="right" label={rightLabel} />
-            </>
-          )}
-        </div>
-        <DiffMap items={items} rows={rows} metrics={metrics} onJump={onMapJump} />
-      </div>
-    </div>
+        ) : null
+      }
+      panes={
+        unified ? (
+          <DiffPane {...paneProps} pane={null} label={`${leftLabel} / ${rightLabel}`} />
+        ) : (
+          <>
+            <DiffPane {...paneProps} pane="left" label={leftLabel} />
+            <DiffPane {...paneProps} pane="right" label={rightLabel} />
+          </>
+        )
+      }
+      overlay={movedBlocks.panel}
+      map={
+        <DiffMap
+          items={items}
+          rows={rows}
+          metrics={metrics}
+          onJump={onMapJump}
+          moved={movedBlocks.view}
+        />
+      }
+      activeChange={hunks.length === 0 ? -1 : activeIndex}
+      onGoToChange={(entry) => goToHunk(entry.ordinal, true)}
+      announcement={announcer.announcement}
+      decorations={movedBlocks.decorations}
+      wrapped={geometry !== null}
+    />
   );
 }

@@ -4,6 +4,7 @@ import type { Hunk } from './hunks';
 import { comparisonNodeLabel, LINE_ENDING_NOTE } from './diffTexts';
 import type { OutlineItem, ResultsNavigation, ResultsOutline } from './resultsPublisher';
 import type { DiffRow } from '../textDiffTypes';
+import { movedBlocksInRange, type MovedView } from './movedRows';
 
 export const OUTLINE_UNIT = 'ハンク';
 export const NAVIGATION_UNIT = '差分';
@@ -17,10 +18,13 @@ export interface OutlineInput {
   readonly activeIndex: number;
   readonly lineEndingsDiffer: boolean;
   readonly revision: number;
+  readonly moved?: MovedView | null;
 }
 
-function hunkItem(rows: readonly DiffRow[], hunk: Hunk): OutlineItem {
+function hunkItem(rows: readonly DiffRow[], hunk: Hunk, moved: MovedView | null): OutlineItem {
   const first = rows[hunk.start]!;
+  const blocks = movedBlocksInRange(moved, rows, hunk.start, hunk.end);
+  const movedFlag = blocks.length > 0 ? { moved: true, movedBlocks: blocks } : {};
   const onLeft = first.type === 'removed';
   const line = (onLeft ? first.leftLineNo : first.rightLineNo) ?? 1;
   return {
@@ -29,6 +33,7 @@ function hunkItem(rows: readonly DiffRow[], hunk: Hunk): OutlineItem {
     detail: hunk.detail,
     status: hunk.status,
     count: hunk.count,
+    ...movedFlag,
     location: { type: 'line', side: onLeft ? 'left' : 'right', line },
   };
 }
@@ -46,7 +51,7 @@ export function buildOutline(input: OutlineInput): ResultsOutline {
             {
               id: COMPARISON_NODE_ID,
               label: comparisonNodeLabel(input.leftName, input.rightName),
-              children: hunks.map((hunk) => hunkItem(input.rows, hunk)),
+              children: hunks.map((hunk) => hunkItem(input.rows, hunk, input.moved ?? null)),
             },
           ],
     revision: input.revision,

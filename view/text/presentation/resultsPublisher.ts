@@ -19,6 +19,10 @@ export interface OutlineItem {
   readonly detail?: string;
   readonly status?: HunkStatus;
   readonly count?: number;
+  /** The change holds a line of a moved block. */
+  readonly moved?: boolean;
+  /** Which moved blocks (their indexes in the result), so a list can count blocks. */
+  readonly movedBlocks?: readonly number[];
   readonly location?: OutlineLocation;
   readonly children?: readonly OutlineItem[];
 }

@@ -6,6 +6,7 @@ import { DiffLineContent } from '../presentation/DiffLineContent';
 import { inlineRangesFor } from '../presentation/inlineMarks';
 import type { SyntaxLanguage } from '../presentation/languages';
 import { tokenizeLine } from '../presentation/syntaxHighlighter';
+import { movedBlockLine, movedLineLookup, type MovedLineLookup } from '../movedLines';
 import type { DiffRow } from '../textDiffTypes';
 import {
   changeCount,
@@ -24,8 +25,9 @@ function Cell(props: {
   row: DiffRow;
   side: 'left' | 'right';
   language: SyntaxLanguage | null;
+  moved: MovedLineLookup;
 }) {
-  const { row, side, input, language } = props;
+  const { row, side, input, language, moved } = props;
   const content = side === 'left' ? row.leftContent : row.rightContent;
   const lineNo = side === 'left' ? row.leftLineNo : row.rightLineNo;
   if (content === null) {
@@ -40,11 +42,14 @@ function Cell(props: {
     side === 'left'
       ? row.type === 'removed' || row.type === 'modified'
       : row.type === 'added' || row.type === 'modified';
+  // A moved line is marked as moved on its side; the other side of its row keeps its own mark.
+  const isMoved = marked && moved[side](lineNo) >= 0;
+  const marker = isMoved ? '⇅' : marked ? (side === 'left' ? '−' : '+') : ' ';
   return (
     <>
       <td className="kvr-num">{lineNo ?? ''}</td>
-      <td className="kvr-code">
-        <span className="kvr-marker">{marked ? (side === 'left' ? '−' : '+') : ' '}</span>
+      <td className={isMoved ? 'kvr-code kvr-moved' : 'kvr-code'}>
+        <span className="kvr-marker">{marker}</span>
         <DiffLineContent
           content={content}
           tokens={language === null ? null : tokenizeLine(language, content)}
@@ -61,6 +66,8 @@ function Cell(props: {
 export function ReportBody(props: { input: ReportInput; language: SyntaxLanguage | null }) {
   const { input, language } = props;
   const { stats, rows } = input;
+  const movedBlocks = input.movedBlocks ?? [];
+  const moved = movedLineLookup(movedBlocks);
   const name = (n: string) => (n === '' ? '(未選択)' : n);
   let table;
   if (rows.length === 0) {
@@ -84,8 +91,20 @@ export function ReportBody(props: { input: ReportInput; language: SyntaxLanguage
               </tr>
             ) : (
               <tr key={item.index} className={`kvr-row kvr-row--${rows[item.index]!.type}`}>
-                <Cell input={input} row={rows[item.index]!} side="left" language={language} />
-                <Cell input={input} row={rows[item.index]!} side="right" language={language} />
+                <Cell
+                  input={input}
+                  row={rows[item.index]!}
+                  side="left"
+                  language={language}
+                  moved={moved}
+                />
+                <Cell
+                  input={input}
+                  row={rows[item.index]!}
+                  side="right"
+                  language={language}
+                  moved={moved}
+                />
               </tr>
             ),
           )}
@@ -107,10 +126,21 @@ export function ReportBody(props: { input: ReportInput; language: SyntaxLanguage
           <span>削除 {stats.removed}</span>
           <span>変更 {stats.modified}</span>
           <span>同一 {stats.unchanged}</span>
+          {input.movedBlocks !== undefined && <span>移動 {movedBlocks.length}</span>}
           <span>総行数 {stats.total}</span>
           <span>言語 {input.language}</span>
         </p>
       </header>
+      {movedBlocks.length > 0 && (
+        <section className="kvr-moves">
+          <h2 className="kvr-moves-title">移動したブロック</h2>
+          <ul>
+            {movedBlocks.map((block) => (
+              <li key={`${block.leftStart}-${block.rightStart}`}>{movedBlockLine(block)}</li>
+            ))}
+          </ul>
+        </section>
+      )}
       {table}
       <footer className="kvr-footer">{REPORT_FOOTER}</footer>
     </div>

@@ -29,6 +29,35 @@ function inputOf(left: string, right: string, names: [string, string] = ['a.txt'
   return input;
 }
 
+describe('moved blocks in the HTML report', () => {
+  it('counts and lists them and marks their lines', async () => {
+    const fn = ['function alpha(items) {', '  const total = items.length;', '  return total;', '}'];
+    const rest = Array.from({ length: 12 }, (_, i) => `line ${i}`);
+    const result = diffTextPlain(
+      `${[...fn, ...rest].join('\n')}\n`,
+      `${[...rest, ...fn].join('\n')}\n`,
+      false,
+      { detectMoves: true },
+    );
+    const input: ReportInput = {
+      ...inputOf('', ''),
+      stats: result.stats,
+      rows: result.lines,
+      movedBlocks: result.movedBlocks ?? [],
+    };
+    const body = await renderReportBody(input);
+    expect(body).toContain('<span>移動 1</span>');
+    expect(body).toContain('移動したブロック');
+    expect(body).toContain('左 1–4 行目 → 右 13–16 行目（移動、4 行）');
+    expect(body.match(/kvr-code kvr-moved/g)).toHaveLength(8);
+  });
+
+  it('says nothing of moves when they were not looked for', async () => {
+    const body = await renderReportBody(inputOf('a\n', 'b\n'));
+    expect(body).not.toContain('移動');
+  });
+});
+
 describe('CSV report', () => {
   it.each([
     ['=SUM(A1)', `"'=SUM(A1)"`],

@@ -3,7 +3,7 @@
 // names of its files.
 
 import { languageForFileName } from '../presentation/languages';
-import type { DiffRow, DiffStats } from '../textDiffTypes';
+import type { DiffRow, DiffStats, MovedBlock } from '../textDiffTypes';
 import { safeFileNamePart } from '../patch/exportPatch';
 
 export const REPORT_TITLE = 'kelvorin 差分レポート';
@@ -19,6 +19,8 @@ export interface ReportInput {
   readonly generatedAt: Date;
   readonly showInlineDiff: boolean;
   readonly showWhitespace: boolean;
+  /** The moved blocks found, when they were looked for. */
+  readonly movedBlocks?: readonly MovedBlock[];
 }
 
 export type ReportItem =

@@ -40,6 +40,10 @@ export const REPORT_STYLES = `
 .kvr-row--added td { background: #e6ffec; }
 .kvr-row--removed td { background: #ffebe9; }
 .kvr-row--modified td { background: #fff8c5; }
+.kvr-table td.kvr-moved { background: #ddf4ff; box-shadow: inset 3px 0 0 #0969da; }
+.kvr-moves { margin: 0 0 12px; }
+.kvr-moves-title { margin: 0 0 4px; font-size: 14px; }
+.kvr-moves ul { margin: 0; padding-left: 20px; }
 .kvr-empty { background: repeating-linear-gradient(135deg, #f6f8fa, #f6f8fa 4px, #eef1f4 4px, #eef1f4 8px) !important; }
 .kvr-skip td { text-align: center; color: #57606a; background: #f6f8fa; font-family: system-ui, sans-serif; }
 .kv-inline { color: inherit; border-radius: 2px; }

@@ -32,5 +32,6 @@ export function runTextDiffWithinBudget(
     payload.rightText,
     payload.ignoreWhitespace,
     budget,
+    { detectMoves: payload.detectMoves === true },
   );
 }

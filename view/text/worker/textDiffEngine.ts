@@ -27,6 +27,8 @@ export interface TextDiffRequest {
   readonly profile: ComparisonProfile | null;
   /** Incremented by the user's re-comparison with the applied profile. */
   readonly runCounter: number;
+  /** Look for moved blocks after the line diff. */
+  readonly detectMoves?: boolean;
 }
 
 export function textDiffProfileKey(profile: ComparisonProfile | null, runCounter: number) {
@@ -38,6 +40,7 @@ export function sameTextDiffRequest(a: TextDiffRequest, b: TextDiffRequest): boo
     a.leftText === b.leftText &&
     a.rightText === b.rightText &&
     a.ignoreWhitespace === b.ignoreWhitespace &&
+    (a.detectMoves === true) === (b.detectMoves === true) &&
     textDiffProfileKey(a.profile, a.runCounter) === textDiffProfileKey(b.profile, b.runCounter)
   );
 }
@@ -53,9 +56,10 @@ export function runsOnMainThread(request: TextDiffRequest, firstResult: boolean)
 
 export function textDiffPayload(request: TextDiffRequest): TextDiffPayload {
   const { leftText, rightText, ignoreWhitespace, profile } = request;
+  const moves = request.detectMoves === true ? { detectMoves: true } : {};
   return profile === null
-    ? { leftText, rightText, ignoreWhitespace }
-    : { leftText, rightText, ignoreWhitespace, profile };
+    ? { leftText, rightText, ignoreWhitespace, ...moves }
+    : { leftText, rightText, ignoreWhitespace, profile, ...moves };
 }
 
 /** Checks a worker's result whole (rows, stats, evidence) before it is shown. */

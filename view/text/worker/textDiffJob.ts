@@ -20,6 +20,8 @@ export interface TextDiffPayload {
   readonly rightText: string;
   readonly ignoreWhitespace: boolean;
   readonly profile?: ComparisonProfile;
+  /** Look for moved blocks after the line diff. */
+  readonly detectMoves?: boolean;
 }
 
 const payloadSchema = z.strictObject({
@@ -27,6 +29,7 @@ const payloadSchema = z.strictObject({
   rightText: z.string(),
   ignoreWhitespace: z.boolean(),
   profile: z.unknown().optional(),
+  detectMoves: z.boolean().optional(),
 });
 
 export function readTextDiffPayload(value: unknown): TextDiffPayload {
@@ -35,10 +38,17 @@ export function readTextDiffPayload(value: unknown): TextDiffPayload {
   }
   const parsed = payloadSchema.safeParse(value);
   if (!parsed.success) throw new TypeError('テキスト比較payloadの形式が正しくありません');
-  const { leftText, rightText, ignoreWhitespace, profile } = parsed.data;
-  if (profile === undefined) return { leftText, rightText, ignoreWhitespace };
+  const { leftText, rightText, ignoreWhitespace, profile, detectMoves } = parsed.data;
+  const moves = detectMoves === undefined ? {} : { detectMoves };
+  if (profile === undefined) return { leftText, rightText, ignoreWhitespace, ...moves };
   try {
-    return { leftText, rightText, ignoreWhitespace, profile: acceptTextProfile(profile) };
+    return {
+      leftText,
+      rightText,
+      ignoreWhitespace,
+      profile: acceptTextProfile(profile),
+      ...moves,
+    };
   } catch (error) {
     // A rule that cannot be applied is reported the way the profile screens word it.
     if (error instanceof TextNormalizationRuleError) throw new Error(profileFailureMessage(error));
@@ -62,9 +72,10 @@ export function describeTextDiffFailure(
 }
 
 export function runTextDiff(payload: TextDiffPayload): TextDiffResult {
+  const detectMoves = payload.detectMoves === true;
   return payload.profile === undefined
-    ? diffTextPlain(payload.leftText, payload.rightText, payload.ignoreWhitespace)
-    : diffTextWithProfile(payload.leftText, payload.rightText, payload.profile);
+    ? diffTextPlain(payload.leftText, payload.rightText, payload.ignoreWhitespace, { detectMoves })
+    : diffTextWithProfile(payload.leftText, payload.rightText, payload.profile, { detectMoves });
 }
 
 export const textDiffJob: WorkerJobDefinition<TextDiffPayload, TextDiffResult> = {

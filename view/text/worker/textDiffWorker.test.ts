@@ -58,6 +58,28 @@ describe('text-diff worker', () => {
     ]);
   });
 
+  it('looks for moved blocks when asked, and the result passes the check on its way back', async () => {
+    const fn = ['function alpha(items) {', '  const total = items.length;', '  return total;', '}'];
+    const rest = Array.from({ length: 8 }, (_, i) => `line ${i}`);
+    const leftText = `${[...fn, ...rest].join('\n')}\n`;
+    const rightText = `${[...rest, ...fn].join('\n')}\n`;
+    const { handle } = run({ leftText, rightText, ignoreWhitespace: false, detectMoves: true });
+    const result = await handle.result;
+    expect(result.movedBlocks).toEqual([
+      { kind: 'moved', leftStart: 1, leftEnd: 4, rightStart: 9, rightEnd: 12, equalLines: 4 },
+    ]);
+  });
+
+  it('rejects a result whose moved block lies outside its lines', () => {
+    const bad = {
+      ...EMPTY_TEXT_DIFF_RESULT,
+      movedBlocks: [
+        { kind: 'moved', leftStart: 5, leftEnd: 2, rightStart: 1, rightEnd: 1, equalLines: 1 },
+      ],
+    };
+    expect(() => readTextDiffResult(bad)).toThrow(/movedBlocks/);
+  });
+
   it('runs a profile comparison when a profile is sent', async () => {
     const { handle } = run({
       leftText: '今日は晴れ',

@@ -3,7 +3,8 @@
 // fixed instructions.
 
 import { rowsPatch } from '../../text/patch/rowsPatch';
-import type { TextDiffResult } from '../../text/textDiffTypes';
+import { movedBlockLine } from '../../text/movedLines';
+import type { MovedBlock, TextDiffResult } from '../../text/textDiffTypes';
 
 export const MAX_DIFF_CHARS = 50000;
 
@@ -32,14 +33,23 @@ export type SummaryPrompt =
       readonly truncated: boolean;
     };
 
-/** The prompt for a diff text (a unified patch with its headers). */
-export function promptForDiffText(diffText: string): SummaryPrompt {
+const MOVES_LEAD = '次の削除と追加は、同じブロックを移動したものです（書き換えではありません）:';
+
+/** The prompt for a diff text (a unified patch with its headers), with the moved blocks found. */
+export function promptForDiffText(
+  diffText: string,
+  movedBlocks: readonly MovedBlock[] = [],
+): SummaryPrompt {
   // A patch of identical texts holds its two header lines and no hunk: nothing to summarise.
   const hasChange = /^@@ /m.test(diffText);
   if (diffText.trim() === '' || !hasChange) return { empty: true };
   const truncated = diffText.length > MAX_DIFF_CHARS;
   const text = truncated ? diffText.slice(0, MAX_DIFF_CHARS) : diffText;
-  const user = [truncated ? USER_LEAD_TRUNCATED : USER_LEAD, '', '```diff', text, '```'].join('\n');
+  const lines = [truncated ? USER_LEAD_TRUNCATED : USER_LEAD, '', '```diff', text, '```'];
+  if (movedBlocks.length > 0) {
+    lines.push('', MOVES_LEAD, ...movedBlocks.map((block) => `- ${movedBlockLine(block)}`));
+  }
+  const user = lines.join('\n');
   return { empty: false, system: SYSTEM_TEXT, user, truncated };
 }
 
@@ -48,7 +58,7 @@ export function summaryPrompt(
   leftName: string,
   rightName: string,
 ): SummaryPrompt {
-  return promptForDiffText(rowsPatch(result, leftName, rightName));
+  return promptForDiffText(rowsPatch(result, leftName, rightName), result.movedBlocks);
 }
 
 /** The summary as shown: with the warning line first when the diff was cut. */

@@ -84,6 +84,26 @@ describe('the summary prompt', () => {
     );
   });
 
+  it('names the moved blocks after the patch, so a move is not read as a rewrite', () => {
+    const fn = ['function alpha(items) {', '  const total = items.length;', '  return total;', '}'];
+    const rest = Array.from({ length: 12 }, (_, i) => `line ${i}`);
+    const result = diffTextPlain(
+      `${[...fn, ...rest].join('\n')}\n`,
+      `${[...rest, ...fn].join('\n')}\n`,
+      false,
+      { detectMoves: true },
+    );
+    const prompt = summaryPrompt(result, 'l', 'r');
+    if (prompt.empty) throw new Error('expected a diff');
+    expect(prompt.user.split('```\n')[1]).toBe(
+      [
+        '',
+        '次の削除と追加は、同じブロックを移動したものです（書き換えではありません）:',
+        '- 左 1–4 行目 → 右 13–16 行目（移動、4 行）',
+      ].join('\n'),
+    );
+  });
+
   it('cuts a 60,000-character diff to its first 50,000 and warns in the summary', async () => {
     const left = Array.from({ length: 3000 }, (_, i) => `line ${i} ${'x'.repeat(10)}`).join('\n');
     const right = left.replace(/x/g, 'y');

@@ -14,6 +14,7 @@ import {
   type AppliedProfile,
   type ComparisonWorkspace,
   type InputFile,
+  type NativeRestore,
 } from '../model/comparisonWorkspace';
 import { tabLabel } from '../model/tabLabels';
 import type { SessionTabsState } from '../model/sessionTabs';
@@ -52,6 +53,14 @@ const file = z.object({
       picker: z.enum(['web', 'native']),
     })
     .optional(),
+  nativeRestore: z
+    .object({
+      restoreToken: z.string().min(1).max(512),
+      filename: z.string().max(4096),
+      size: z.number().int().min(0),
+      modifiedMs: z.number().int().nullable(),
+    })
+    .optional(),
   encoding: z
     .object({
       encoding: z.enum(['utf-8', 'shift_jis', 'euc-jp', 'utf-16le', 'utf-16be']),
@@ -77,6 +86,8 @@ const tabSchema = z.object({
   appliedProfile: z.custom<AppliedProfile>((v) => parseComparisonProfile(v).ok).nullable(),
   showInlineDiff: z.boolean(),
   ignoreWhitespace: z.boolean(),
+  // Absent in records written before moved blocks were looked for.
+  detectMoves: z.boolean().nullable().optional(),
   showWhitespace: z.boolean(),
   structuredDiff: z.boolean(),
   unifiedView: z.boolean(),
@@ -150,6 +161,9 @@ function storedFile(f: InputFile): StoredTab['leftFile'] {
     filename: f.filename,
   };
   if (f.sourceMetadata) out.sourceMetadata = { ...f.sourceMetadata };
+  // A native file comes back through the host, which opens the same file again.
+  const native = nativeRestoreOf(f);
+  if (native) out.nativeRestore = native;
   if (f.encoding) out.encoding = { ...f.encoding };
   if (f.sourceFile && f.sourceFile.size <= MAX_KEPT_FILE) out.sourceFile = f.sourceFile;
   if (f.edited) out.edited = true;
@@ -158,10 +172,23 @@ function storedFile(f: InputFile): StoredTab['leftFile'] {
 
 const textOf = (f: InputFile) => f.content.length;
 
+function nativeRestoreOf(f: InputFile): NativeRestore | undefined {
+  if (f.nativeRestore) return { ...f.nativeRestore };
+  const source = f.nativeSource;
+  if (source?.restoreToken === undefined) return undefined;
+  return {
+    restoreToken: source.restoreToken,
+    filename: source.filename,
+    size: source.size,
+    modifiedMs: source.modifiedMs,
+  };
+}
+
 /** Why a tab cannot be kept, or null when it can. */
 export function skipReason(w: ComparisonWorkspace): SkipReason | null {
   const files = [w.leftFile, w.rightFile, w.baseFile];
-  if (files.some((f) => f.nativeSource !== undefined)) return 'native';
+  if (files.some((f) => f.nativeSource !== undefined && nativeRestoreOf(f) === undefined))
+    return 'native';
   if (files.some((f) => f.content.startsWith('blob:'))) return 'media';
   if (files.reduce((sum, f) => sum + textOf(f), 0) > MAX_TAB_TEXT) return 'too-large';
   return null;
@@ -180,6 +207,7 @@ function storedTab(w: ComparisonWorkspace): StoredTab {
     appliedProfile: w.appliedProfile,
     showInlineDiff: w.showInlineDiff,
     ignoreWhitespace: w.ignoreWhitespace,
+    detectMoves: w.detectMoves,
     showWhitespace: w.showWhitespace,
     // A folder's own listing is not kept, so its pairs come back as plain comparisons.
     structuredDiff: w.structuredDiff,
@@ -229,6 +257,7 @@ function restoredFile(f: StoredTab['leftFile']): InputFile {
     filename: f.filename,
   };
   if (f.sourceMetadata) out.sourceMetadata = f.sourceMetadata;
+  if (f.nativeRestore) out.nativeRestore = f.nativeRestore;
   if (f.encoding) out.encoding = f.encoding;
   if (f.sourceFile) out.sourceFile = f.sourceFile as File;
   if (f.edited) out.edited = true;
@@ -251,6 +280,7 @@ export function workspaceFromStoredTab(t: StoredTab): ComparisonWorkspace {
     appliedProfile: t.appliedProfile,
     showInlineDiff: t.showInlineDiff,
     ignoreWhitespace: t.ignoreWhitespace,
+    detectMoves: t.detectMoves ?? null,
     showWhitespace: t.showWhitespace,
     structuredDiff: t.structuredDiff,
     unifiedView: t.unifiedView,

@@ -5,7 +5,8 @@
 import type { OutlineEntry } from '../model/resultsStore';
 import type { ReviewMap, ReviewStatus } from '../review/reviewMarks';
 
-export type DiffStatus = 'added' | 'removed' | 'modified' | 'same';
+/** `moved` matches a change holding a moved block, whatever its own status. */
+export type DiffStatus = 'added' | 'removed' | 'modified' | 'same' | 'moved';
 export type Availability = 'compared' | 'partial' | 'failed' | 'unchecked';
 
 export interface OutlineFilters {
@@ -77,7 +78,9 @@ export function leafMatches(leaf: LeafMatch, filters: OutlineFilters, reviews: R
   if (filters.diffStatuses.size > 0) {
     // Items that failed or were not checked have no diff status to match.
     if (availability === 'failed' || availability === 'unchecked') return false;
-    if (!filters.diffStatuses.has((entry.status ?? 'same') as DiffStatus)) return false;
+    const moved =
+      filters.diffStatuses.has('moved') && (entry as { moved?: unknown }).moved === true;
+    if (!moved && !filters.diffStatuses.has((entry.status ?? 'same') as DiffStatus)) return false;
   }
   if (filters.reviewStatuses.size > 0) {
     const status = reviews.get(entry.id)?.status ?? 'unreviewed';

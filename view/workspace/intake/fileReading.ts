@@ -3,8 +3,9 @@
 
 import type { DetectedEncoding, SourceMetadata } from '../model/comparisonWorkspace';
 import { DOCUMENT_READERS } from './documentReaders';
-import { decodeWithDetection } from '../../text/encodingDetection';
+import { decodeWithDetectionKeepingBytes } from '../../text/encodingDetection';
 import { fileKind } from '../model/fileKinds';
+import { forgetObjectUrl, rememberObjectUrl } from '../../documents/objectUrlFiles';
 import type { LoadedFile } from './inputActions';
 
 const MAX_TIME_MS = 8.64e15;
@@ -53,8 +54,15 @@ export interface ReadPlatform {
 }
 
 export const browserReadPlatform: ReadPlatform = {
-  createObjectUrl: (file) => URL.createObjectURL(file),
-  revokeObjectUrl: (url) => URL.revokeObjectURL(url),
+  createObjectUrl: (file) => {
+    const url = URL.createObjectURL(file);
+    rememberObjectUrl(url, file);
+    return url;
+  },
+  revokeObjectUrl: (url) => {
+    forgetObjectUrl(url);
+    URL.revokeObjectURL(url);
+  },
   readDataUrl: (file) =>
     new Promise((resolve, reject) => {
       const reader = new FileReader();
@@ -78,9 +86,13 @@ export interface DecodedFile {
   readonly encoding: DetectedEncoding;
 }
 
-/** Decodes a text file's bytes; a NUL character means it is no text we can show. */
+/**
+ * Decodes a text file's bytes; a NUL character means it is no text we can
+ * show. Bytes that do not decode stay apart, so two files are equal only
+ * when their bytes are.
+ */
 export function decodeTextBytes(bytes: Uint8Array): DecodedFile {
-  const decoded = decodeWithDetection(bytes);
+  const decoded = decodeWithDetectionKeepingBytes(bytes);
   if (decoded.text.includes('\u0000')) throw new FileReadError(NOT_TEXT_MESSAGE);
   return decoded;
 }

@@ -12,6 +12,10 @@ import type {
 import { bridgeSearchApi, NativeDiffView } from '../../native/NativeDiffView';
 import { FAILED_TEXT, nativeProgressView } from '../../native/nativeProgress';
 import { WorkerFailureDisplay } from '../ui/WorkerFailureDisplay';
+import { detectsMoves } from './textDiffJob';
+import { useDetectMovesDefault } from '../settings/comparisonDefaults';
+import { ROW_HEIGHT } from '../settings/appearance';
+import { useAppearance } from '../settings/windowAppearance';
 import { nativeComparisonsFor, nativeRequestOf } from '../../native/windowNativeComparisons';
 
 export const CANCELLED_TEXT = '比較をキャンセルしました';
@@ -62,9 +66,15 @@ function useClient(client: NativeComparisonClient | undefined): NativeComparison
   return useSyncExternalStore(source.subscribe, source.getSnapshot, source.getSnapshot);
 }
 
+// The engine holding a large pair keeps its rows out of the page; finding
+// moved blocks there would need the changed lines' keys of both files beside
+// its result, which its memory budget for files of gigabytes does not hold.
+export const NO_MOVES_TEXT = '大容量テキストでは移動検出を行いません';
+
 export function NativeTextResults({ workspace }: { workspace: ComparisonWorkspace }) {
   const controller = useController();
   const { tabId, active, results } = usePanel();
+  const { density } = useAppearance();
   const comparisons = nativeComparisonsFor(controller.tabs);
   const request = nativeRequestOf(workspace);
   const clients = useSyncExternalStore(
@@ -81,6 +91,7 @@ export function NativeTextResults({ workspace }: { workspace: ComparisonWorkspac
     // The sources' ids and the option are the request; the objects are rebuilt on every render.
   }, [comparisons, tabId, leftId, rightId, ignoreWhitespace]); // eslint-disable-line react-hooks/exhaustive-deps
   const snapshot = useClient(client);
+  useDetectMovesDefault();
 
   if (snapshot === null || snapshot.status === 'released') {
     return <div className="results-body" />;
@@ -99,6 +110,8 @@ export function NativeTextResults({ workspace }: { workspace: ComparisonWorkspac
           unified: workspace.unifiedView,
           showInlineDiff: workspace.showInlineDiff,
           showWhitespace: workspace.showWhitespace,
+          wrapLines: workspace.wrapLines,
+          rowHeight: ROW_HEIGHT[density],
         }}
         onOptionsChange={(change) => {
           if (change.unified !== undefined)
@@ -108,6 +121,9 @@ export function NativeTextResults({ workspace }: { workspace: ComparisonWorkspac
           }
           if (change.showWhitespace !== undefined) {
             controller.setField(tabId, 'showWhitespace', change.showWhitespace);
+          }
+          if (change.wrapLines !== undefined) {
+            controller.setField(tabId, 'wrapLines', change.wrapLines);
           }
         }}
         active={active}
@@ -141,5 +157,14 @@ export function NativeTextResults({ workspace }: { workspace: ComparisonWorkspac
   } else {
     body = <NativeProgress snapshot={snapshot} onCancel={() => client?.cancel()} />;
   }
-  return <div className="results-body">{body}</div>;
+  return (
+    <div className="results-body">
+      {snapshot.status === 'ready' && detectsMoves(workspace) && (
+        <p className="results-note" role="note">
+          {NO_MOVES_TEXT}
+        </p>
+      )}
+      {body}
+    </div>
+  );
 }

@@ -122,7 +122,15 @@ describe('what the text diff receives', () => {
       ignoreWhitespace: true,
       profile: null,
       runCounter: 0,
+      // The setting's default: on.
+      detectMoves: true,
     });
+  });
+
+  it('looks for moved blocks as the tab chose, over the setting', () => {
+    const texts = [file('a.txt', 'A'), file('b.txt', 'B')] as const;
+    expect(textDiffRequest(pair(...texts, { detectMoves: false }))?.detectMoves).toBe(false);
+    expect(textDiffRequest(pair(...texts, { detectMoves: true }))?.detectMoves).toBe(true);
   });
 
   it('is asked only by the text entry, so other pairs never reach it', () => {

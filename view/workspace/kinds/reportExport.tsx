@@ -44,6 +44,7 @@ function reportInput(w: ComparisonWorkspace, result: TextDiffResult): ReportInpu
     generatedAt: new Date(),
     showInlineDiff: w.showInlineDiff,
     showWhitespace: w.showWhitespace,
+    ...(result.movedBlocks === undefined ? {} : { movedBlocks: result.movedBlocks }),
   };
 }
 

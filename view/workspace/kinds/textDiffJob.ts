@@ -5,6 +5,12 @@ import type { TextDiffResult } from '../../text/textDiffTypes';
 import { hasInput, type ComparisonWorkspace } from '../model/comparisonWorkspace';
 import type { KindJob } from './comparisonKind';
 import { comparedTexts } from './structuredTexts';
+import { windowComparisonDefaults } from '../settings/comparisonDefaults';
+
+/** Whether the tab looks for moved blocks: its own choice, else the setting. */
+export function detectsMoves(workspace: ComparisonWorkspace): boolean {
+  return workspace.detectMoves ?? windowComparisonDefaults().detectsMoves();
+}
 
 export function textDiffRequest(workspace: ComparisonWorkspace): TextDiffRequest | null {
   const { leftFile, rightFile } = workspace;
@@ -16,6 +22,7 @@ export function textDiffRequest(workspace: ComparisonWorkspace): TextDiffRequest
     ignoreWhitespace: workspace.ignoreWhitespace,
     profile: workspace.appliedProfile,
     runCounter: workspace.profileRun,
+    detectMoves: detectsMoves(workspace),
   };
 }
 

@@ -3,7 +3,8 @@
 import { TextDiffResults } from '../ui/TextDiffResults';
 import { useController, usePanel } from '../ui/workspaceContext';
 import type { ComparisonKindEntry, KindViewProps } from './comparisonKind';
-import { textDiffJob } from './textDiffJob';
+import { detectsMoves, textDiffJob } from './textDiffJob';
+import { useDetectMovesDefault } from '../settings/comparisonDefaults';
 
 export function WhitespaceOption({ workspace }: KindViewProps) {
   const controller = useController();
@@ -20,11 +21,38 @@ export function WhitespaceOption({ workspace }: KindViewProps) {
   );
 }
 
+/** The tab's own choice whether moved blocks are looked for; it starts at the setting. */
+export function MovesOption({ workspace }: KindViewProps) {
+  const controller = useController();
+  const { tabId } = usePanel();
+  // Read so that a change of the setting shows here at once.
+  useDetectMovesDefault();
+  return (
+    <label className="results-option">
+      <input
+        type="checkbox"
+        checked={detectsMoves(workspace)}
+        onChange={(event) => controller.setField(tabId, 'detectMoves', event.target.checked)}
+      />
+      移動を検出
+    </label>
+  );
+}
+
+function TextOptions(props: KindViewProps) {
+  return (
+    <>
+      <WhitespaceOption {...props} />
+      <MovesOption {...props} />
+    </>
+  );
+}
+
 export const textKind: ComparisonKindEntry = {
   id: 'text',
   modes: ['diff'],
   applies: () => true,
   View: TextDiffResults,
-  HeaderOptions: WhitespaceOption,
+  HeaderOptions: TextOptions,
   job: textDiffJob,
 };

@@ -13,6 +13,7 @@ import { Section, settingsSectionId } from './SettingsSection';
 import { AiSettingsSection, NetworkSettingsSection } from '../ai/AiSettingsSection';
 import { DENSITY_CHOICES, PALETTE_CHOICES, THEME_CHOICES } from './settingsTexts';
 import { useAppearance, windowAppearance } from './windowAppearance';
+import { useDetectMovesDefault, windowComparisonDefaults } from './comparisonDefaults';
 import './settings.css';
 
 function AboutLink({ url, label }: { url: string | null; label: string }) {
@@ -34,6 +35,7 @@ export interface SettingsPageProps {
 export function SettingsPage(props: SettingsPageProps) {
   const appearance = useAppearance();
   const store = windowAppearance();
+  const detectMoves = useDetectMovesDefault();
   const heading = useRef<HTMLHeadingElement>(null);
 
   useEffect(() => {
@@ -78,6 +80,23 @@ export function SettingsPage(props: SettingsPageProps) {
             choices={PALETTE_CHOICES}
             onChange={(v) => store.setPalette(v)}
           />
+        </Section>
+        <Section
+          id="comparison"
+          title="比較"
+          description="新しい比較の既定です。比較ごとに結果の上部で切り替えられます。"
+        >
+          <label className="settings-check">
+            <input
+              type="checkbox"
+              checked={detectMoves}
+              onChange={(event) => windowComparisonDefaults().setDetectMoves(event.target.checked)}
+            />
+            移動したブロックを検出
+          </label>
+          <p className="settings-hint">
+            削除した行のまとまりが別の場所に追加されているとき、削除と追加ではなく移動として示します。
+          </p>
         </Section>
         <AiSettingsSection />
         <NetworkSettingsSection />

@@ -3,7 +3,8 @@
 
 import { useSyncExternalStore } from 'react';
 
-export type SettingsSection = 'appearance' | 'ai' | 'network' | 'profiles' | 'storage' | 'about';
+export type SettingsSection =
+  'appearance' | 'comparison' | 'ai' | 'network' | 'profiles' | 'storage' | 'about';
 
 export const OPEN_SETTINGS_EVENT = 'kelvorin:open-settings';
 

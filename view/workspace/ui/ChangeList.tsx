@@ -21,6 +21,7 @@ const DIFF_LABELS: Readonly<Record<DiffStatus, string>> = {
   removed: '削除',
   modified: '変更',
   same: '同一',
+  moved: '移動',
 };
 /** Rows drawn at once; the rest come on request, so a list of thousands stays light. */
 const PAGE = 400;
@@ -110,6 +111,15 @@ export function ChangeList({ results }: { results: ResultsStore }) {
     [nodes, filters, review.marks, collapsed, navigator.expandedIds],
   );
   const leafCount = useMemo(() => leavesOf(nodes).length, [nodes]);
+  // Moved blocks, each counted once although it shows at two places.
+  const movedCount = useMemo(() => {
+    const blocks = new Set<number>();
+    for (const { entry } of leavesOf(nodes)) {
+      for (const b of (entry as { movedBlocks?: readonly number[] }).movedBlocks ?? [])
+        blocks.add(b);
+    }
+    return blocks.size;
+  }, [nodes]);
   const hasAvailability = useMemo(
     () => leavesOf(nodes).some((l) => availabilityOf(l.entry) !== 'compared'),
     [nodes],
@@ -178,6 +188,18 @@ export function ChangeList({ results }: { results: ResultsStore }) {
             {DIFF_LABELS[status]}
           </button>
         ))}
+        {movedCount > 0 && (
+          <button
+            type="button"
+            className="filter-chip status-moved"
+            aria-pressed={filters.diffStatuses.has('moved')}
+            onClick={() =>
+              state.setFilters((f) => ({ ...f, diffStatuses: toggle(f.diffStatuses, 'moved') }))
+            }
+          >
+            {DIFF_LABELS.moved} {movedCount}
+          </button>
+        )}
         <select
           aria-label="確認状態で絞り込む"
           value={filters.reviewStatuses.size === 1 ? [...filters.reviewStatuses][0] : ''}

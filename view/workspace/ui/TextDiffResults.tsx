@@ -19,10 +19,13 @@ import { useController, usePanel } from './workspaceContext';
 import { ROW_HEIGHT } from '../settings/appearance';
 import { SummaryPanel } from '../ai/SummaryPanel';
 import { useAppearance } from '../settings/windowAppearance';
+import { useDetectMovesDefault } from '../settings/comparisonDefaults';
 
 export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace }) {
   const controller = useController();
   const { tabId, active, results } = usePanel();
+  // The request follows the setting while the tab has no choice of its own.
+  useDetectMovesDefault();
   const diff = useKindJob(textDiffJob, workspace);
   const { density } = useAppearance();
   const lineNumberHooks = useCommentGutter(workspace, results);
@@ -79,6 +82,7 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
         }}
         onOptionsChange={onOptionsChange}
         lineNumberHooks={lineNumberHooks}
+        ignoreWhitespace={workspace.ignoreWhitespace}
       />
     );
   }
