@@ -104,6 +104,27 @@ export function decodeBytes(bytes: Uint8Array, encoding: TextEncoding): string {
   return new TextDecoder(encoding).decode(bytes);
 }
 
+/**
+ * Detects the encoding and decodes, also telling whether the decode was
+ * exact: false when some bytes did not decode and replacement characters
+ * stand for them, so two such texts may be equal although their bytes are
+ * not.
+ */
+export function decodeWithDetectionExact(bytes: Uint8Array): DecodedText & {
+  readonly exact: boolean;
+} {
+  const decoded = decodeWithDetection(bytes);
+  const { encoding, source } = decoded.encoding;
+  if (source === 'valid-utf8' || bytes.length === 0) return { ...decoded, exact: true };
+  try {
+    const from = source === 'bom' ? (encoding === 'utf-8' ? 3 : 2) : 0;
+    new TextDecoder(encoding, { fatal: true }).decode(bytes.subarray(from));
+    return { ...decoded, exact: true };
+  } catch {
+    return { ...decoded, exact: false };
+  }
+}
+
 /** Detects the encoding and decodes once, replacing bytes that do not decode. */
 export function decodeWithDetection(bytes: Uint8Array): DecodedText {
   const bom = bomEncoding(bytes);
