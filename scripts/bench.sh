@@ -39,7 +39,7 @@ done
 
 # The program window, each benchmark in a virtual display and on a session bus of its own,
 # whose keyring and other desktop services keep their files under the benchmark's own home.
-for b in diffView100k spreadsheet folders pdf imageMedia largeText memory intakeResponsiveness; do
+for b in diffView100k spreadsheet folders pdf imageMedia largeText memory intakeResponsiveness editCopy; do
   bench "$b" private_session npx tsx "bench/e2e/$b.bench.ts"
 done
 

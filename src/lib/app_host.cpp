@@ -16,6 +16,7 @@
 #include "asset_table.hpp"
 #include "bridge.hpp"
 #include "command_line.hpp"
+#include "file_watch.hpp"
 #include "gtk_dialogs.hpp"
 #include "launch_host.hpp"
 #include "navigation_rules.hpp"
@@ -235,6 +236,7 @@ int run(int argc, char** argv) {
   auto* events = new WebViewEvents();
   launches = new LaunchHost(*state, *events);
   register_launch_commands(*table, launches->board());
+  register_file_watch_commands(*table, *new FileWatch(*state, *events));
   if (auto own = launches->submit_own(*launch); !own) {
     std::fprintf(stderr, "kelvorin: %s\n", own.error().c_str());
     return kUsageExitStatus;

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "atomic_file.hpp"
+#include "chosen_files.hpp"
 #include "folder_session.hpp"
 #include "source_registry.hpp"
 
@@ -136,7 +137,11 @@ engine::Result<Json> LaunchBoard::file_side(Request& r, const std::string& path,
   }
   side["source"] = "page";
   side["index"] = r.files.size();
+  // The page may save its edits back to this file, by this identifier only.
+  auto file_id = engine::register_chosen_file(state_, path);
+  side["fileId"] = file_id ? Json(*file_id) : Json(nullptr);
   r.files.push_back(path);
+  r.file_ids.push_back(file_id.value_or(""));
   r.caps.push_back(limits_.page_file_bytes);
   return side;
 }
@@ -219,7 +224,7 @@ Json LaunchBoard::take() {
 }
 
 engine::Result<Json> LaunchBoard::read_file(const std::string& request_id, std::uint64_t index) {
-  std::string path;
+  std::string path, file_id;
   std::uint64_t cap = 0;
   {
     std::lock_guard lock(mutex_);
@@ -231,35 +236,15 @@ engine::Result<Json> LaunchBoard::read_file(const std::string& request_id, std::
     if (index >= it->second.files.size())
       return error("コマンドラインで指定されていないファイルです");
     path = it->second.files[index];
+    file_id = it->second.file_ids[index];
     cap = it->second.caps[index];
   }
-  const std::string name = base_name(path);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return error(name + " を開けませんでした: " + os_error());
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return error(name + " は通常のファイルではありません");
-  }
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::string reason = os_error();
-      ::close(fd);
-      return error(name + " を読み込めませんでした: " + reason);
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > cap) {
-      ::close(fd);
-      return error(name + " は読込上限を超えました");
-    }
-  }
-  ::close(fd);
-  return Json{{"data", base64_encode(bytes)}};
+  // Read through the saved-file store, which remembers what the page got, so
+  // that a save can tell whether the file changed on disk in between.
+  auto bytes = file_id.empty() ? engine::read_whole_file(path, cap)
+                               : engine::read_chosen_file(state_, file_id, cap);
+  if (!bytes) return error(bytes.error());
+  return Json{{"data", base64_encode(*bytes)}};
 }
 
 void LaunchBoard::finish(const std::string& id, int status, const std::string& message) {

@@ -58,7 +58,8 @@ class LaunchBoard {
   struct Request {
     LaunchOptions options;
     engine::Json record;
-    std::vector<std::string> files;  // index -> absolute path
+    std::vector<std::string> files;     // index -> absolute path
+    std::vector<std::string> file_ids;  // index -> identifier to save back to, or ""
     std::vector<std::uint64_t> caps;
     bool taken = false;
     bool opened = false;

@@ -19,9 +19,18 @@ constexpr const char* kBeforeCloseScript =
     "}"
     "return true;";
 
+// The page's question before anything goes (unsaved edits: 保存 / 保存しない /
+// 取り消し); no time limit, since the user is answering it.
+constexpr const char* kMayCloseScript =
+    "if (typeof window.kelvorinMayClose === 'function') {"
+    "  return (await window.kelvorinMayClose()) !== false;"
+    "}"
+    "return true;";
+
 struct OrderlyClose {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  bool asking = false;
   bool closing = false;
   bool destroyed = false;
 };
@@ -54,6 +63,26 @@ void close_after_page_writes(OrderlyClose* close) {
                                                  nullptr, on_page_settled, close);
 }
 
+void on_page_answered(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* close = static_cast<OrderlyClose*>(data);
+  close->asking = false;
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  // A page that cannot answer cannot keep anything either: the window closes.
+  const bool stay = value != nullptr && jsc_value_is_boolean(value) && !jsc_value_to_boolean(value);
+  if (value != nullptr) g_object_unref(value);
+  g_clear_error(&error);
+  if (!stay) close_after_page_writes(close);
+}
+
+void ask_then_close(OrderlyClose* close) {
+  if (close->asking || close->closing || close->destroyed) return;
+  close->asking = true;
+  webkit_web_view_call_async_javascript_function(close->view, kMayCloseScript, -1, nullptr, nullptr,
+                                                 nullptr, nullptr, on_page_answered, close);
+}
+
 }  // namespace
 
 void connect_orderly_close(GtkWindow* window, WebKitWebView* view) {
@@ -61,7 +90,7 @@ void connect_orderly_close(GtkWindow* window, WebKitWebView* view) {
   auto* close = new OrderlyClose{GTK_WIDGET(window), view};
   g_object_set_data(G_OBJECT(window), kCloseKey, close);
   g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) {
-                     close_after_page_writes(static_cast<OrderlyClose*>(data));
+                     ask_then_close(static_cast<OrderlyClose*>(data));
                      return TRUE;
                    }),
                    close);

@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "chosen_file_entry.hpp"
 #include "file_system.hpp"
 #include "job_threads.hpp"
 #include "pick_memory.hpp"
@@ -48,6 +49,8 @@ struct EngineData {
   std::map<std::string, std::pair<std::string, std::string>> folders;  // path, shown name
   std::map<std::string, std::shared_ptr<FolderSession>> folder_sessions;
   std::uint64_t folder_sessions_started = 0;
+  // Files the page may save back to, by identifier.
+  std::map<std::string, ChosenFileEntry> chosen_files;
 };
 
 class NativeEngineState;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "chosen_files.hpp"
 #include "command_line.hpp"
 #include "host_services.hpp"
 #include "launch_board.hpp"
@@ -243,6 +244,28 @@ TEST(LaunchBoard, HandsEachRequestOnceAndOnlyItsOwnFiles) {
   ASSERT_TRUE(b.board.report(id, "opened", "").ok());
   EXPECT_EQ(b.done.at(id).first, 0);
   EXPECT_FALSE(b.board.read_file(id, 0).ok());
+}
+
+TEST(LaunchBoard, HandsOutAFileIdentifierTheReadFileCanBeSavedBackBy) {
+  Folder f;
+  f.write("a.txt", "left\n");
+  f.write("b.txt", "right\n");
+  Board b;
+  const std::string id = b.submit({"a.txt", "b.txt"}, f.path());
+  Json request = b.board.take();
+  const std::string file_id = request["right"]["fileId"];
+  EXPECT_EQ(file_id.rfind("file-", 0), 0u) << file_id;
+  EXPECT_NE(request["left"]["fileId"], request["right"]["fileId"]);
+  // The read is what a save is checked against: saving right after it goes through.
+  ASSERT_TRUE(b.board.read_file(id, request["right"]["index"].get<std::uint64_t>()).ok());
+  auto saved = engine::save_chosen_file(b.state, file_id, {"edited\n", false, std::nullopt});
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_EQ((*saved)["status"], "saved");
+  EXPECT_EQ(read(f.path() + "/b.txt"), "edited\n");
+  // A side never read cannot be saved over: nothing says what the page holds.
+  auto unread = engine::save_chosen_file(b.state, request["left"]["fileId"], {"x", false, {}});
+  EXPECT_FALSE(unread.ok());
+  EXPECT_EQ(read(f.path() + "/a.txt"), "left\n");
 }
 
 TEST(LaunchBoard, HandsOneFileAndAShareLinkToThePage) {

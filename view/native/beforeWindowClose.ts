@@ -17,3 +17,23 @@ export function onBeforeWindowClose(write: BeforeClose): () => void {
     if (window.kelvorinBeforeClose === write) delete window.kelvorinBeforeClose;
   };
 }
+
+type MayClose = () => Promise<boolean>;
+
+declare global {
+  interface Window {
+    kelvorinMayClose?: MayClose;
+  }
+}
+
+/**
+ * Asked by the host when the user closes the window, before anything goes:
+ * false keeps the window open (the user chose to go on with unsaved edits).
+ */
+export function onWindowMayClose(ask: MayClose): () => void {
+  if (typeof window === 'undefined') return () => undefined;
+  window.kelvorinMayClose = ask;
+  return () => {
+    if (window.kelvorinMayClose === ask) delete window.kelvorinMayClose;
+  };
+}

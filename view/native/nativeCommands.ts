@@ -13,6 +13,12 @@ import {
   type FolderCommandArgs,
 } from './folderSchemas';
 import { folderSyncCommandResults, type FolderSyncCommandArgs } from './folderSyncSchemas';
+import {
+  FILE_CHANGED_EVENT,
+  chosenFileCommandResults,
+  fileChangedSchema,
+  type ChosenFileCommandArgs,
+} from './chosenFileSchemas';
 
 const idSchema = boundedString(1, 512);
 const lineNumberSchema = z.int().min(1).nullable();
@@ -221,7 +227,8 @@ export type DiffTarget =
   | { kind: 'range'; from: string; to: string };
 
 /** The arguments of each command; optional keys may be left out or be null. */
-export interface NativeCommandArgs extends FolderCommandArgs, FolderSyncCommandArgs {
+export interface NativeCommandArgs
+  extends FolderCommandArgs, FolderSyncCommandArgs, ChosenFileCommandArgs {
   native_pick_source: { side: 'left' | 'right' };
   native_reopen_source: { restoreToken: string };
   native_release_source: { sourceId: string };
@@ -367,6 +374,7 @@ export const nativeCommandResults = {
   }),
   ...folderCommandResults,
   ...folderSyncCommandResults,
+  ...chosenFileCommandResults,
 } as const satisfies { [K in NativeCommandName]: z.ZodType };
 
 export type NativeCommandResult<K extends NativeCommandName> = z.infer<
@@ -378,6 +386,7 @@ export const nativeEvents = {
   'native-engine://job-status': jobStatusSchema,
   [FOLDER_STATUS_EVENT]: folderSessionStatusSchema,
   'appearance://color-scheme': z.object({ scheme: z.enum(['light', 'dark', 'none']) }),
+  [FILE_CHANGED_EVENT]: fileChangedSchema,
   'updates://progress': z.object({
     received: nonNegativeIntegerSchema,
     total: nonNegativeIntegerSchema.nullable(),

@@ -1,6 +1,11 @@
 import { Library } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { invokeCommand, isNativeHost, listen } from '../native/bridge';
+import { invokeCommand, isNativeHost, listen, listenNativeEvent } from '../native/bridge';
+import { onWindowMayClose } from '../native/beforeWindowClose';
+import { FILE_CHANGED_EVENT } from '../native/chosenFileSchemas';
+import { hostFileCommands, hostWatchCommands } from './edit/hostFiles';
+import { watchLinkedFiles } from './edit/fileWatching';
+import { ChoiceDialog } from './ui/ChoiceDialog';
 import { windowStorage } from './autosave/sessionAutosave';
 import { indexedDbOpenTabs } from './autosave/openTabsStore';
 import { indexedDbDurabilityCheck } from './autosave/storageCheck';
@@ -45,6 +50,7 @@ function createWindowWorkspace() {
       // Outside the program there is no native source to release.
       if (isNativeHost()) await invokeCommand('native_release_source', { sourceId });
     },
+    files: isNativeHost() ? hostFileCommands : null,
     reopenNativeSource: isNativeHost()
       ? (restoreToken) => invokeCommand('native_reopen_source', { restoreToken })
       : undefined,
@@ -93,6 +99,21 @@ export function AppShell() {
       isNativeHost() ? startLaunches(controller, { invoke: invokeCommand, listen }) : undefined,
     [controller],
   );
+  // Files a tab can save back to: watched while shown, and the window asks
+  // before it closes over edits not saved.
+  useEffect(() => {
+    if (!isNativeHost()) return undefined;
+    const stopWatching = watchLinkedFiles(controller.tabs, hostWatchCommands);
+    const stopListening = listenNativeEvent(FILE_CHANGED_EVENT, ({ fileId }) => {
+      void controller.edits.fileChanged(fileId);
+    });
+    const stopAsking = onWindowMayClose(() => controller.edits.mayCloseWindow());
+    return () => {
+      stopWatching();
+      stopListening();
+      stopAsking();
+    };
+  }, [controller]);
   useFocusRequests(controller);
   useProtectedStores(controller.protectedData);
   useStorageNotices();
@@ -138,6 +159,7 @@ export function AppShell() {
       </div>
       <LibraryDrawer />
       <ConfirmDialog confirmations={confirmations} />
+      <ChoiceDialog choices={controller.choices} />
       <PaletteOverlays controller={controller} />
     </WorkspaceProvider>
   );

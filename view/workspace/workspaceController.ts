@@ -44,6 +44,9 @@ import {
   type TextEncoding,
 } from './model/comparisonWorkspace';
 import { createResourceTracker, type ResourceTracker } from './model/resourceTracker';
+import { createChoices, type Choices } from './edit/choices';
+import { unsavedSides } from './model/sideEdits';
+import { createSideEditor, type FileCommands, type SideEditor } from './edit/sideEditor';
 import { createResultsStoreRegistry, type ResultsStore } from './model/resultsStore';
 import {
   activeTab,
@@ -97,6 +100,10 @@ export interface WorkspaceControllerDeps {
   readonly memoryStorage?: (SlotStorage & { flush?(): Promise<void> }) | null;
   /** Where the other open tabs are kept; none keeps only the active one. */
   readonly openTabs?: OpenTabsBackend | null;
+  /** The host's commands over the files a side can be saved back to; none outside the program. */
+  readonly files?: FileCommands | null;
+  /** Where questions with more than two answers are put; by default a queue of its own. */
+  readonly choices?: Choices;
   /** Opens a restored tab's large text again; absent outside the program. */
   readonly reopenNativeSource?: ReopenNativeSource;
 }
@@ -112,6 +119,9 @@ export interface WorkspaceController {
   readonly protectedData: ProtectedDataNotices;
   /** Recent comparisons, the library, the other open tabs and share links. */
   readonly memory: WorkspaceMemory;
+  /** Copying changes, typing in a side, undo, saving back and the questions they raise. */
+  readonly edits: SideEditor;
+  readonly choices: Choices;
   setUp(): void;
   tearDown(): void;
   resultsFor(tabId: string): ResultsStore;
@@ -121,6 +131,12 @@ export interface WorkspaceController {
   newTab(): string | undefined;
   activateTab(id: string): void;
   closeTab(id: string): void;
+  /**
+   * Closes the tab once the user settled its unsaved edits; false when they
+   * kept it. A tab without unsaved edits closes at once (the answer is then
+   * true, not a promise).
+   */
+  requestCloseTab(id: string): boolean | Promise<boolean>;
 
   workspaceOf(tabId: string): ComparisonWorkspace | undefined;
   setField<K extends WorkspaceField>(tabId: string, field: K, value: FieldUpdate<K>): void;
@@ -190,6 +206,8 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     reopenNativeSource: deps.reopenNativeSource,
   });
   const jobs = deps.jobs ?? new TabJobOwners();
+  const choices = deps.choices ?? createChoices();
+  const edits = createSideEditor({ tabs, notices, choices, files: deps.files ?? null });
   const focusListeners = new Set<(request: FocusRequest) => void>();
   const reads = new Map<string, Set<CancellableRead>>();
   const unsubscribers: (() => void)[] = [];
@@ -227,6 +245,8 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     jobs,
     protectedData,
     memory,
+    edits,
+    choices,
     setUp() {
       tracker.setUp();
       protectedData.ready();
@@ -281,6 +301,18 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     closeTab(id) {
       cancelReads(id, 'shutdown');
       tabs.closeTab(id);
+      edits.forgetTab(id);
+    },
+    requestCloseTab(id) {
+      const w = findTab(tabs.getState(), id)?.workspace;
+      if (!w || unsavedSides(w).length === 0) {
+        controller.closeTab(id);
+        return true;
+      }
+      return edits.mayCloseTab(id).then((close) => {
+        if (close) controller.closeTab(id);
+        return close;
+      });
     },
 
     workspaceOf: (tabId) => findTab(tabs.getState(), tabId)?.workspace,

@@ -71,6 +71,11 @@ export interface DiffViewProps {
   readonly lineNumberHooks?: LineNumberHooks;
   /** What a feature adds to the rows: gutter slots, row classes, a pane's body. */
   readonly decorations?: ScreenDecorations;
+  /**
+   * New rows come from an edit of the texts shown (a copied change, typing):
+   * the view stays where it is and on the change it was on.
+   */
+  readonly keepPlace?: boolean;
   /** The comparison ignored whitespace (a moved block's own diff does too). */
   readonly ignoreWhitespace?: boolean;
 }
@@ -140,8 +145,11 @@ export function DiffView(props: DiffViewProps) {
   // The active hunk starts again at the first one for new rows or names.
   const [nav, setNav] = useState({ rows, leftName, rightName, index: 0 });
   const navCurrent = nav.rows === rows && nav.leftName === leftName && nav.rightName === rightName;
-  if (!navCurrent) setNav({ rows, leftName, rightName, index: 0 });
-  const activeIndex = navCurrent ? Math.min(nav.index, Math.max(0, hunks.length - 1)) : 0;
+  const keepPlace =
+    props.keepPlace === true && nav.leftName === leftName && nav.rightName === rightName;
+  if (!navCurrent) setNav({ rows, leftName, rightName, index: keepPlace ? nav.index : 0 });
+  const activeIndex =
+    navCurrent || keepPlace ? Math.min(nav.index, Math.max(0, hunks.length - 1)) : 0;
   const setActiveIndex = useCallback(
     (index: number) =>
       setNav((current) => (current.index === index ? current : { ...current, index })),
@@ -234,8 +242,14 @@ export function DiffView(props: DiffViewProps) {
     if (index >= 0) scrollTo(jumpTop(index), smooth);
   }, [scrollRequest, layout, rows, unified, jumpTop, scrollTo]);
 
-  // A new result opens at its first change, which the counter already names.
+  // A new result opens at its first change, which the counter already names;
+  // rows that follow an edit of the same texts keep the view where it is.
+  const shownNames = useRef({ leftName, rightName });
   useLayoutEffect(() => {
+    const sameNames =
+      shownNames.current.leftName === leftName && shownNames.current.rightName === rightName;
+    shownNames.current = { leftName, rightName };
+    if (props.keepPlace === true && sameNames) return;
     const first = hunks[0];
     const index =
       first === undefined ? -1 : displayIndexForRow(layout, rows, first.start, 'left', unified);

@@ -8,14 +8,21 @@ import type { TextDiffPayload } from './textDiffJob';
 // answer is computed right here, and how a worker's answer is checked.
 //
 // - A tab's first result is computed on the main thread when no profile is
-//   applied, both texts together hold at most 200000 code units and the
-//   alignment stays within the main thread's work budget;
-//   everything else (later input changes, every profile run) goes to a fresh
+//   applied, both texts together hold at most 200000 code units (1500000
+//   after an edit in the diff, so the rows follow it at once) and the
+//   alignment stays within the main thread's work budget; everything else
+//   (later input changes, every profile run) goes to a fresh
 //   `text-diff` worker with a 120000 ms time-out.
 // - The profile key is the profile's JSON, ":" and a run counter that the
 //   user's "re-compare" increments, so re-comparing runs again on purpose.
 
 export const MAIN_THREAD_MAX_CODE_UNITS = 200000;
+/**
+ * After an edit in the diff the rows should follow at once: a pair of about
+ * 10,000 lines of code each is compared here (the work budget still sends a
+ * costly alignment to the worker).
+ */
+export const EDIT_MAIN_THREAD_MAX_CODE_UNITS = 1_500_000;
 export const TEXT_DIFF_TIMEOUT_MS = 120000;
 
 /** What a tab hands the text diff: the one request type of the text path. */
@@ -27,6 +34,11 @@ export interface TextDiffRequest {
   readonly profile: ComparisonProfile | null;
   /** Incremented by the user's re-comparison with the applied profile. */
   readonly runCounter: number;
+  /**
+   * A side was edited where it is compared: a small pair is compared again
+   * right here, so the rows follow the edit at once.
+   */
+  readonly edited?: boolean;
   /** Look for moved blocks after the line diff. */
   readonly detectMoves?: boolean;
 }
@@ -47,11 +59,10 @@ export function sameTextDiffRequest(a: TextDiffRequest, b: TextDiffRequest): boo
 
 /** True when a tab's first comparison may run on the main thread. */
 export function runsOnMainThread(request: TextDiffRequest, firstResult: boolean): boolean {
-  return (
-    firstResult &&
-    request.profile === null &&
-    request.leftText.length + request.rightText.length <= MAIN_THREAD_MAX_CODE_UNITS
-  );
+  if (request.profile !== null) return false;
+  const size = request.leftText.length + request.rightText.length;
+  if (request.edited === true) return size <= EDIT_MAIN_THREAD_MAX_CODE_UNITS;
+  return firstResult && size <= MAIN_THREAD_MAX_CODE_UNITS;
 }
 
 export function textDiffPayload(request: TextDiffRequest): TextDiffPayload {

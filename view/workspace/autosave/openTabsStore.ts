@@ -16,6 +16,7 @@ import {
   type InputFile,
   type NativeRestore,
 } from '../model/comparisonWorkspace';
+import { isUnsaved } from '../model/sideEdits';
 import { tabLabel } from '../model/tabLabels';
 import type { SessionTabsState } from '../model/sessionTabs';
 import type { ProtectionReason } from '../protectedData';
@@ -69,6 +70,8 @@ const file = z.object({
     .optional(),
   sourceFile: blob.optional(),
   edited: z.boolean().optional(),
+  /** The text holds edits not saved to its file (whose link does not outlive the window). */
+  unsaved: z.boolean().optional(),
 });
 const recoverySide = z.object({
   expected: file.shape.sourceMetadata.unwrap(),
@@ -167,6 +170,7 @@ function storedFile(f: InputFile): StoredTab['leftFile'] {
   if (f.encoding) out.encoding = { ...f.encoding };
   if (f.sourceFile && f.sourceFile.size <= MAX_KEPT_FILE) out.sourceFile = f.sourceFile;
   if (f.edited) out.edited = true;
+  if (isUnsaved(f)) out.unsaved = true;
   return out;
 }
 
@@ -261,6 +265,7 @@ function restoredFile(f: StoredTab['leftFile']): InputFile {
   if (f.encoding) out.encoding = f.encoding;
   if (f.sourceFile) out.sourceFile = f.sourceFile as File;
   if (f.edited) out.edited = true;
+  if (f.unsaved) out.unsavedRestored = true;
   return out;
 }
 
@@ -299,6 +304,10 @@ const SKIP_TEXTS: Readonly<Record<SkipReason, string>> = {
   'too-large': '内容が大きすぎるため',
   media: '音声・動画の一時データのため',
 };
+
+export const UNSAVED_RESTORED_TITLE = '未保存の変更を復元しました';
+export const UNSAVED_RESTORED_DESCRIPTION =
+  'ファイルとのつながりは再起動で切れたため、「名前を付けて保存」で保存してください。';
 
 export const TABS_NOT_KEPT_TITLE = '一部の比較タブは復元できませんでした';
 

@@ -275,7 +275,7 @@ export const APP_COMMANDS: readonly AppCommand[] = [
     // Also in a text field, as a desktop window closes its tab wherever the keyboard is.
     shortcuts: [{ code: 'KeyW', mod: true, inTextFields: true }],
     enabled: onTab(always),
-    perform: (t) => withTab(t, (id) => t.controller.closeTab(id)),
+    perform: (t) => withTab(t, (id) => void t.controller.requestCloseTab(id)),
   },
   linkCommand('nav.privacy', 'privacy', 'プライバシーポリシー', ['privacy']),
   linkCommand('nav.terms', 'terms', '利用規約', ['terms']),

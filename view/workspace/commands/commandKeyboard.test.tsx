@@ -68,7 +68,15 @@ describe('the command table', () => {
     const ids = COMMANDS.map((e) => e.command.id);
     expect(new Set(ids).size).toBe(ids.length);
     const keys = COMMANDS.flatMap((e) => e.command.shortcuts.map((s) => shortcutText(s)));
-    expect(new Set(keys).size).toBe(keys.length);
+    // One key on purpose: Ctrl+S saves a comparison's edited sides where it
+    // has something to save (its entry is offered only then, and comes first)
+    // and saves to the library everywhere else.
+    const shared = keys.filter((k, i) => keys.indexOf(k) !== i);
+    expect(shared).toEqual(['Ctrl+S']);
+    const savers = COMMANDS.filter((e) =>
+      e.command.shortcuts.some((s) => shortcutText(s) === 'Ctrl+S'),
+    ).map((e) => e.command.id);
+    expect(savers).toEqual(['edit.save', 'library.save']);
     for (const entry of COMMANDS) expect(entry.command.label).not.toBe('');
   });
 

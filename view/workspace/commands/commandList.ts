@@ -8,6 +8,12 @@ import {
   FOLDER_SYNC_COMMANDS,
   folderSyncTarget,
 } from '../../documents/folder/sync/folderSyncCommands';
+import {
+  EDIT_COMMANDS,
+  ONLY_WITH_SOMETHING_TO_SAVE,
+  sidesToSave,
+  type EditCommandTarget,
+} from '../edit/editCommands';
 import { APP_COMMANDS, type AppCommandTarget } from './appCommands';
 import { TAB_COMMANDS, type TabCommandTarget } from './workspaceCommands';
 
@@ -15,6 +21,8 @@ import { TAB_COMMANDS, type TabCommandTarget } from './workspaceCommands';
 export interface CommandContext {
   readonly tab: TabCommandTarget | null;
   readonly diff: DiffCommandTarget | null;
+  /** A text comparison on screen whose sides can be edited; absent in tests of other views. */
+  readonly edit?: EditCommandTarget | null;
   /** The window's frame; null where no frame is mounted (tests of a single view). */
   readonly app?: AppCommandTarget | null;
 }
@@ -57,6 +65,13 @@ function entry<T>(
 export const COMMANDS: readonly CommandEntry[] = [
   ...TAB_COMMANDS.map((c) => entry(c, (context) => context.tab)),
   ...DIFF_COMMANDS.map((c) => entry(c, (context) => context.diff)),
+  ...EDIT_COMMANDS.map((c) =>
+    entry(c, (context) => {
+      const t = context.edit ?? null;
+      if (t && ONLY_WITH_SOMETHING_TO_SAVE.has(c.id) && sidesToSave(t).length === 0) return null;
+      return t;
+    }),
+  ),
   ...APP_COMMANDS.map((c) => entry(c, (context) => context.app ?? null)),
   ...FOLDER_SYNC_COMMANDS.map((c) =>
     entry(c, (context) => (context.tab ? folderSyncTarget(context.tab.tabId) : null)),

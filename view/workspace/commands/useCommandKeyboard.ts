@@ -6,6 +6,7 @@ import type { WorkspaceController } from '../workspaceController';
 import type { AppActions } from './appCommands';
 import { COMMANDS, type CommandContext } from './commandList';
 import { dispatchKey } from './keyboardDispatcher';
+import { editTargetOf } from '../edit/editTarget';
 
 /** What the commands act on now: the active tab and the view it shows. */
 export function activeCommandContext(
@@ -18,9 +19,11 @@ export function activeCommandContext(
     ? { controller, actions, tab: tab ? { tabId: tab.id, workspace: tab.workspace } : null }
     : null;
   if (!tab) return { tab: null, diff: null, app };
+  const diff = controller.resultsFor(tab.id).commandTarget();
   return {
     tab: { controller, tabId: tab.id, workspace: tab.workspace },
-    diff: controller.resultsFor(tab.id).commandTarget(),
+    diff,
+    edit: editTargetOf(controller, tab.id, tab.workspace, diff),
     app,
   };
 }

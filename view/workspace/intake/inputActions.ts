@@ -11,6 +11,7 @@ import {
   type InputUndo,
   type NativeSourceHandle,
   type PendingRecovery,
+  type SavedFileLink,
   type Side,
   type SourceMetadata,
 } from '../model/comparisonWorkspace';
@@ -31,6 +32,7 @@ export interface LoadedFile {
   readonly nativeSource?: NativeSourceHandle;
   readonly encoding?: DetectedEncoding;
   readonly sourceFile?: File;
+  readonly savedFile?: SavedFileLink;
 }
 
 import { TYPED_NAMES } from '../model/inputFacts';
@@ -55,6 +57,7 @@ export function inputFileOf(loaded: LoadedFile): InputFile {
   if (loaded.nativeSource) file.nativeSource = loaded.nativeSource;
   if (loaded.encoding) file.encoding = loaded.encoding;
   if (loaded.sourceFile) file.sourceFile = loaded.sourceFile;
+  if (loaded.savedFile) file.savedFile = loaded.savedFile;
   return file;
 }
 

@@ -22,6 +22,7 @@ export function textDiffRequest(workspace: ComparisonWorkspace): TextDiffRequest
     ignoreWhitespace: workspace.ignoreWhitespace,
     profile: workspace.appliedProfile,
     runCounter: workspace.profileRun,
+    ...(leftFile.edited === true || rightFile.edited === true ? { edited: true } : {}),
     detectMoves: detectsMoves(workspace),
   };
 }

@@ -68,7 +68,13 @@ export async function loadLaunchFile(
   }
   if (!(await checkSize(file, deps))) return null;
   const loaded = await readInputFile(await fileOf(file, deps), deps.signal);
-  return { ...loaded, filename: name };
+  return { ...loaded, filename: name, ...savedFileOf(file, loaded) };
+}
+
+/** A text read from its file can be saved back to it; other kinds are shown, not edited. */
+function savedFileOf(file: LaunchFile, loaded: LoadedFile): Pick<LoadedFile, 'savedFile'> {
+  if (!file.fileId || loaded.encoding === undefined) return {};
+  return { savedFile: { fileId: file.fileId, savedText: loaded.content } };
 }
 
 /** A merge input is always text. */

@@ -23,6 +23,8 @@ export const launchFileSchema = z.object({
   modifiedMs: z.number().int().nullable(),
   index: z.number().int().nonnegative().optional(),
   nativeSource: nativeSourceSchema.optional(),
+  /** For a file the page reads: the identifier it can save its edits back to the file by. */
+  fileId: z.string().min(1).max(512).nullable().optional(),
 });
 
 // A folder the program registered with the native engine, which reads it by path.

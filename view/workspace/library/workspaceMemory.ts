@@ -7,6 +7,8 @@ import {
   createOpenTabsKeeper,
   skippedDescription,
   TABS_NOT_KEPT_TITLE,
+  UNSAVED_RESTORED_DESCRIPTION,
+  UNSAVED_RESTORED_TITLE,
   TABS_UNAVAILABLE_DESCRIPTION,
   TABS_UNAVAILABLE_TITLE,
   TABS_UNREADABLE_TITLE,
@@ -17,6 +19,7 @@ import {
 import { isLoading, showsIntake } from '../intake/inputProblem';
 import type { ComparisonWorkspace, Side, SourceMetadata } from '../model/comparisonWorkspace';
 import { activeTab, findTab, MAX_TABS_MESSAGE } from '../model/sessionTabs';
+import { unsavedSides } from '../model/sideEdits';
 import type { SessionTabsOwner } from '../model/sessionTabsOwner';
 import type { Notices } from '../notices';
 import {
@@ -253,6 +256,12 @@ export function createWorkspaceMemory(deps: WorkspaceMemoryDeps): WorkspaceMemor
     }
     if (stored.skipped.length > 0) {
       notices.warning(TABS_NOT_KEPT_TITLE, { description: skippedDescription(stored.skipped) });
+    }
+    if (native.workspaces.some((w) => unsavedSides(w).length > 0)) {
+      notices.info(UNSAVED_RESTORED_TITLE, {
+        description: UNSAVED_RESTORED_DESCRIPTION,
+        persistent: true,
+      });
     }
   };
 

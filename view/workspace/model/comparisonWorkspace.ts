@@ -57,6 +57,17 @@ export interface InputFile {
   readonly sourceFile?: File;
   /** True once the user typed over text that came from a file. */
   readonly edited?: boolean;
+  /** The file this side can be saved back to, and what it held when last read or saved. */
+  readonly savedFile?: SavedFileLink;
+  /** Edits that were not saved when the window went, brought back by the autosave. */
+  readonly unsavedRestored?: boolean;
+}
+
+/** A side's file on disk as the host handed it out: saved by identifier only. */
+export interface SavedFileLink {
+  readonly fileId: string;
+  /** The text as it was read from the file or last saved to it. */
+  readonly savedText: string;
 }
 
 export interface RecoverySide {

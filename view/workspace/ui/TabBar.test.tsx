@@ -67,4 +67,26 @@ describe('the tab bar', () => {
     expect(tabs()[0]!.textContent).toBe('old.txt ↔ new.txt');
     expect(tabs()[0]!.getAttribute('aria-controls')).toBe('comparison-session-panel-t1');
   });
+
+  it('marks a tab with unsaved edits and asks before it closes; 取り消し keeps it', async () => {
+    const controller = renderBar();
+    const id = controller.tabs.getState().tabs[0]!.id;
+    act(() => {
+      controller.tabs.updateTab(id, (w) => ({
+        ...w,
+        leftFile: {
+          content: 'edited\n',
+          filename: 'a.c',
+          savedFile: { fileId: 'file-1', savedText: 'saved\n' },
+        },
+      }));
+    });
+    expect(tabs()[0]!.getAttribute('aria-label')).toMatch(/（未保存の変更あり）$/);
+    fireEvent.click(screen.getByRole('button', { name: /を閉じる$/ }));
+    const question = controller.choices.current();
+    expect(question?.question.title).toBe('保存していない変更があります');
+    await act(async () => question!.answer('cancel'));
+    expect(tabs()).toHaveLength(1);
+    expect(controller.tabs.getState().tabs[0]!.id).toBe(id);
+  });
 });

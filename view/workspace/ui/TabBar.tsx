@@ -5,7 +5,10 @@
 import { Plus, X } from 'lucide-react';
 import { useLayoutEffect, useState, type KeyboardEvent } from 'react';
 import { MAX_TABS } from '../model/sessionTabs';
+import { unsavedSides } from '../model/sideEdits';
 import { closeTabLabel, shownTabLabels, tabLabel } from '../model/tabLabels';
+
+export const UNSAVED_MARK_TEXT = '未保存の変更あり';
 import { useController, useTabsState } from './workspaceContext';
 
 export const tabElementId = (tabId: string) => `comparison-session-tab-${tabId}`;
@@ -37,9 +40,14 @@ export function TabBar() {
 
   const close = (id: string) => {
     const label = tabLabel(state, id);
-    controller.closeTab(id);
-    setAnnouncement(`${label}を閉じました`);
-    setFocusTarget({ id: controller.tabs.getState().activeTabId });
+    const closed = () => {
+      setAnnouncement(`${label}を閉じました`);
+      setFocusTarget({ id: controller.tabs.getState().activeTabId });
+    };
+    // Unsaved edits are asked about first; the user may keep the tab.
+    const outcome = controller.requestCloseTab(id);
+    if (outcome === true) closed();
+    else if (outcome !== false) void outcome.then((done) => done && closed());
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLButtonElement>, index: number) => {
@@ -67,6 +75,7 @@ export function TabBar() {
           const label = tabLabel(state, tab.id);
           const shown = shownLabels.get(tab.id) ?? label;
           const active = tab.id === state.activeTabId;
+          const unsaved = unsavedSides(tab.workspace).length > 0;
           return (
             <div
               key={tab.id}
@@ -81,12 +90,12 @@ export function TabBar() {
                 aria-selected={active}
                 aria-controls={panelElementId(tab.id)}
                 tabIndex={active ? 0 : -1}
-                title={label}
-                aria-label={label}
+                title={unsaved ? `${label}（${UNSAVED_MARK_TEXT}）` : label}
+                aria-label={unsaved ? `${label}（${UNSAVED_MARK_TEXT}）` : label}
                 onClick={() => controller.activateTab(tab.id)}
                 onKeyDown={(event) => onKeyDown(event, index)}
               >
-                <span className="tab-label">{shown}</span>
+                <span className={`tab-label${unsaved ? ' has-unsaved' : ''}`}>{shown}</span>
               </button>
               <button
                 type="button"

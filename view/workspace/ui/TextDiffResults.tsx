@@ -19,6 +19,7 @@ import { useController, usePanel } from './workspaceContext';
 import { ROW_HEIGHT } from '../settings/appearance';
 import { SummaryPanel } from '../ai/SummaryPanel';
 import { useAppearance } from '../settings/windowAppearance';
+import { useTextEditing } from './TextEditing';
 import { useDetectMovesDefault } from '../settings/comparisonDefaults';
 
 export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace }) {
@@ -29,6 +30,12 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
   const diff = useKindJob(textDiffJob, workspace);
   const { density } = useAppearance();
   const lineNumberHooks = useCommentGutter(workspace, results);
+  const current = diff.phase === 'done' && diff.result !== null;
+  const editing = useTextEditing(tabId, workspace, diff.result, current);
+  // After an edit the rows in view stay until the new ones come, so the view
+  // keeps its place; the copy arrows wait for rows of the texts as they are.
+  const edited = workspace.leftFile.edited === true || workspace.rightFile.edited === true;
+  const shown = current || (edited && diff.phase === 'computing') ? diff.result : null;
 
   const onOptionsChange = (options: DiffViewOptions) => {
     controller.tabs.updateTab(tabId, (w) => {
@@ -54,7 +61,7 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
     body = (
       <WorkerFailureDisplay error={diff.error} retry={diff.retry} onRetry={diff.requestRetry} />
     );
-  } else if (diff.phase !== 'done' || !diff.result) {
+  } else if (!shown) {
     body = (
       <div className="results-computing" role="status" aria-live="polite">
         <p className="results-computing-title">ブラウザで差分を計算しています…</p>
@@ -64,7 +71,7 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
   } else {
     body = (
       <DiffView
-        result={diff.result}
+        result={shown}
         leftName={workspace.leftFile.filename}
         rightName={workspace.rightFile.filename}
         filesLoaded={hasInput(workspace.leftFile) || hasInput(workspace.rightFile)}
@@ -82,6 +89,8 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
         }}
         onOptionsChange={onOptionsChange}
         lineNumberHooks={lineNumberHooks}
+        decorations={editing.decorations}
+        keepPlace={edited}
         ignoreWhitespace={workspace.ignoreWhitespace}
       />
     );
@@ -110,6 +119,7 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
           }
         />
       </details>
+      {shown && editing.bar}
       {body}
     </div>
   );
