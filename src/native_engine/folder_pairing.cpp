@@ -33,7 +33,7 @@ bool is_skipped(WalkKind kind) {
 }
 
 FolderSkipEntry skip_of(const WalkEntry& e, bool left) {
-  FolderSkipEntry s{std::string(e.path), left, "", "", e.detail};
+  FolderSkipEntry s{std::string(e.path), left, "", "", std::string(e.detail)};
   if (e.kind == WalkKind::kSpecial) {
     s.reason = "special";
     s.label = "特殊ファイル";

@@ -37,7 +37,7 @@ class Walker {
       ::close(fd);
       if (self != nullptr) {
         self->kind = WalkKind::kUnreadable;
-        self->detail = os_message(errno);
+        self->detail = outcome.paths->add(os_message(errno));
       }
       return;
     }
@@ -86,7 +86,7 @@ class Walker {
     entry.path = outcome.paths->add(path);
     if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       entry.kind = WalkKind::kUnreadable;
-      entry.detail = os_message(errno);
+      entry.detail = outcome.paths->add(os_message(errno));
       add(std::move(entry));
       return;
     }
@@ -96,9 +96,9 @@ class Walker {
         // Not followed, or dangling: the link itself, with its target as a path.
         std::string to(4096, '\0');
         const ssize_t n = ::readlinkat(dfd, name.c_str(), to.data(), to.size());
-        // A copy of the target's own length: the buffer would keep 4 KiB per link.
         entry.kind = WalkKind::kLink;
-        entry.detail.assign(to.data(), n < 0 ? 0 : static_cast<std::size_t>(n));
+        entry.detail = outcome.paths->add(
+            std::string_view(to.data(), n < 0 ? 0 : static_cast<std::size_t>(n)));
         add(std::move(entry));
         return;
       }
@@ -130,7 +130,7 @@ class Walker {
     const int fd = ::openat(dfd, name.c_str(), flags);
     if (fd < 0) {
       outcome.entries[at].kind = WalkKind::kUnreadable;
-      outcome.entries[at].detail = os_message(errno);
+      outcome.entries[at].detail = outcome.paths->add(os_message(errno));
       return;
     }
     ancestors.insert(id);
@@ -196,7 +196,7 @@ Result<WalkOutcome> walk_folder(int root_fd, const WalkOptions& options, const C
   WalkEntry root;
   walker.walk(fd, "", &root);
   if (root.kind == WalkKind::kUnreadable) {
-    return error("フォルダを読み込めませんでした: " + root.detail);
+    return error("フォルダを読み込めませんでした: " + std::string(root.detail));
   }
   if (listed) listed(walker.outcome.entries.size());
   return std::move(walker.outcome);

@@ -46,7 +46,8 @@ struct WalkEntry {
   WalkKind kind = WalkKind::kFile;
   std::uint64_t size = 0;
   bool empty = false;  // a folder with nothing in it
-  std::string detail;  // a link's target, or the system's message for an unreadable entry
+  // A link's target, or the system's message for an unreadable entry; in the arena too.
+  std::string_view detail;
 };
 
 struct WalkOptions {

@@ -101,6 +101,38 @@ describe('reading a workbook made by LibreOffice', () => {
     expect(sheet!.rows[0]!.slice(1, 5)).toEqual(['大', '005', '他のシート', 'ABC']);
   });
 
+  it('reads the file that records its text results as 0 as LibreOffice shows it', () => {
+    // LibreOffice shows formulas.xls exactly as its CSV of formulas-results.xls.
+    const [sheet] = sheetsOf(fixture('formulas.xls'));
+    const shown = csvRows(new TextDecoder().decode(fixture('formulas-results.xls.csv')));
+    expect(sheet!.rows).toEqual(shown);
+  });
+
+  it('works out the text formulas a LibreOffice-made binary file records as 0', () => {
+    const sheets = sheetsOf(fixture('text-formulas.xls'));
+    const shown = csvRows(new TextDecoder().decode(fixture('text-formulas.xls.csv'))).map((row) =>
+      row.map((text) => (/^#[A-Z0-9/]+[!?]?$/u.test(text) ? '' : text)),
+    );
+    // The two the reader leaves to the value the file records rather than
+    // guess: UPPER("ß") (LibreOffice gives ẞ) and a number LibreOffice writes
+    // with an exponent, 1E+020.
+    const refused = new Map([
+      [23, 'ẞ'],
+      [40, '1E+020'],
+    ]);
+    const rows = sheets[0]!.rows;
+    expect(rows.length).toBe(shown.length);
+    for (const [row, text] of refused) {
+      expect(shown[row - 1]![0]).toBe(text);
+      expect(rows[row - 1]![0]).toBe('0');
+      shown[row - 1]![0] = '0';
+    }
+    // Row by row, so a failure names the formula that reads differently.
+    for (let r = 0; r < rows.length; r++) expect([r + 1, rows[r]]).toEqual([r + 1, shown[r]]);
+    expect(rows.map((row) => row[0]).slice(1, 4)).toEqual(['大', '小', 'five']);
+    expect(sheets.map((s) => s.name)).toEqual(['式', '元', 'Other sheet']);
+  });
+
   it('gives the identical document for the same file read twice', () => {
     expect(parseWorkbook(fixture('book.xlsx'))).toBe(parseWorkbook(fixture('book.xlsx')));
   });

@@ -39,8 +39,8 @@ export function tooManyCellsMessage(sheetName: string): string {
 
 interface ReadContext {
   readonly date1904: boolean;
-  /** A binary (.xls) workbook. */
-  readonly binary: boolean;
+  /** The results of a binary (.xls) workbook's text formulas its writer left out. */
+  readonly textFormula: TextFormulaResults | undefined;
   /** The ROW heights of a binary workbook's sheet; the library's figures stand otherwise. */
   readonly biffRows: BiffSheetRows | undefined;
 }
@@ -132,20 +132,37 @@ type DenseCells = (CellObject | undefined)[][];
 
 /**
  * A binary workbook's text formulas whose result the file left out (see
- * textFormula.ts), worked out from their formulas; each cell is looked at once.
+ * textFormula.ts), worked out from their formulas; each cell is looked at
+ * once. References may reach any sheet of the workbook.
  */
-function textFormulaResults(dense: DenseCells) {
+function textFormulaResults(workbook: WorkBook, date1904: boolean) {
+  const denseOf = (name: string) =>
+    (workbook.Sheets[name] as { '!data'?: DenseCells } | undefined)?.['!data'];
+  // Sheet names are matched without regard to case, as the applications do.
+  const sheetNamed = (name: string): string | undefined =>
+    workbook.Sheets[name] !== undefined
+      ? name
+      : workbook.SheetNames.find((n) => n.toLowerCase() === name.toLowerCase());
   const results = new Map<CellObject, FormulaValue | null>();
-  const valueOf = (cell: CellObject | undefined, depth: number): FormulaValue | null => {
-    if (cell === undefined || cell.v === undefined || cell.t === 'e' || cell.t === 'z') {
-      return cell === undefined || cell.t === 'z' ? { kind: 'text', text: '' } : null;
-    }
+  const valueOf = (sheet: string, r: number, c: number, depth: number): FormulaValue | null => {
+    const dense = denseOf(sheet);
+    if (dense === undefined) return null;
+    const cell = dense[r]?.[c];
+    if (cell === undefined || cell.t === 'z') return { kind: 'empty' };
+    if (cell.v === undefined || cell.t === 'e') return null;
     if (cell.t === 'n' && cell.v === 0 && typeof cell.f === 'string') {
       const known = results.get(cell);
       if (known !== undefined) return known;
       if (depth > 16) return null;
       results.set(cell, null);
-      const text = evaluateTextFormula(cell.f, (r, c) => valueOf(dense[r]?.[c], depth + 1));
+      const text = evaluateTextFormula(
+        cell.f,
+        (row, column, other) => {
+          const target = other === null ? sheet : sheetNamed(other);
+          return target === undefined ? null : valueOf(target, row, column, depth + 1);
+        },
+        { date1904 },
+      );
       const value: FormulaValue =
         text === null ? { kind: 'number', value: 0 } : { kind: 'text', text };
       results.set(cell, value);
@@ -155,12 +172,14 @@ function textFormulaResults(dense: DenseCells) {
     if (cell.t === 'b') return { kind: 'boolean', value: cell.v as boolean };
     return { kind: 'text', text: String(cell.v) };
   };
-  return (cell: CellObject | undefined): string | null => {
+  return (sheet: string, r: number, c: number, cell: CellObject | undefined): string | null => {
     if (cell?.t !== 'n' || cell.v !== 0 || typeof cell.f !== 'string') return null;
-    const value = valueOf(cell, 0);
+    const value = valueOf(sheet, r, c, 0);
     return value?.kind === 'text' ? value.text : null;
   };
 }
+
+type TextFormulaResults = ReturnType<typeof textFormulaResults>;
 
 function readSheet(name: string, sheet: WorkSheet, context: ReadContext): SheetData {
   const ref = sheet['!ref'];
@@ -174,13 +193,13 @@ function readSheet(name: string, sheet: WorkSheet, context: ReadContext): SheetD
       throw new WorkbookReadError(tooManyCellsMessage(name));
     }
     const dense = (sheet as { '!data'?: DenseCells })['!data'];
-    const textFormula = context.binary && dense ? textFormulaResults(dense) : null;
+    const textFormula = dense ? context.textFormula : undefined;
     for (let r = 0; r < rowCount; r++) {
       const source = dense?.[r];
       const row = new Array<string>(colCount);
       for (let c = 0; c < colCount; c++) {
         const cell = dense ? source?.[c] : sheet[utils.encode_cell({ r, c })];
-        row[c] = textFormula?.(cell) ?? displayedText(cell, context);
+        row[c] = textFormula?.(name, r, c, cell) ?? displayedText(cell, context);
       }
       rows.push(row);
     }
@@ -237,11 +256,12 @@ export function parseWorkbook(bytes: Uint8Array): string {
     const workbook = readWithLibrary(bytes, binary);
     const date1904 = workbook.Workbook?.WBProps?.date1904 === true;
     const biffRows = binary ? biffRowsBySheet(bytes, workbook.SheetNames) : null;
+    const textFormula = binary ? textFormulaResults(workbook, date1904) : undefined;
     return writeWorkbookDocument(
       workbook.SheetNames.map((name, i) =>
         readSheet(name, workbook.Sheets[name] as WorkSheet, {
           date1904,
-          binary,
+          textFormula,
           biffRows: biffRows?.[i],
         }),
       ),
