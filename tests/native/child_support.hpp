@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,8 @@ inline std::string run_in_child(const std::function<std::string()>& body) {
     std::string answer;
     try {
       answer = body();
+    } catch (const std::exception& e) {
+      answer = std::string("the child threw: ") + e.what();
     } catch (...) {
       answer = "the child threw";
     }

@@ -12,6 +12,7 @@ import {
   folderSessionStatusSchema,
   type FolderCommandArgs,
 } from './folderSchemas';
+import { folderSyncCommandResults, type FolderSyncCommandArgs } from './folderSyncSchemas';
 import {
   FILE_CHANGED_EVENT,
   chosenFileCommandResults,
@@ -226,7 +227,8 @@ export type DiffTarget =
   | { kind: 'range'; from: string; to: string };
 
 /** The arguments of each command; optional keys may be left out or be null. */
-export interface NativeCommandArgs extends FolderCommandArgs, ChosenFileCommandArgs {
+export interface NativeCommandArgs
+  extends FolderCommandArgs, FolderSyncCommandArgs, ChosenFileCommandArgs {
   native_pick_source: { side: 'left' | 'right' };
   native_reopen_source: { restoreToken: string };
   native_release_source: { sourceId: string };
@@ -371,6 +373,7 @@ export const nativeCommandResults = {
     ),
   }),
   ...folderCommandResults,
+  ...folderSyncCommandResults,
   ...chosenFileCommandResults,
 } as const satisfies { [K in NativeCommandName]: z.ZodType };
 

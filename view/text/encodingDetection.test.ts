@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   decodeWithDetection,
+  decodeWithDetectionExact,
   eucJpPlausibility,
   guessJapaneseEncoding,
   shiftJisPlausibility,
@@ -94,5 +95,21 @@ describe('encoding detection', () => {
     raw.set(SJIS_NIHON.slice(0, 2), 0);
     raw.set([0x80, 0x80, 0x80], 64 * 1024 + 1); // impossible in both, but unseen
     expect(shiftJisPlausibility(raw).possible).toBe(true);
+  });
+});
+
+describe('exact decoding', () => {
+  it.each([
+    ['valid UTF-8', [0x61, 0xe3, 0x81, 0x82], true],
+    ['empty', [], true],
+    ['UTF-8 with a mark', [0xef, 0xbb, 0xbf, 0x61], true],
+    ['UTF-8 with a mark and a bad byte', [0xef, 0xbb, 0xbf, 0x61, 0xff], false],
+    ['Shift_JIS', [...SJIS_NIHON, 0x0a], true],
+    ['EUC-JP', [...EUC_NIHON, 0x0a], true],
+    ['bytes valid in none', [0x63, 0x61, 0x66, 0xe9, 0x0a], false],
+    ['UTF-16 LE', [0xff, 0xfe, 0x61, 0x00], true],
+    ['UTF-16 LE with a lone surrogate', [0xff, 0xfe, 0x00, 0xd8], false],
+  ])('says whether %s decoded without replacement', (_name, values, exact) => {
+    expect(decodeWithDetectionExact(bytes(...values)).exact).toBe(exact);
   });
 });

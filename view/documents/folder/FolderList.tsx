@@ -23,13 +23,20 @@ export function FolderList({
   onSelect,
   initialTop,
   onScrolled,
+  marked,
+  onMenu,
 }: {
   rows: FolderRows;
   hasResult: boolean;
   selectedIndex: number | null;
-  onSelect: (index: number, row: NativeFolderRow) => void;
+  /** With the keys held: Shift marks a run of rows, Ctrl adds or removes one. */
+  onSelect: (index: number, row: NativeFolderRow, keys: { shift: boolean; ctrl: boolean }) => void;
   initialTop: number;
   onScrolled: (top: number) => void;
+  /** Whether the row at a place is marked for an action. */
+  marked?: (index: number) => boolean;
+  /** Opens the rows' context menu at a point of the window. */
+  onMenu?: (index: number, row: NativeFolderRow, point: { x: number; y: number }) => void;
 }) {
   const scroller = useRef<HTMLDivElement>(null);
   const [top, setTop] = useState(initialTop);
@@ -103,10 +110,17 @@ export function FolderList({
         key={`${at}:${row.path}`}
         id={`folder-row-${at}`}
         role="option"
-        aria-selected={at === selectedIndex}
-        className={`folder-row folder-row--${row.status}${row.changed ? ' folder-row--changed' : ''}`}
+        aria-selected={marked ? marked(at) : at === selectedIndex}
+        className={`folder-row folder-row--${row.status}${row.changed ? ' folder-row--changed' : ''}${at === selectedIndex ? ' folder-row--current' : ''}`}
         style={{ top: at * ROW_PX }}
-        onClick={() => onSelect(at, row)}
+        onClick={(event) =>
+          onSelect(at, row, { shift: event.shiftKey, ctrl: event.ctrlKey || event.metaKey })
+        }
+        onContextMenu={(event) => {
+          if (!onMenu) return;
+          event.preventDefault();
+          onMenu(at, row, { x: event.clientX, y: event.clientY });
+        }}
       >
         <Icon size={14} aria-hidden="true" />
         <span className="folder-row-name" title={row.path}>
@@ -125,8 +139,25 @@ export function FolderList({
       role="listbox"
       aria-label="比較したファイル"
       tabIndex={0}
+      aria-multiselectable={marked ? true : undefined}
       aria-activedescendant={selectedIndex !== null ? `folder-row-${selectedIndex}` : undefined}
       onKeyDown={(event) => {
+        const current = selectedIndex !== null ? rows.rowAt(selectedIndex) : undefined;
+        if (onMenu && (event.key === 'ContextMenu' || (event.key === 'F10' && event.shiftKey))) {
+          if (selectedIndex === null || !current) return;
+          event.preventDefault();
+          const box = document
+            .getElementById(`folder-row-${selectedIndex}`)
+            ?.getBoundingClientRect();
+          onMenu(selectedIndex, current, { x: (box?.left ?? 0) + 24, y: box?.bottom ?? 0 });
+          return;
+        }
+        if (event.key === ' ' && (event.ctrlKey || event.metaKey) && marked) {
+          if (selectedIndex === null || !current) return;
+          event.preventDefault();
+          onSelect(selectedIndex, current, { shift: false, ctrl: true });
+          return;
+        }
         if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
         event.preventDefault();
         const next = Math.min(
@@ -134,7 +165,7 @@ export function FolderList({
           Math.max(0, (selectedIndex ?? -1) + (event.key === 'ArrowDown' ? 1 : -1)),
         );
         const row = rows.rowAt(next);
-        if (row) onSelect(next, row);
+        if (row) onSelect(next, row, { shift: event.shiftKey, ctrl: false });
         else rows.want(next, next + 1);
       }}
     >

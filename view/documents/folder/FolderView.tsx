@@ -5,7 +5,7 @@
 // chosen pair with the way into an ordinary file comparison.
 
 import { FolderOpen } from 'lucide-react';
-import { useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import type { FolderSessionStatus, NativeFolderRow } from '../../native/folderSchemas';
 import { FILTERS, folderOutline, PREVIEW_TRUNCATED_NOTE, sidePreview } from './folderPresentation';
 import { STATUS_LABELS } from './folderTypes';
@@ -21,7 +21,15 @@ import { FolderSkips } from './FolderSkips';
 import { OPEN_READ_BYTES, readSide, useNativePair, type PairSide } from './useNativePair';
 import { useFolderRows } from './useFolderRows';
 import { base64Bytes, useDocumentTexts } from './documentTexts';
+import { FolderSyncBar } from './sync/FolderSyncBar';
+import { FolderSyncDialog } from './sync/FolderSyncDialog';
+import { FolderSyncLog, logSummary } from './sync/FolderSyncLog';
+import { FolderSyncMenu } from './sync/FolderSyncMenu';
+import { FolderPairMerge } from './sync/FolderPairMerge';
+import { folderSyncTargetOf, useLentFolderSyncTarget } from './sync/folderSyncTarget';
+import { useFolderSync } from './sync/useFolderSync';
 import './folder.css';
+import './sync/folderSync.css';
 
 export const CHANGED_NOTICE = '変更を検出しました — 再比較';
 
@@ -111,6 +119,7 @@ function PreviewColumn({
 }
 
 export interface FolderNotices {
+  success?(title: string, options?: { description?: string }): void;
   warning(title: string, options?: { description?: string }): void;
   error(title: string, options?: { description?: string }): void;
 }
@@ -136,6 +145,8 @@ export interface FolderViewProps {
   ) => void;
   /** A document's text as the file intake reads it (PDF, Word, workbooks). */
   readonly documentText: (bytes: Uint8Array, name: string) => Promise<string>;
+  /** The window's yes-or-no question (the merge asks before dropping edits). */
+  readonly confirm?: (message: string) => Promise<boolean>;
 }
 
 const OUTLINE_LIMIT = 2000;
@@ -169,6 +180,7 @@ export function FolderView({
   results,
   openPair,
   documentText,
+  confirm,
 }: FolderViewProps) {
   const set = (change: (s: FolderTabState) => FolderTabState) => store.update(tabId, change);
   const session = state.session;
@@ -231,9 +243,28 @@ export function FolderView({
       : null;
   const pair = useNativePair(engine, hasResult ? session : null, selectedRow, documentText);
 
-  // The side panels' summary and, for lists small enough to hold, the outline.
+  // Copying and moving to the trash the marked rows (or the selected one).
+  const sync = useFolderSync(
+    engine,
+    hasResult ? session : null,
+    state.filter,
+    state.search,
+    notices,
+  );
+  const [merging, setMerging] = useState<NativeFolderRow | null>(null);
+  const syncTarget = folderSyncTargetOf(sync, hasResult && !computing, selectedIndex, rows.rowAt, {
+    row: selectedRow,
+    open: setMerging,
+  });
+  useLentFolderSyncTarget(tabId, active, syncTarget);
+  const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
+  const closeMenu = useCallback(() => setMenuAt(null), []);
+  const marked = new Set(sync.places(selectedIndex));
+
+  // The side panels' summary (with the action log) and, for lists small enough to hold, the outline.
   const [publisher] = useState(() => ({}));
   const counts = session?.counts;
+  const log = sync.log;
   useEffect(() => {
     if (!active || !hasResult || !counts || counts.total === 0) return;
     results.publish('summary', publisher, {
@@ -241,9 +272,11 @@ export function FolderView({
       removed: counts.leftOnly,
       modified: counts.different,
       unit: 'ファイル',
+      log: logSummary(log),
     });
     return () => results.release('summary', publisher);
-  }, [active, hasResult, counts, results, publisher]);
+  }, [active, hasResult, counts, results, publisher, log]);
+
   const outlineKey =
     hasResult && session !== null && session.counts.total <= OUTLINE_LIMIT
       ? `${session.sessionId}:${session.generation}:${session.documents.decided}`
@@ -434,10 +467,25 @@ export function FolderView({
               <span>{`${session.changed} 件の変更`}</span>
             </p>
           )}
+          <FolderSyncBar target={syncTarget} count={marked.size} />
         </>
       )}
 
-      <div className="folder-body">
+      {merging && session && (
+        <FolderPairMerge
+          engine={engine}
+          session={session}
+          row={merging}
+          notices={{
+            success: (title, options) => (notices.success ?? notices.warning)(title, options),
+            error: notices.error,
+            warning: notices.warning,
+            confirm: confirm ?? (() => Promise.resolve(false)),
+          }}
+          onClose={() => setMerging(null)}
+        />
+      )}
+      <div className="folder-body" hidden={merging !== null}>
         <section className="folder-list-pane" aria-label="ファイル一覧">
           <p className="folder-kicker">左ペイン</p>
           <h3 className="folder-pane-title">
@@ -474,9 +522,19 @@ export function FolderView({
             rows={rows}
             hasResult={hasResult}
             selectedIndex={selectedRow ? selectedIndex : null}
-            onSelect={(index, row) => {
+            onSelect={(index, row, keys) => {
               setFound({ key: `${listingKey}:${row.path}`, index });
+              sync.pick(index, keys);
               set((s) => ({ ...s, selected: row.path }));
+            }}
+            marked={(index) => marked.has(index)}
+            onMenu={(index, row, point) => {
+              if (!marked.has(index)) {
+                setFound({ key: `${listingKey}:${row.path}`, index });
+                sync.pick(index, { shift: false, ctrl: false });
+                set((s) => ({ ...s, selected: row.path }));
+              }
+              setMenuAt(point);
             }}
             initialTop={state.listTop}
             onScrolled={(listTop) => set((s) => (s.listTop === listTop ? s : { ...s, listTop }))}
@@ -489,6 +547,7 @@ export function FolderView({
               onToggle={() => set((s) => ({ ...s, skipsOpen: !s.skipsOpen }))}
             />
           )}
+          <FolderSyncLog records={sync.log} />
         </section>
 
         <section className="folder-preview-pane" aria-label="プレビュー">
@@ -547,6 +606,12 @@ export function FolderView({
           )}
         </section>
       </div>
+      <FolderSyncMenu at={menuAt} target={syncTarget} onClose={closeMenu} />
+      <FolderSyncDialog
+        plan={sync.plan}
+        onConfirm={() => void sync.confirm()}
+        onCancel={sync.dismiss}
+      />
     </div>
   );
 }

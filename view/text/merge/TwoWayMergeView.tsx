@@ -90,10 +90,12 @@ export interface TwoWayMergeViewProps {
   readonly save: SaveText;
   /** The compared texts' line breaks, so that the result keeps them. */
   readonly lineBreaks?: LineBreaks;
+  /** Where the result has a file of its own (the right file of a folder pair): "保存" writes it. */
+  readonly saveInPlace?: (text: string) => void;
 }
 
 export function TwoWayMergeView(props: TwoWayMergeViewProps) {
-  const { rows, leftName, rightName, notices, save, lineBreaks } = props;
+  const { rows, leftName, rightName, notices, save, lineBreaks, saveInPlace } = props;
   const blocks = useMemo(() => mergeBlocks(rows), [rows]);
   const layout = useMemo(() => layoutOf(rows, blocks), [rows, blocks]);
   const [state, setState] = useState<TwoWayState>(() => ({
@@ -169,6 +171,11 @@ export function TwoWayMergeView(props: TwoWayMergeViewProps) {
         >
           自動マージにリセット
         </button>
+        {saveInPlace && (
+          <button type="button" className="kv-merge-button" onClick={() => saveInPlace(text)}>
+            保存
+          </button>
+        )}
         <MergeOutputMenu
           entries={[
             {

@@ -5,6 +5,10 @@
 import type { Command } from '../../contract/command';
 import { DIFF_COMMANDS, type DiffCommandTarget } from '../../text/presentation/diffCommands';
 import {
+  FOLDER_SYNC_COMMANDS,
+  folderSyncTarget,
+} from '../../documents/folder/sync/folderSyncCommands';
+import {
   EDIT_COMMANDS,
   ONLY_WITH_SOMETHING_TO_SAVE,
   sidesToSave,
@@ -69,4 +73,7 @@ export const COMMANDS: readonly CommandEntry[] = [
     }),
   ),
   ...APP_COMMANDS.map((c) => entry(c, (context) => context.app ?? null)),
+  ...FOLDER_SYNC_COMMANDS.map((c) =>
+    entry(c, (context) => (context.tab ? folderSyncTarget(context.tab.tabId) : null)),
+  ),
 ];

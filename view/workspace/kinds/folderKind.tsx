@@ -73,6 +73,7 @@ function FolderResults() {
       results={results}
       openPair={(left, right) => controller.openFolderPair(tabId, left, right)}
       documentText={documentText}
+      confirm={(message) => controller.confirm(message)}
     />
   );
 }

@@ -136,6 +136,8 @@ interface SummaryShape {
   modified?: number;
   unit?: string;
   text?: string;
+  /** What the user did from this view, newest first (the folder actions). */
+  log?: readonly { key: string; time: string; action: string; paths: string }[];
 }
 
 function SummaryTab({ results }: { results: ResultsStore }) {
@@ -182,6 +184,19 @@ function SummaryTab({ results }: { results: ResultsStore }) {
             </ul>
           )}
           {s?.text && <p>{s.text}</p>}
+          {s?.log && s.log.length > 0 && (
+            <section className="summary-log" aria-label="操作ログ">
+              <h4>操作ログ</h4>
+              <ol>
+                {s.log.map((entry) => (
+                  <li key={entry.key}>
+                    <span className="side-panel-hint">{entry.time}</span> {entry.action}{' '}
+                    <span className="summary-log-paths">{entry.paths}</span>
+                  </li>
+                ))}
+              </ol>
+            </section>
+          )}
           {nav && typeof nav.count === 'number' && (
             <p className="side-panel-hint">
               {nav.count} {nav.unit ?? ''}
