@@ -130,6 +130,8 @@ const FRAME_MONITOR = `
 const SCROLL_ALL = `
   const done = arguments[arguments.length - 1];
   const list = document.querySelector('.folder-list');
+  // A list the filter leaves empty (the smoke run's tiny trees may differ nowhere) shows a message.
+  if (!list) return done(0);
   let most = 0;
   const step = () => {
     most = Math.max(most, document.querySelectorAll('.folder-row').length);
