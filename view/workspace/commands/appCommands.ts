@@ -7,6 +7,7 @@ import type { Command } from '../../contract/command';
 import { showsIntake } from '../intake/inputProblem';
 import { isNativeHost } from '../../native/bridge';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
+import { tabLabel } from '../model/tabLabels';
 import { canToggleMerge, toggleMerge } from '../model/workspaceModes';
 import type { WorkspaceController } from '../workspaceController';
 
@@ -275,6 +276,9 @@ export const APP_COMMANDS: readonly AppCommand[] = [
     // Also in a text field, as a desktop window closes its tab wherever the keyboard is.
     shortcuts: [{ code: 'KeyW', mod: true, inTextFields: true }],
     enabled: onTab(always),
+    // Said as the tab strip's own close button says it.
+    announce: (t) =>
+      t.tab ? `${tabLabel(t.controller.tabs.getState(), t.tab.tabId)}を閉じました` : '',
     perform: (t) => withTab(t, (id) => t.controller.closeTab(id)),
   },
   linkCommand('nav.privacy', 'privacy', 'プライバシーポリシー', ['privacy']),
