@@ -25,18 +25,14 @@ export function TabBar() {
     document.getElementById(tabElementId(focusTarget.id))?.focus();
   }, [focusTarget]);
 
-  // A tab closed elsewhere (Ctrl+W, the palette) takes the focus with its
-  // panel; the keyboard then goes on from the tab that became active.
+  // However a tab was closed (here, Ctrl+W, the palette), the keyboard goes
+  // on from the tab that became active, as it does after the close button.
   const count = state.tabs.length;
   const lastCount = useRef(count);
   useEffect(() => {
     const closed = count < lastCount.current;
     lastCount.current = count;
-    if (!closed) return;
-    const focused = document.activeElement;
-    if (focused === null || focused === document.body) {
-      document.getElementById(tabElementId(state.activeTabId))?.focus();
-    }
+    if (closed) document.getElementById(tabElementId(state.activeTabId))?.focus();
   }, [count, state.activeTabId]);
 
   const focusTab = (id: string) => {
