@@ -17,6 +17,7 @@ import { LibraryDrawer } from './ui/LibraryDrawer';
 import { TabBar, panelElementId } from './ui/TabBar';
 import { TabPanels } from './ui/TabPanels';
 import { useProtectedStores } from './ui/useProtectedStores';
+import { useResultsAnnouncements } from './ui/useResultsAnnouncements';
 import { WorkspaceProvider } from './ui/workspaceContext';
 import { createWorkspaceController, type WorkspaceController } from './workspaceController';
 import { NetworkMonitor } from './ai/NetworkMonitor';
@@ -98,6 +99,7 @@ export function AppShell() {
   const settings = useSettingsRoute();
   useUpdateCheck();
   useCommandKeyboard(controller, windowAppActions);
+  useResultsAnnouncements(controller);
 
   return (
     <WorkspaceProvider controller={controller}>
