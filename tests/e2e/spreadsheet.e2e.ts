@@ -134,7 +134,7 @@ describe('two workbooks in the program window', () => {
       { name: 'layout.xlsx', bytes: [...fixtureOf('layout.xlsx')] },
     );
     expect(await textOf(session, '.spreadsheet-summary')).toBe('全シート一致');
-    const grid = await textOf(session, '.sheet-cells');
+    const grid = await textOf(session, '.sheet-grid-body');
     for (const shown of [
       '合計値',
       '品名（税込）',
