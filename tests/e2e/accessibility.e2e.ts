@@ -9,7 +9,14 @@ import { utils, write } from '@e965/xlsx';
 import { describe, expect, it } from 'vitest';
 import { choosePath } from './nativeDialogs';
 import { Keys, runProgramForFile, type Session } from './webdriver';
-import { clickButton, compareTexts, dropFiles, freshIntake, waitForText } from './workspacePage';
+import {
+  clickButton,
+  compareTexts,
+  dropFiles,
+  freshIntake,
+  paste,
+  waitForText,
+} from './workspacePage';
 
 const app = runProgramForFile();
 
@@ -248,6 +255,10 @@ describe('axe-core finds nothing on any screen, in any look', () => {
   it('the intake', async () => {
     await checkScreen('intake', async (session) => {
       await freshIntake(session);
+      // Both sides filled, so that the primary button shows its enabled face.
+      await paste(session, 'left', LEFT_TEXT);
+      await paste(session, 'right', RIGHT_TEXT);
+      await waitForText(session, '.intake-status', '比較できます');
     });
   });
 

@@ -57,6 +57,12 @@ describe('the spreadsheet comparison view', () => {
     const tabs = screen.getAllByRole('tab');
     expect(tabs.map((t) => t.textContent)).toEqual(['Same', 'Data2']);
     expect(tabs[1]!.getAttribute('aria-selected')).toBe('true');
+    // The sheet tabs are one stop; the arrows go round them.
+    expect(tabs.map((t) => t.tabIndex)).toEqual([-1, 0]);
+    fireEvent.keyDown(tabs[1]!, { key: 'ArrowRight' });
+    expect(screen.getAllByRole('tab')[0]!.getAttribute('aria-selected')).toBe('true');
+    expect(document.activeElement).toBe(screen.getAllByRole('tab')[0]);
+    fireEvent.keyDown(screen.getAllByRole('tab')[0]!, { key: 'End' });
     expect(screen.getByText('2 / 5 セル差分')).toBeTruthy();
     const grid = screen.getByRole('grid', { name: 'Data' });
     const changed = within(grid)
