@@ -1,7 +1,8 @@
 // Every screen of the window checked by axe-core, a rule set nobody here
 // wrote, injected into the real page: in the dark theme, the light one and
-// the accessible palette, any violation of any impact fails with its rule and
-// where it was found.
+// the accessible palette on each, any violation of any impact fails with its
+// rule and where it was found. Then the keyboard alone, heard through the
+// window's live regions.
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { deflateSync } from 'node:zlib';
@@ -73,8 +74,9 @@ const unnamedIconButtons = (session: Session) =>
        .map((e) => 'icon-only button without a Japanese name: ' + e.outerHTML.slice(0, 160));`,
   );
 
-type Look = 'dark' | 'light' | 'accessible';
-const LOOKS: readonly Look[] = ['dark', 'light', 'accessible'];
+// The accessible palette is checked on both themes.
+type Look = 'dark' | 'light' | 'accessible' | 'accessible-light';
+const LOOKS: readonly Look[] = ['dark', 'light', 'accessible', 'accessible-light'];
 
 const rootClasses = (session: Session) =>
   session.execute<string>(
@@ -109,10 +111,10 @@ async function runFromPalette(session: Session, query: string): Promise<void> {
   );
 }
 
-/** Puts the window in one of the three looks: dark, light, or dark with the accessible palette. */
+/** Puts the window in one of the looks: a theme, with or without the accessible palette. */
 async function applyLook(session: Session, look: Look): Promise<void> {
-  const theme = look === 'light' ? 'light' : 'dark';
-  const accessible = look === 'accessible';
+  const theme = look.endsWith('light') ? 'light' : 'dark';
+  const accessible = look.startsWith('accessible');
   if (!(await rootClasses(session)).split(' ').includes(theme)) {
     await runFromPalette(session, theme === 'light' ? 'テーマ: ライト' : 'テーマ: ダーク');
     await session.waitFor(async () => (await rootClasses(session)).split(' ').includes(theme));
