@@ -13,6 +13,7 @@ void register_search_commands(CommandTable& table);
 void register_repository_dialog_commands(CommandTable& table);
 void register_folder_commands(CommandTable& table);
 void register_save_commands(CommandTable& table);
+void register_change_list_commands(CommandTable& table);
 
 void register_all_commands(CommandTable& table) {
   register_release_commands(table);
@@ -24,6 +25,7 @@ void register_all_commands(CommandTable& table) {
   register_repository_dialog_commands(table);
   register_folder_commands(table);
   register_save_commands(table);
+  register_change_list_commands(table);
 }
 
 }  // namespace kelvorin::engine

@@ -208,6 +208,7 @@ Json row_json_at(const ResultSession& session, Layout layout, std::uint32_t posi
 void finish_session(ResultSession& session) {
   session.split_buckets = change_buckets(session.rows, Layout::kSplit);
   session.unified_buckets = change_buckets(session.rows, Layout::kUnified);
+  session.hunks = index_hunks(session.rows);
 }
 
 Json summary_json(const ResultSession& session) {

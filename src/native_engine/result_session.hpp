@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "change_list.hpp"
 #include "diff_rows.hpp"
 #include "json.hpp"
 #include "line_display.hpp"
@@ -58,6 +59,7 @@ struct ResultSession {
   DiffRows rows;
   std::vector<std::uint32_t> split_buckets;
   std::vector<std::uint32_t> unified_buckets;
+  std::vector<HunkSpan> hunks;
 };
 
 // Fills in what the summary needs beyond the rows.

@@ -12,13 +12,19 @@ import { clickButton, freshIntake, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
 
+/** The line (from 0) that runs on far past the screen's edge, and the word at its end. */
+const LONG_LINE = 100_777;
+const LONG_LINE_WORD = 'needle-at-the-end';
+
 /** Writes `lines` numbered lines; every `changeEvery`-th line differs when `changed`. */
 async function writeLines(path: string, lines: number, changed: boolean, changeEvery = 100) {
   const out = createWriteStream(path);
   const chunk: string[] = [];
   for (let k = 0; k < lines; k += 1) {
     const mark = changed && k % changeEvery === 7 ? ' (changed)' : '';
-    chunk.push(`line ${k} of a long generated text for the native engine${mark}\n`);
+    // One long line, the same on both sides, with a word at its very end.
+    const tail = k === LONG_LINE ? ` ${'x'.repeat(6000)} ${LONG_LINE_WORD}` : '';
+    chunk.push(`line ${k} of a long generated text for the native engine${mark}${tail}\n`);
     if (chunk.length === 10000) {
       if (!out.write(chunk.join(''))) await once(out, 'drain');
       chunk.length = 0;
@@ -169,4 +175,85 @@ describe('large texts in the window', () => {
     );
     await app.screenshot('large-edited.png');
   }, 120_000);
+
+  it('wraps lines, shows a hit at the end of a long line, and lists the changes', async () => {
+    await bigResult();
+    const search = async (query: string) => {
+      await app.session.execute(
+        `if (!document.querySelector('.kv-diff-search-field'))
+           window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyF', key: 'f', ctrlKey: true, bubbles: true }));`,
+      );
+      await app.session.waitFor(() =>
+        app.session.execute<boolean>('return !!document.querySelector(".kv-diff-search-field")'),
+      );
+      await app.session.execute(
+        `const field = document.querySelector('.kv-diff-search-field');
+         const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+         set.call(field, arguments[0]);
+         field.dispatchEvent(new Event('input', { bubbles: true }));
+         field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));`,
+        [query],
+      );
+    };
+    // The hit is inside its pane's visible part, right of the sticky gutter.
+    const hitVisible = () =>
+      app.session.execute<boolean>(
+        `const hit = document.querySelector('.native-scroller mark.kv-hit--active');
+         if (!hit) return false;
+         const pane = hit.closest('.kv-diff-pane').getBoundingClientRect();
+         const r = hit.getBoundingClientRect();
+         const gutter = hit.closest('.kv-diff-row').querySelector('.kv-diff-marker').getBoundingClientRect();
+         return r.width > 0 && r.left >= gutter.right - 1 && r.right <= pane.right + 1 &&
+           r.top >= pane.top - 1 && r.bottom <= pane.bottom + 1;`,
+      );
+
+    await search(LONG_LINE_WORD);
+    await waitForText(app.session, '.kv-diff-search-counter', `${LONG_LINE + 1} 行目`);
+    await app.session.waitFor(hitVisible);
+    // The gutter holds its line numbers whole.
+    expect(
+      await app.session.execute<boolean>(
+        `const cell = [...document.querySelectorAll('.native-scroller .kv-diff-gutter[data-line]')].at(-1);
+         return cell.scrollWidth <= cell.clientWidth && cell.textContent.length === 6;`,
+      ),
+    ).toBe(true);
+    await app.screenshot('large-long-hit.png');
+
+    await app.session.execute(
+      `[...document.querySelectorAll('.kv-diff-option')].find((l) => l.textContent.includes('折り返して表示')).querySelector('input').click();`,
+    );
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
+        'return !!document.querySelector(".native-diff-view.is-wrapped")',
+      ),
+    );
+    await search(LONG_LINE_WORD);
+    await app.session.waitFor(
+      async () =>
+        (await app.session.execute<boolean>(
+          `const row = document.querySelector('.native-scroller .kv-diff-pane--left .kv-diff-row[data-row="${LONG_LINE}"]');
+         return !!row && row.getBoundingClientRect().height > 200;`,
+        )) && hitVisible(),
+    );
+    expect(
+      await app.session.execute<number>(
+        `return Number(document.querySelector('.native-scroller').dataset.heldRows)`,
+      ),
+    ).toBeLessThanOrEqual(2000);
+    await app.screenshot('large-wrapped-hit.png');
+
+    await app.session.click('button[aria-label="変更一覧"][aria-pressed]');
+    await waitForText(app.session, '.kv-screen-changes-note', '25,000 件の変更');
+    await app.session.execute(
+      `document.querySelector('.kv-screen-change[data-change="2"]').click();`,
+    );
+    // The third change is on line 208 (from 1), its row 207.
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
+        `return document.querySelector('.native-scroller .is-active-hunk')?.dataset.row === '207' &&
+           document.querySelector('.kv-screen-change[data-change="2"]').getAttribute('aria-current') === 'true';`,
+      ),
+    );
+    await app.screenshot('large-change-list.png');
+  }, 240_000);
 });

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "change_list.hpp"
 #include "line_comparison.hpp"
 #include "page_json.hpp"
 
@@ -265,6 +270,90 @@ TEST(PageJson, StringsAreEscapedAsTheSerialiserDoesForAnyBytes) {
     append_json_string(out, bytes);
     ASSERT_EQ(out, wire(Json(bytes))) << testing::PrintToString(bytes);
   }
+}
+
+// The change list against GNU diff's normal output, whose commands are the
+// hunks: "LaR,R", "L,LdR" and "L,LcR,R". The fixture's common lines are
+// unique, so both sides line up the same way.
+TEST(ChangeList, ListsTheHunksGnuDiffPrints) {
+  const std::string left = "a\nb\nc\nd\ne\nf\ng\nh\n";
+  const std::string right = "a\nB\nc\nd\nx\ny\ne\nf\nh\ni\n";
+  const auto dir = std::filesystem::temp_directory_path() / "kelvorin-change-list";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "l.txt", std::ios::binary) << left;
+  std::ofstream(dir / "r.txt", std::ios::binary) << right;
+  FILE* pipe = ::popen(
+      ("diff '" + (dir / "l.txt").string() + "' '" + (dir / "r.txt").string() + "'").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  struct Expect {
+    std::string kind;
+    Json left_line, right_line;
+    std::uint64_t count;
+  };
+  std::vector<Expect> expected;
+  const std::regex command(R"((\d+)(?:,(\d+))?([acd])(\d+)(?:,(\d+))?)");
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    std::cmatch m;
+    std::string line(buffer);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!std::regex_match(line.c_str(), m, command)) continue;
+    const auto num = [&](int i) { return std::stoull(m[i].str()); };
+    const std::uint64_t l1 = num(1), l2 = m[2].matched ? num(2) : l1;
+    const std::uint64_t r1 = num(4), r2 = m[5].matched ? num(5) : r1;
+    const char op = m[3].str()[0];
+    if (op == 'a') expected.push_back({"added", nullptr, r1, r2 - r1 + 1});
+    if (op == 'd') expected.push_back({"removed", l1, nullptr, l2 - l1 + 1});
+    if (op == 'c') {
+      expected.push_back({"modified", l1, r1, std::max(l2 - l1, r2 - r1) + 1});
+    }
+  }
+  ASSERT_LE(WEXITSTATUS(::pclose(pipe)), 1);
+  ASSERT_EQ(expected.size(), 4u);
+
+  ResultSession s = session_of(left, right);
+  Json page = change_page_json(s, Layout::kSplit, 0, 100, std::nullopt);
+  ASSERT_EQ(page["total"], expected.size());
+  ASSERT_EQ(page["changes"].size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const Json& change = page["changes"][i];
+    EXPECT_EQ(change["kind"], expected[i].kind) << i;
+    EXPECT_EQ(change["leftLine"], expected[i].left_line) << i;
+    EXPECT_EQ(change["rightLine"], expected[i].right_line) << i;
+    EXPECT_EQ(change["count"], expected[i].count) << i;
+  }
+  EXPECT_EQ(page["changes"][0]["text"], "B");
+  EXPECT_EQ(page["changes"][2]["text"], "g");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ChangeList, PagesAndFindsTheHunkOfAPosition) {
+  // Rows: a, -b +B (modified), c, +x, d; unified: a, -b, +B, c, +x, d.
+  ResultSession s = session_of("a\nb\nc\nd\n", "a\nB\nc\nx\nd\n");
+  struct Case {
+    Layout layout;
+    std::uint64_t start, limit, position;
+    std::vector<std::uint64_t> starts;
+    Json found;
+  };
+  const std::vector<Case> cases = {
+      {Layout::kSplit, 0, 1, 0, {1}, nullptr}, {Layout::kSplit, 1, 5, 1, {3}, 0},
+      {Layout::kSplit, 0, 5, 2, {1, 3}, 0},    {Layout::kSplit, 0, 5, 4, {1, 3}, 1},
+      {Layout::kUnified, 0, 5, 3, {1, 4}, 0},  {Layout::kUnified, 0, 5, 4, {1, 4}, 1},
+      {Layout::kSplit, 7, 5, 0, {}, nullptr},
+  };
+  for (const auto& c : cases) {
+    Json page = change_page_json(s, c.layout, c.start, c.limit, c.position);
+    std::vector<std::uint64_t> starts;
+    for (const auto& change : page["changes"]) starts.push_back(change["start"]);
+    EXPECT_EQ(starts, c.starts) << c.start << "/" << c.position;
+    EXPECT_EQ(page["positionChange"], c.found) << c.start << "/" << c.position;
+    EXPECT_EQ(page["total"], 2);
+  }
+  EXPECT_EQ(change_page_json(s, Layout::kUnified, 0, 1, std::nullopt)["changes"][0]["count"], 2);
+  EXPECT_TRUE(change_page_json(s, Layout::kSplit, 0, 0, 3)["changes"].empty());
+  ResultSession same = session_of("a\nb\n", "a\nb\n");
+  EXPECT_EQ(change_page_json(same, Layout::kSplit, 0, 10, 0)["total"], 0);
 }
 
 }  // namespace

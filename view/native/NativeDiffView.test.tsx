@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { nextChangeCommand } from '../text/presentation/diffCommands';
+import { NEXT_HUNK_LABEL, PREVIOUS_HUNK_LABEL } from '../text/presentation/diffTexts';
 import { NativeDiffView } from './NativeDiffView';
 import type { NativeSearchApi } from './nativeSearch';
 import { fakeEngine, row, SESSION, summary } from './testing/fakeEngine';
@@ -72,7 +72,13 @@ function show(api = engine(), unified = false) {
       summary={summary()}
       leftName="a.ts"
       rightName="b.ts"
-      options={{ unified, showInlineDiff: true, showWhitespace: false }}
+      options={{
+        unified,
+        showInlineDiff: true,
+        showWhitespace: false,
+        wrapLines: false,
+        rowHeight: 28,
+      }}
       onOptionsChange={onOptionsChange}
       active
     />,
@@ -98,14 +104,15 @@ describe('a native result on screen', () => {
     ).toBeDefined();
   });
 
-  it('steps to the next change through the engine and stops at the last', async () => {
+  it('opens at its first change, steps to the next through the engine and stops at the last', async () => {
     const { api } = show();
-    await waitFor(() => expect(document.querySelector('.kv-diff-row[data-row]')).not.toBeNull());
-    const next = screen.getByRole('button', { name: nextChangeCommand.label });
-    fireEvent.click(next);
     await waitFor(() =>
       expect(document.querySelector('.is-active-hunk')?.getAttribute('data-row')).toBe('2'),
     );
+    expect(api.findChange).toHaveBeenCalledWith(SESSION, 'split', null, 'next');
+    const previous = screen.getByRole('button', { name: PREVIOUS_HUNK_LABEL });
+    expect(previous).toHaveProperty('disabled', true);
+    const next = screen.getByRole('button', { name: NEXT_HUNK_LABEL });
     fireEvent.click(next);
     await waitFor(() =>
       expect(document.querySelector('.is-active-hunk')?.getAttribute('data-row')).toBe('8'),
@@ -141,7 +148,13 @@ describe('a native result on screen', () => {
         })}
         leftName="a"
         rightName="b"
-        options={{ unified: true, showInlineDiff: true, showWhitespace: false }}
+        options={{
+          unified: true,
+          showInlineDiff: true,
+          showWhitespace: false,
+          wrapLines: false,
+          rowHeight: 28,
+        }}
         onOptionsChange={() => {}}
         active
       />,

@@ -2,7 +2,7 @@
 // hand the client a fake of this interface instead of the bridge.
 
 import { invokeCommand, listen } from './bridge';
-import type { Layout, NativeJobStatus } from './nativeCommands';
+import type { ChangeListPage, Layout, NativeJobStatus } from './nativeCommands';
 
 export const JOB_STATUS_EVENT = 'native-engine://job-status';
 
@@ -25,6 +25,14 @@ export interface NativeEngineApi {
     fromIndex: number | null,
     direction: 'next' | 'previous',
   ): Promise<number | null>;
+  /** A page of the change list; `position` also asks which change holds that row. */
+  listChanges(
+    sessionId: string,
+    layout: Layout,
+    start: number,
+    limit: number,
+    position: number | null,
+  ): Promise<ChangeListPage>;
   releaseSession(sessionId: string): Promise<void>;
   /** Raw job-status events (the client checks each one); returns the unsubscribe. */
   onJobStatus(listener: (payload: unknown) => void): () => void;
@@ -42,6 +50,8 @@ export const bridgeEngineApi: NativeEngineApi = {
     invokeCommand('native_get_diff_page', { sessionId, layout, start, limit }),
   findChange: (sessionId, layout, fromIndex, direction) =>
     invokeCommand('native_find_change', { sessionId, layout, fromIndex, direction }),
+  listChanges: (sessionId, layout, start, limit, position) =>
+    invokeCommand('native_list_changes', { sessionId, layout, start, limit, position }),
   releaseSession: (sessionId) => invokeCommand('native_release_session', { sessionId }).then(done),
   // Raw, so that a broken event is the client's to drop and the next poll tells the truth.
   onJobStatus: (listener) => listen(JOB_STATUS_EVENT, listener),

@@ -148,6 +148,27 @@ export const diffPageSchema = z
   });
 export type DiffPage = z.infer<typeof diffPageSchema>;
 
+/** One hunk of the change list: a run of rows that are not "equal". */
+export const changeListEntrySchema = z.object({
+  start: nonNegativeIntegerSchema,
+  count: z.int().min(1),
+  kind: z.enum(['added', 'removed', 'modified']),
+  leftLine: lineNumberSchema,
+  rightLine: lineNumberSchema,
+  text: z.string(),
+});
+export type ChangeListEntry = z.infer<typeof changeListEntrySchema>;
+
+export const changeListPageSchema = z
+  .object({
+    total: nonNegativeIntegerSchema,
+    start: nonNegativeIntegerSchema,
+    changes: z.array(changeListEntrySchema).max(500),
+    positionChange: nonNegativeIntegerSchema.nullable(),
+  })
+  .refine((p) => p.start + p.changes.length <= p.total, 'changes範囲が件数を超えています');
+export type ChangeListPage = z.infer<typeof changeListPageSchema>;
+
 export const searchStatusSchema = z
   .object({
     searchId: idSchema,
@@ -223,6 +244,13 @@ export interface NativeCommandArgs extends FolderCommandArgs {
     direction: StepDirection;
   };
   native_release_session: { sessionId: string };
+  native_list_changes: {
+    sessionId: string;
+    layout: Layout;
+    start: number;
+    limit: number;
+    position?: number | null;
+  };
   native_start_search: {
     sessionId: string;
     query: string;
@@ -288,6 +316,7 @@ export const nativeCommandResults = {
   native_get_diff_page: diffPageSchema,
   native_find_change: nonNegativeIntegerSchema.nullable(),
   native_release_session: z.null(),
+  native_list_changes: changeListPageSchema,
   native_start_search: z.object({ searchId: idSchema }),
   native_get_search_status: searchStatusSchema,
   native_cancel_search: z.null(),

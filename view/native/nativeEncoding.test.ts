@@ -8,9 +8,10 @@ import {
   encodingOnlyBannerText,
   INVALID_BYTE_COLOR,
   invalidBytesBannerText,
+  invalidByteMarks,
   withInvalidByteMarks,
 } from './nativeEncoding';
-import { NativeRow, type RowLook } from './NativeRows';
+import { PagedRow, type RowLook } from '../text/presentation/PagedRows';
 import { row, summary } from './testing/fakeEngine';
 
 const side = (change: Partial<SideEncoding> = {}): SideEncoding => ({
@@ -113,6 +114,7 @@ describe('what the large-text view says about encodings', () => {
       caseSensitive: false,
       activeHit: null,
       activeChange: null,
+      marks: invalidByteMarks,
     };
     const drawn = row(0, {
       type: 'modified',
@@ -122,7 +124,7 @@ describe('what the large-text view says about encodings', () => {
       rightContent: 'caf\\xE8',
       rightInvalid: [[3, 7]],
     });
-    render(createElement(NativeRow, { position: 0, row: drawn, pane: 'left', look }));
+    render(createElement(PagedRow, { position: 0, row: drawn, pane: 'left', look }));
     const styled = [...document.querySelectorAll<HTMLElement>('span[style]')].filter((el) =>
       el.style.color.includes('--kv-native-invalid-byte'),
     );

@@ -3,7 +3,8 @@
 // well-formed in it (those bytes are shown as \xNN, set apart by style).
 
 import type { SyntaxToken } from '../text/presentation/lineSegments';
-import type { ComparisonSummary, SideEncoding } from './nativeCommands';
+import type { TokenMarks } from '../text/presentation/PagedRows';
+import type { ComparisonSummary, DiffPageRow, SideEncoding } from './nativeCommands';
 
 // UTF-16 is recognised only by its mark, so only UTF-8 says it has one.
 const sideLabel = (encoding: SideEncoding) =>
@@ -95,3 +96,9 @@ export function withInvalidByteMarks(
   }
   return [...out, ...marks].sort((a, b) => a.start - b.start);
 }
+
+/** The stand-ins of a drawn page row, as the paged screen's rows take them. */
+export const invalidByteMarks: TokenMarks = (tokens, row, side) => {
+  const page = row as DiffPageRow;
+  return withInvalidByteMarks(tokens, side === 'left' ? page.leftInvalid : page.rightInvalid);
+};

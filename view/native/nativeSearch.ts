@@ -3,6 +3,7 @@
 // screen. The job is polled until it is final, can be cancelled, and is
 // released as soon as its answer is read; a new step supersedes the last.
 
+import type { SourceSearchState } from '../text/presentation/rowSource';
 import type { Layout, SearchStatus } from './nativeCommands';
 
 export const SEARCH_POLL_MS = 75;
@@ -21,18 +22,7 @@ export interface NativeSearchApi {
   release(searchId: string): Promise<void>;
 }
 
-export type NativeSearchState =
-  | { readonly kind: 'idle' }
-  | { readonly kind: 'searching'; readonly progress: number }
-  | {
-      readonly kind: 'found';
-      readonly position: number;
-      readonly side: 'left' | 'right';
-      readonly wrapped: boolean;
-    }
-  | { readonly kind: 'notFound' }
-  | { readonly kind: 'cancelled' }
-  | { readonly kind: 'failed'; readonly message: string };
+export type NativeSearchState = SourceSearchState;
 
 export interface SearchStep {
   readonly query: string;
@@ -160,47 +150,9 @@ function finalState(status: SearchStatus): NativeSearchState {
   return { kind: 'found', position: status.position, side: status.side, wrapped: status.wrapped };
 }
 
-export const SEARCHING_TEXT = '検索中…';
-export const NO_MATCH_TEXT = '一致なし';
-
-/** The search bar's counter. */
-export function searchCounterText(state: NativeSearchState, lineNo: number | null): string {
-  switch (state.kind) {
-    case 'idle':
-      return '';
-    case 'searching':
-      return `${SEARCHING_TEXT} ${state.progress}%`;
-    case 'found': {
-      const where = lineNo === null ? `${state.position + 1} 行目` : `${lineNo} 行目`;
-      const side = state.side === 'left' ? '左' : '右';
-      return `${side} ${where}${state.wrapped ? '（折り返し）' : ''}`;
-    }
-    case 'notFound':
-      return NO_MATCH_TEXT;
-    case 'cancelled':
-      return '検索を中止しました';
-    case 'failed':
-      return state.message;
-  }
-}
-
-/** Non-overlapping occurrences of `query` in `text`, with ASCII letters folded as the engine does. */
-export function occurrences(
-  text: string,
-  query: string,
-  caseSensitive: boolean,
-): { start: number; end: number }[] {
-  if (query === '') return [];
-  const fold = (s: string) => (caseSensitive ? s : s.replace(/[A-Z]/g, (c) => c.toLowerCase()));
-  const haystack = fold(text);
-  const needle = fold(query);
-  const out: { start: number; end: number }[] = [];
-  for (
-    let at = haystack.indexOf(needle);
-    at !== -1;
-    at = haystack.indexOf(needle, at + needle.length)
-  ) {
-    out.push({ start: at, end: at + needle.length });
-  }
-  return out;
-}
+export {
+  NO_MATCH_TEXT,
+  occurrences,
+  SEARCHING_TEXT,
+  searchCounterText,
+} from '../text/presentation/sourceSearchText';

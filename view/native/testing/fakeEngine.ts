@@ -117,6 +117,9 @@ export function fakeEngine(): FakeEngine {
     async findChange() {
       return null;
     },
+    async listChanges(_sessionId, _layout, start) {
+      return { total: 0, start: Math.min(start, 0), changes: [], positionChange: null };
+    },
     async releaseSession(sessionId) {
       engine.released.sessions.push(sessionId);
     },

@@ -20,6 +20,8 @@ const IS_MAC = typeof navigator !== 'undefined' && /Mac/.test(navigator.platform
 export interface DiffNavigationBarProps {
   readonly target: DiffCommandTarget;
   readonly children?: ReactNode;
+  /** Shown instead of the "n / N" counter (a source that counts its changes otherwise). */
+  readonly counter?: ReactNode;
 }
 
 function CommandButton({
@@ -50,12 +52,14 @@ function CommandButton({
   );
 }
 
-export function DiffNavigationBar({ target, children }: DiffNavigationBarProps) {
+export function DiffNavigationBar({ target, children, counter }: DiffNavigationBarProps) {
   return (
     <div className="kv-diff-navbar">
-      <span className="kv-diff-counter" aria-live="polite">
-        {navigationCounterText(target.activeIndex, target.hunkCount)}
-      </span>
+      {counter ?? (
+        <span className="kv-diff-counter" aria-live="polite">
+          {navigationCounterText(target.activeIndex, target.hunkCount)}
+        </span>
+      )}
       <CommandButton
         command={previousChangeCommand}
         name={PREVIOUS_HUNK_LABEL}

@@ -7,6 +7,7 @@ import type { DisplayItem } from './displayItems';
 import { DiffRowView, type RowEnvironment } from './DiffRows';
 import type { Hunk } from './hunks';
 import type { RowGeometry } from './rowGeometry';
+import { useScreenDecorations } from './screenDecorations';
 import { widestLineColumns } from './lineWidth';
 import type { VirtualWindow } from './virtualWindow';
 
@@ -55,6 +56,18 @@ export function DiffPane({
   onInput,
   geometry = null,
 }: DiffPaneProps) {
+  const body = useScreenDecorations().paneBody?.(pane);
+  if (body !== undefined && body !== null) {
+    return (
+      <div
+        className={`kv-diff-pane kv-diff-pane--body${pane === null ? ' kv-diff-pane--unified' : ` kv-diff-pane--${pane}`}`}
+        aria-label={label}
+        role="region"
+      >
+        {body}
+      </div>
+    );
+  }
   const minWidth = tableMinWidth(widestLineColumns(env.rows, TAB_SIZE), pane === null);
   const rendered = [];
   for (let i = win.start; i < win.end; i += 1) {

@@ -10,6 +10,8 @@ import { foldRowLabel, foldRowText } from './diffTexts';
 import { DiffLineContent } from './DiffLineContent';
 import { inlineRangesFor } from './inlineMarks';
 import type { SyntaxLanguage } from './languages';
+import type { ScreenRow } from './rowSource';
+import { decoratedRowClass, useScreenDecorations } from './screenDecorations';
 import { tokenizeLine } from './syntaxHighlighter';
 
 /** Hooks on line-number cells, for review comments. */
@@ -52,9 +54,17 @@ function LineNumberCell(props: {
   line: number | null;
   hooks: LineNumberHooks | undefined;
   className: string;
+  row: ScreenRow;
 }) {
   const { side, line, hooks } = props;
-  if (line === null) return <div role="cell" className={props.className} />;
+  const slot = useScreenDecorations().gutter?.(side, props.row);
+  if (line === null) {
+    return (
+      <div role="cell" className={props.className}>
+        {slot}
+      </div>
+    );
+  }
   const activate = hooks?.onActivate;
   return (
     <div
@@ -74,6 +84,7 @@ function LineNumberCell(props: {
     >
       {line}
       {hooks?.decorate?.(side, line)}
+      {slot}
     </div>
   );
 }
@@ -156,11 +167,14 @@ function splitMarker(type: DiffRow['type'], pane: Side): string {
 
 function DiffRowViewImpl(props: RowProps) {
   const { item, index, pane, inActiveHunk, env, height } = props;
+  const decorations = useScreenDecorations();
   if (item.kind === 'fold') return <FoldRow {...props} />;
   if (item.kind === 'gap') return <GapRow {...props} />;
   const row = env.rows[item.rowIndex]!;
   const hooks = env.lineNumberHooks;
   const active = inActiveHunk ? ' is-active-hunk' : '';
+  const screenRow: ScreenRow = { ...row, index: item.rowIndex, side: item.unified?.side ?? null };
+  const extra = decoratedRowClass(decorations, screenRow, pane);
   if (item.unified !== null) {
     const line = item.unified;
     const marker = line.type === 'removed' ? '−' : line.type === 'added' ? '+' : '';
@@ -168,7 +182,7 @@ function DiffRowViewImpl(props: RowProps) {
       <div
         role="row"
         aria-rowindex={index + 1}
-        className={`kv-diff-row kv-diff-row--${line.type}${active}`}
+        className={`kv-diff-row kv-diff-row--${line.type}${active}${extra}`}
         data-row={item.rowIndex}
         style={heightStyle(height)}
       >
@@ -177,12 +191,14 @@ function DiffRowViewImpl(props: RowProps) {
           line={line.oldLineNo}
           hooks={hooks}
           className="kv-diff-gutter"
+          row={screenRow}
         />
         <LineNumberCell
           side="right"
           line={line.newLineNo}
           hooks={hooks}
           className="kv-diff-gutter kv-diff-gutter--second"
+          row={screenRow}
         />
         <div role="cell" className="kv-diff-marker">
           {marker}
@@ -198,11 +214,17 @@ function DiffRowViewImpl(props: RowProps) {
     <div
       role="row"
       aria-rowindex={index + 1}
-      className={`kv-diff-row kv-diff-row--${row.type}${active}${content === null ? ' is-placeholder' : ''}`}
+      className={`kv-diff-row kv-diff-row--${row.type}${active}${extra}${content === null ? ' is-placeholder' : ''}`}
       data-row={item.rowIndex}
       style={heightStyle(height)}
     >
-      <LineNumberCell side={side} line={lineNo} hooks={hooks} className="kv-diff-gutter" />
+      <LineNumberCell
+        side={side}
+        line={lineNo}
+        hooks={hooks}
+        className="kv-diff-gutter"
+        row={screenRow}
+      />
       <div role="cell" className="kv-diff-marker">
         {splitMarker(row.type, side)}
       </div>

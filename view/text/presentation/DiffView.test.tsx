@@ -333,3 +333,30 @@ describe('DiffView publishing', () => {
     expect(state.reveal!('right', 999)).toBe(false);
   });
 });
+
+describe('DiffView on the diff screen', () => {
+  it('lists its changes on request and goes to the one picked', async () => {
+    show(rowsOf(...equalRows(60), '-gone', ...equalRows(60, 'more'), '+new line'));
+    fireEvent.click(screen.getByRole('button', { name: '変更一覧' }));
+    const list = await screen.findByRole('region', { name: '変更一覧' });
+    expect(await within(list).findByText('2 件の変更')).toBeTruthy();
+    const second = within(list).getByText('new line').closest('button')!;
+    fireEvent.click(second);
+    expect(screen.getAllByText('2 / 2 差分').length).toBeGreaterThan(0);
+    expect(second.getAttribute('aria-current')).toBe('true');
+  });
+
+  it('draws what a feature adds: gutter slots, row classes and a pane body', () => {
+    show(rowsOf('=a', '~b|B'), {
+      decorations: {
+        gutter: (side, row) => (row.type === 'modified' ? <span>{`slot-${side}`}</span> : null),
+        rowClass: (row) => (row.type === 'modified' ? 'is-picked' : undefined),
+        paneBody: (pane) => (pane === 'right' ? <p>editor</p> : undefined),
+      },
+    });
+    expect(screen.getByText('slot-left')).toBeTruthy();
+    expect(screen.queryByText('slot-right')).toBeNull();
+    expect(screen.getByText('editor')).toBeTruthy();
+    expect(document.querySelectorAll('.kv-diff-row--modified.is-picked')).toHaveLength(1);
+  });
+});

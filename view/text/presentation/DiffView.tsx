@@ -13,16 +13,15 @@ import {
   useSyncExternalStore,
 } from 'react';
 import type { TextDiffResult } from '../textDiffTypes';
-import { DiffBanner, DiffEmptyState } from './DiffBanners';
+import { DiffEmptyState } from './DiffBanners';
 import { DiffMap } from './DiffMap';
-import { DiffNavigationBar } from './DiffNavigationBar';
+import { DiffScreen, type ScreenBanner } from './DiffScreen';
 import { DiffPane } from './DiffPane';
 import type { LineNumberHooks, RowEnvironment } from './DiffRows';
 import { DiffSearchBar } from './DiffSearchBar';
 import type { Side } from './diffSides';
 import { hitAt, searchCounterText, stepHitIndex } from './diffSearch';
 import { identicalBannerText, lineEndingBannerText, lineEndingsDiffer } from './diffTexts';
-import { DiffViewToolbar } from './DiffViewToolbar';
 import { buildDisplayLayout, displayIndexForRow, findRowForLine } from './displayItems';
 import { scrollTopForFraction } from './diffMapGeometry';
 import { computeFoldBlocks, foldBlockContaining, type FoldBlock } from './foldBlocks';
@@ -36,7 +35,10 @@ import {
   stepHunkIndex,
   type StepDirection,
 } from './navigation';
-import { buildNavigation, buildOutline } from './outline';
+import { memoryRowSource } from './memoryRowSource';
+import { buildNavigation } from './outline';
+import { useAnnouncer } from './screenAnnouncer';
+import type { ScreenDecorations } from './screenDecorations';
 import type { DiffCommandTarget } from './diffCommands';
 import type { DiffResultsPublisher } from './resultsPublisher';
 import { prepareLanguage, subscribeSyntax, syntaxVersion } from './syntaxHighlighter';
@@ -45,7 +47,7 @@ import { useDiffSearch } from './useDiffSearch';
 import { usePaneScroll } from './usePaneScroll';
 import { useResultsPublishing } from './useResultsPublishing';
 import { useViewOptions } from './useViewOptions';
-import { isCompactRowHeight, type DiffViewOptions } from './viewOptions';
+import type { DiffViewOptions } from './viewOptions';
 import { geometryWindow, type RowGeometry } from './rowGeometry';
 import { useWrappedRows } from './useWrappedRows';
 import { UNMEASURED_ROWS, virtualWindow } from './virtualWindow';
@@ -65,6 +67,8 @@ export interface DiffViewProps {
   readonly active?: boolean;
   readonly results?: DiffResultsPublisher;
   readonly lineNumberHooks?: LineNumberHooks;
+  /** What a feature adds to the rows: gutter slots, row classes, a pane's body. */
+  readonly decorations?: ScreenDecorations;
 }
 
 interface ScrollRequest {
@@ -221,8 +225,14 @@ export function DiffView(props: DiffViewProps) {
     if (index >= 0) scrollTo(jumpTop(index), smooth);
   }, [scrollRequest, layout, rows, unified, jumpTop, scrollTo]);
 
+  // A new result opens at its first change, which the counter already names.
   useLayoutEffect(() => {
-    scrollTo(0, false);
+    const first = hunks[0];
+    const index =
+      first === undefined ? -1 : displayIndexForRow(layout, rows, first.start, 'left', unified);
+    scrollTo(index > 0 ? jumpTop(index) : 0, false);
+    // Only a new result or new names move the view; a layout switch keeps its place below.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [rows, leftName, rightName, scrollTo]);
 
   const shownHits = useRef(hits);
@@ -322,19 +332,20 @@ export function DiffView(props: DiffViewProps) {
   });
 
   const eolDiffer = lineEndingsDiffer(result.leftEol, result.rightEol);
-  const outline = useMemo(
+  const source = useMemo(
     () =>
-      buildOutline({
+      memoryRowSource({
         rows,
         hunks,
         leftName,
         rightName,
-        activeIndex,
         lineEndingsDiffer: eolDiffer,
         revision: revisionOf(rows),
       }),
-    [rows, hunks, leftName, rightName, activeIndex, eolDiffer],
+    [rows, hunks, leftName, rightName, eolDiffer],
   );
+  const outline = useMemo(() => source.outline(activeIndex)!, [source, activeIndex]);
+  const announcer = useAnnouncer();
   const navigation = useMemo(
     () => buildNavigation(hunks.length, activeIndex),
     [hunks.length, activeIndex],
@@ -418,20 +429,19 @@ export function DiffView(props: DiffViewProps) {
   const leftLabel = `左: ${leftName || '変更前'}`;
   const rightLabel = `右: ${rightName || '変更後'}`;
 
+  const banners: ScreenBanner[] = [];
+  if (hunks.length === 0)
+    banners.push({ tone: 'identical', text: identicalBannerText(rows.length) });
+  if (eolBanner !== null) banners.push({ tone: 'warning', text: eolBanner });
+
   return (
-    <div
-      className={`kv-diff-view${isCompactRowHeight(rowHeight) ? ' is-compact' : ''}${geometry ? ' is-wrapped' : ''}`}
-      style={{ ['--kv-diff-row-height' as string]: `${rowHeight}px` }}
-    >
-      <div className="kv-diff-header">
-        {hunks.length === 0 && (
-          <DiffBanner tone="identical" text={identicalBannerText(rows.length)} />
-        )}
-        {eolBanner !== null && <DiffBanner tone="warning" text={eolBanner} />}
-        <DiffNavigationBar target={commandTarget}>
-          {onOptionsChange && <DiffViewToolbar target={commandTarget} />}
-        </DiffNavigationBar>
-        {search.open && (
+    <DiffScreen
+      source={source}
+      target={commandTarget}
+      banners={banners}
+      showOptions={onOptionsChange !== undefined}
+      search={
+        search.open ? (
           <DiffSearchBar
             field={search.field}
             query={search.query}
@@ -443,21 +453,24 @@ export function DiffView(props: DiffViewProps) {
             onStep={(direction) => goToHit(stepHitIndex(activeHit, hits.count, direction))}
             onClose={closeSearch}
           />
-        )}
-      </div>
-      <div className="kv-diff-body">
-        <div className="kv-diff-panes">
-          {unified ? (
-            <DiffPane {...paneProps} pane={null} label={`${leftLabel} / ${rightLabel}`} />
-          ) : (
-            <>
-              <DiffPane {...paneProps} pane="left" label={leftLabel} />
-              <DiffPane {...paneProps} pane="right" label={rightLabel} />
-            </>
-          )}
-        </div>
-        <DiffMap items={items} rows={rows} metrics={metrics} onJump={onMapJump} />
-      </div>
-    </div>
+        ) : null
+      }
+      panes={
+        unified ? (
+          <DiffPane {...paneProps} pane={null} label={`${leftLabel} / ${rightLabel}`} />
+        ) : (
+          <>
+            <DiffPane {...paneProps} pane="left" label={leftLabel} />
+            <DiffPane {...paneProps} pane="right" label={rightLabel} />
+          </>
+        )
+      }
+      map={<DiffMap items={items} rows={rows} metrics={metrics} onJump={onMapJump} />}
+      activeChange={hunks.length === 0 ? -1 : activeIndex}
+      onGoToChange={(entry) => goToHunk(entry.ordinal, true)}
+      announcement={announcer.announcement}
+      decorations={props.decorations}
+      wrapped={geometry !== null}
+    />
   );
 }

@@ -5,9 +5,12 @@ import { runCommand } from '../../contract/command';
 import { flagCommand, type DiffCommandTarget } from './diffCommands';
 import { CHANGES_ONLY_LABEL, FOLD_UNCHANGED_LABEL } from './diffTexts';
 import { MAX_FOLD_CONTEXT } from './foldBlocks';
+import type { ScreenFeature } from './rowSource';
 
 export interface DiffViewToolbarProps {
   readonly target: DiffCommandTarget;
+  /** Switches the row source cannot honour, each with the sentence shown beside it. */
+  readonly lacks?: Partial<Record<ScreenFeature, string>>;
 }
 
 type Flag =
@@ -22,35 +25,55 @@ const FLAGS: readonly (readonly [Flag, string])[] = [
   ['foldUnchanged', FOLD_UNCHANGED_LABEL],
 ];
 
-export function DiffViewToolbar({ target }: DiffViewToolbarProps) {
+const FEATURE_OF: Partial<Record<Flag, ScreenFeature>> = {
+  wrapLines: 'wrap',
+  changesOnly: 'changesOnly',
+  foldUnchanged: 'folding',
+};
+
+export function DiffViewToolbar({ target, lacks = {} }: DiffViewToolbarProps) {
   const { options, changeOptions } = target;
+  const lacking = (flag: Flag) => {
+    const feature = FEATURE_OF[flag];
+    return feature === undefined ? undefined : lacks[feature];
+  };
   return (
     <div className="kv-diff-options" role="group" aria-label="表示設定">
-      {FLAGS.map(([flag, label]) => (
-        <label key={flag} className="kv-diff-option">
-          <input
-            type="checkbox"
-            checked={options[flag]}
-            disabled={!flagCommand(flag, !options[flag]).enabled(target)}
-            onChange={(event) => runCommand(flagCommand(flag, event.target.checked), target)}
-          />
-          {label}
-        </label>
+      {FLAGS.map(([flag, label]) => {
+        const lack = lacking(flag);
+        return (
+          <label key={flag} className="kv-diff-option" title={lack}>
+            <input
+              type="checkbox"
+              checked={lack === undefined && options[flag]}
+              disabled={lack !== undefined || !flagCommand(flag, !options[flag]).enabled(target)}
+              onChange={(event) => runCommand(flagCommand(flag, event.target.checked), target)}
+            />
+            {label}
+          </label>
+        );
+      })}
+      {[...new Set(Object.values(lacks))].map((text) => (
+        <span key={text} className="kv-diff-option-note" role="note">
+          {text}
+        </span>
       ))}
-      <label className="kv-diff-option">
-        前後の行数
-        <input
-          type="number"
-          className="kv-diff-context"
-          min={0}
-          max={MAX_FOLD_CONTEXT}
-          value={options.foldContext}
-          disabled={!options.foldUnchanged || options.changesOnly || changeOptions === null}
-          onChange={(event) =>
-            changeOptions?.({ ...options, foldContext: Number(event.target.value) })
-          }
-        />
-      </label>
+      {lacks.folding === undefined && (
+        <label className="kv-diff-option">
+          前後の行数
+          <input
+            type="number"
+            className="kv-diff-context"
+            min={0}
+            max={MAX_FOLD_CONTEXT}
+            value={options.foldContext}
+            disabled={!options.foldUnchanged || options.changesOnly || changeOptions === null}
+            onChange={(event) =>
+              changeOptions?.({ ...options, foldContext: Number(event.target.value) })
+            }
+          />
+        </label>
+      )}
     </div>
   );
 }

@@ -8,10 +8,15 @@ const NONE: readonly InlineRange[] = [];
 
 // Rows are immutable and shared by every render of a result, so a row's
 // comparison is done once however often it scrolls into view.
-const computed = new WeakMap<DiffRow, CharDiffRanges>();
+const computed = new WeakMap<object, CharDiffRanges>();
+
+/** What a row needs for its inline marks; a native page row has these fields too. */
+export type InlineRow = Pick<DiffRow, 'leftContent' | 'rightContent' | 'inlineRanges'> & {
+  readonly type: string;
+};
 
 export function inlineRangesFor(
-  row: DiffRow,
+  row: InlineRow,
   side: Side,
   showInlineDiff: boolean,
 ): readonly InlineRange[] {

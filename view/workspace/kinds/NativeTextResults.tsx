@@ -12,6 +12,8 @@ import type {
 import { bridgeSearchApi, NativeDiffView } from '../../native/NativeDiffView';
 import { FAILED_TEXT, nativeProgressView } from '../../native/nativeProgress';
 import { WorkerFailureDisplay } from '../ui/WorkerFailureDisplay';
+import { ROW_HEIGHT } from '../settings/appearance';
+import { useAppearance } from '../settings/windowAppearance';
 import { nativeComparisonsFor, nativeRequestOf } from '../../native/windowNativeComparisons';
 
 export const CANCELLED_TEXT = '比較をキャンセルしました';
@@ -65,6 +67,7 @@ function useClient(client: NativeComparisonClient | undefined): NativeComparison
 export function NativeTextResults({ workspace }: { workspace: ComparisonWorkspace }) {
   const controller = useController();
   const { tabId, active, results } = usePanel();
+  const { density } = useAppearance();
   const comparisons = nativeComparisonsFor(controller.tabs);
   const request = nativeRequestOf(workspace);
   const clients = useSyncExternalStore(
@@ -99,6 +102,8 @@ export function NativeTextResults({ workspace }: { workspace: ComparisonWorkspac
           unified: workspace.unifiedView,
           showInlineDiff: workspace.showInlineDiff,
           showWhitespace: workspace.showWhitespace,
+          wrapLines: workspace.wrapLines,
+          rowHeight: ROW_HEIGHT[density],
         }}
         onOptionsChange={(change) => {
           if (change.unified !== undefined)
@@ -108,6 +113,9 @@ export function NativeTextResults({ workspace }: { workspace: ComparisonWorkspac
           }
           if (change.showWhitespace !== undefined) {
             controller.setField(tabId, 'showWhitespace', change.showWhitespace);
+          }
+          if (change.wrapLines !== undefined) {
+            controller.setField(tabId, 'wrapLines', change.wrapLines);
           }
         }}
         active={active}

@@ -1,16 +1,16 @@
-// The diff map of a native result, drawn from the engine's change buckets:
-// the same canvas, colours and labels as the diff view's map, with one bar
-// per bucket that holds a change instead of one per row.
+// The diff map of a paged row source, drawn from its change buckets: the
+// same canvas, colours and labels as the text view's map, with one bar per
+// bucket that holds a change instead of one per row.
 
 import { useCallback } from 'react';
-import { DiffMapCanvas, type DrawBars } from '../text/presentation/DiffMapCanvas';
+import { DiffMapCanvas, type DrawBars } from './DiffMapCanvas';
 import {
   DIFF_MAP_CHANGE_OPACITY,
   DIFF_MAP_HEIGHT,
   DIFF_MAP_MUTED_OPACITY,
   DIFF_MAP_WIDTH,
   type ScrollMetrics,
-} from '../text/presentation/diffMapGeometry';
+} from './diffMapGeometry';
 
 export interface BucketBar {
   readonly y: number;
@@ -29,13 +29,13 @@ export function bucketBars(buckets: readonly number[], height = DIFF_MAP_HEIGHT)
   return bars;
 }
 
-export interface NativeDiffMapProps {
+export interface BucketMapProps {
   readonly buckets: readonly number[];
   readonly metrics: ScrollMetrics;
   readonly onJump: (fraction: number) => void;
 }
 
-export function NativeDiffMap({ buckets, metrics, onJump }: NativeDiffMapProps) {
+export function BucketMap({ buckets, metrics, onJump }: BucketMapProps) {
   const drawBars = useCallback<DrawBars>(
     (ctx, colour) => {
       if (buckets.length > 0) {

@@ -6,7 +6,7 @@ import {
   topForRow,
   virtualFromPhysical,
   visibleRows,
-} from './nativeScroll';
+} from './pagedScroll';
 
 describe('scrolling over millions of rows', () => {
   const huge = { total: 16_000_000, rowHeight: 28, viewportHeight: 560 };
