@@ -283,6 +283,16 @@ describe('axe-core finds nothing on any screen, in any look', () => {
     expect(weak).toEqual([]);
   });
 
+  it('the text results with the side panel open', async () => {
+    await checkScreen('text-panel', async (session) => {
+      await compareTexts(session, LEFT_TEXT, RIGHT_TEXT);
+      await runFromPalette(session, 'サイドパネルを開閉');
+      await session.waitFor(() =>
+        session.execute<boolean>('return !!document.querySelector(".inspector-tabs")'),
+      );
+    });
+  });
+
   it('the text results unified', async () => {
     await checkScreen('text-unified', async (session) => {
       await compareTexts(session, LEFT_TEXT, RIGHT_TEXT);
