@@ -243,6 +243,10 @@ int run(int argc, char** argv) {
   // The page's storage, checked before the web engine opens it.
   gchar* page_data = g_build_filename(g_get_user_data_dir(), kApplicationId, nullptr);
   const auto* storage = new StorageReport(check_storage(page_data, std::time(nullptr)));
+  // The files the user picked, so that their tabs can open them again after a restart.
+  gchar* picks = g_build_filename(page_data, "picked-files.json", nullptr);
+  state->set_pick_memory(std::make_shared<engine::PickMemory>(picks));
+  g_free(picks);
   g_free(page_data);
   register_storage_commands(*table, *storage);
 

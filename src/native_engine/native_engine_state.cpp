@@ -29,4 +29,14 @@ void NativeEngineState::set_file_system(std::shared_ptr<FileSystem> file_system)
   file_system_ = std::move(file_system);
 }
 
+std::shared_ptr<PickMemory> NativeEngineState::pick_memory() const {
+  std::lock_guard<std::mutex> lock(file_system_mutex_);
+  return pick_memory_;
+}
+
+void NativeEngineState::set_pick_memory(std::shared_ptr<PickMemory> memory) {
+  std::lock_guard<std::mutex> lock(file_system_mutex_);
+  pick_memory_ = std::move(memory);
+}
+
 }  // namespace kelvorin::engine

@@ -17,6 +17,7 @@
 
 #include "file_system.hpp"
 #include "job_threads.hpp"
+#include "pick_memory.hpp"
 #include "result.hpp"
 #include "session_store.hpp"
 
@@ -98,12 +99,17 @@ class NativeEngineState {
   std::shared_ptr<FileSystem> file_system() const;
   void set_file_system(std::shared_ptr<FileSystem> file_system);
 
+  // Where picked files are remembered across restarts; none until the host sets it.
+  std::shared_ptr<PickMemory> pick_memory() const;
+  void set_pick_memory(std::shared_ptr<PickMemory> memory);
+
  private:
   std::mutex mutex_;
   std::atomic<bool> poisoned_{false};
   EngineData data_;
   mutable std::mutex file_system_mutex_;
   std::shared_ptr<FileSystem> file_system_ = system_file_system();
+  std::shared_ptr<PickMemory> pick_memory_;
   // Last member: its threads may still publish into the members above until
   // shut_down has joined them.
   JobThreads job_threads_;

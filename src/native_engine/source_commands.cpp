@@ -14,6 +14,10 @@ struct PickArgs {
   std::string side;
 };
 
+struct ReopenArgs {
+  std::string restore_token;
+};
+
 }  // namespace
 
 void register_source_commands(CommandTable& table) {
@@ -42,6 +46,12 @@ void register_source_commands(CommandTable& table) {
           throw;
         }
       }));
+
+  table.add(command<ReopenArgs>("native_reopen_source",
+                                {arg("restoreToken", &ReopenArgs::restore_token)},
+                                [](CommandContext& ctx, ReopenArgs& args) -> Result<Json> {
+                                  return reopen_picked_source(ctx.state, args.restore_token);
+                                }));
 }
 
 }  // namespace kelvorin::engine

@@ -79,6 +79,10 @@ Result<Json> register_picked_source(NativeEngineState& state, const PickedFile& 
   auto name = file_name_of(path);
   if (!name) return error("ファイル名を取得できませんでした");
 
+  // A token to open the same file after a restart; written before the lock is taken.
+  std::optional<std::string> restore_token;
+  if (auto memory = state.pick_memory()) restore_token = memory->remember(path);
+
   auto guard = state.lock();
   if (!guard) return error(guard.error());
   auto& sources = guard->data().sources;
@@ -92,7 +96,23 @@ Result<Json> register_picked_source(NativeEngineState& state, const PickedFile& 
   out["filename"] = entry.name;
   out["size"] = entry.size;
   out["modifiedMs"] = entry.modified_ms ? Json(*entry.modified_ms) : Json(nullptr);
+  if (restore_token) out["restoreToken"] = *restore_token;
   sources.emplace(std::move(id), std::move(entry));
+  return out;
+}
+
+Result<Json> reopen_picked_source(NativeEngineState& state, const std::string& token) {
+  auto memory = state.pick_memory();
+  std::optional<std::string> path = memory ? memory->path_of(token) : std::nullopt;
+  if (!path) return error("前回選んだファイルの記録がないため復元できませんでした");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(*path, ec)) {
+    return error("ファイルが見つからないため復元できませんでした: " + utf8_lossy(*path));
+  }
+  auto source = register_picked_source(state, PickedFile(std::optional<std::string>(*path)));
+  if (!source) return error(source.error());
+  Json out = std::move(*source);
+  out["path"] = utf8_lossy(*path);
   return out;
 }
 

@@ -21,4 +21,9 @@ std::optional<std::string> file_name_of(const std::string& path);
 // when the dialog was cancelled.
 Result<Json> register_picked_source(NativeEngineState& state, const PickedFile& chosen);
 
+// Registers again the file a restore token stands for, after a restart: the
+// descriptor with the file's path (for the user to read), or the error that
+// says why it cannot be opened.
+Result<Json> reopen_picked_source(NativeEngineState& state, const std::string& token);
+
 }  // namespace kelvorin::engine

@@ -3,7 +3,7 @@
 // the rows of the result, a file changed after it was picked, and the engine
 // holding nothing once the tab is closed.
 import { beforeAll, describe, expect, it } from 'vitest';
-import { appendFileSync, createWriteStream } from 'node:fs';
+import { appendFileSync, createWriteStream, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { once } from 'node:events';
 import { runProgramForFile } from './webdriver';
@@ -178,6 +178,12 @@ describe('large texts in the window', () => {
 
   it('wraps lines, shows a hit at the end of a long line, and lists the changes', async () => {
     await bigResult();
+    // The result opens at its first change, on line 8.
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
+        `return document.querySelector('.native-scroller .kv-diff-row.is-active-hunk')?.dataset.row === '7';`,
+      ),
+    );
     const search = async (query: string) => {
       await app.session.execute(
         `if (!document.querySelector('.kv-diff-search-field'))
@@ -242,7 +248,7 @@ describe('large texts in the window', () => {
     ).toBeLessThanOrEqual(2000);
     await app.screenshot('large-wrapped-hit.png');
 
-    await app.session.click('button[aria-label="変更一覧"][aria-pressed]');
+    await app.session.click('button[aria-label="変更一覧を画面に表示"]');
     await waitForText(app.session, '.kv-screen-changes-note', '25,000 件の変更');
     await app.session.execute(
       `document.querySelector('.kv-screen-change[data-change="2"]').click();`,
@@ -256,4 +262,59 @@ describe('large texts in the window', () => {
     );
     await app.screenshot('large-change-list.png');
   }, 240_000);
+
+  it('brings a tab of large texts back after a restart, or says which file is gone', async () => {
+    /** True once the open-tabs database keeps a tab whose right file is this large text to reopen. */
+    const nativeTabStored = (name: string) => () =>
+      app.session.executeAsync<boolean>(
+        `const done = arguments[arguments.length - 1];
+         const name = arguments[0];
+         const open = indexedDB.open('kelvorin.openTabs');
+         open.onerror = () => done(false);
+         open.onsuccess = () => {
+           const db = open.result;
+           if (!db.objectStoreNames.contains('tabRecords')) { db.close(); done(false); return; }
+           const all = db.transaction('tabRecords', 'readonly').objectStore('tabRecords').getAll();
+           all.onsuccess = () => {
+             db.close();
+             done(all.result.some((t) => t.rightFile?.nativeRestore?.filename === name));
+           };
+           all.onerror = () => { db.close(); done(false); };
+         };`,
+        [name],
+      );
+    const notices = () =>
+      app.session.execute<string>(
+        `return document.querySelector('[data-notices]')?.innerText ?? ''`,
+      );
+
+    await bigResult();
+    await app.session.waitFor(nativeTabStored('big-right.log'));
+    await app.restart();
+    await app.session.waitFor(async () =>
+      (await notices()).includes('大容量テキストのファイルを開き直しました'),
+    );
+    expect(await notices()).toContain(big.left);
+    expect(await notices()).toContain(big.right);
+    await app.session.waitFor(bigRowsShown, 120_000);
+    expect(await bodyText()).toContain('~25,000');
+    await app.screenshot('large-restored.png');
+
+    // A file removed while the program was closed: its tab waits at its inputs, and says so.
+    const left = join(app.home, 'kept-left.txt');
+    const right = join(app.home, 'removed-right.txt');
+    await writeLines(left, 1000, false);
+    await writeLines(right, 1000, true);
+    await app.session.click('button[aria-label="新しい比較を開く"]');
+    await pickBothSides(left, right);
+    await clickButton(app.session, '比較する');
+    await app.session.waitFor(bigRowsShown, 60_000);
+    await app.session.waitFor(nativeTabStored('removed-right.txt'));
+    rmSync(right);
+    await app.restart();
+    await app.session.waitFor(async () =>
+      (await notices()).includes(`ファイルが見つからないため復元できませんでした: ${right}`),
+    );
+    await app.screenshot('large-not-restored.png');
+  }, 300_000);
 });

@@ -20,6 +20,8 @@
 #include "command_table.hpp"
 #include "file_system.hpp"
 #include "native_engine_state.hpp"
+#include "pick_memory.hpp"
+#include "source_registry.hpp"
 
 namespace kelvorin::engine {
 namespace {
@@ -266,6 +268,56 @@ TEST_F(EngineCommands, PickShowsTheDialogOfItsSideAndDescribesTheFile) {
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(d["modifiedMs"], std::int64_t{st.st_mtim.tv_sec} * 1000 + st.st_mtim.tv_nsec / 1000000);
   EXPECT_EQ(state.lock()->data().sources.size(), 5u);
+}
+
+// After a restart a second state reads the same record: the token opens the
+// same file again, and a file gone since says which one it was.
+TEST_F(EngineCommands, ARestoreTokenReopensThePickedFileAfterARestart) {
+  const std::string record = (dir / "picked-files.json").string();
+  state.set_pick_memory(std::make_shared<PickMemory>(record));
+  const std::string kept = write("kept.log", "one\ntwo\n");
+  const std::string gone = write("gone.log", "x\n");
+  Json first = *pick(kept);
+  const std::string token = first["restoreToken"];
+  EXPECT_EQ(token.substr(0, 5), "pick-");
+  EXPECT_EQ((*pick(kept))["restoreToken"], token);  // the same file keeps its token
+  const std::string gone_token = (*pick(gone))["restoreToken"];
+  fs::remove(gone);
+
+  NativeEngineState restarted;
+  restarted.set_pick_memory(std::make_shared<PickMemory>(record));
+  auto again = reopen_picked_source(restarted, token);
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ((*again)["filename"], "kept.log");
+  EXPECT_EQ((*again)["size"], 8);
+  EXPECT_EQ((*again)["path"], kept);
+  EXPECT_NE((*again)["sourceId"], first["sourceId"]);
+  EXPECT_EQ(restarted.lock()->data().sources.size(), 1u);
+
+  auto missing = reopen_picked_source(restarted, gone_token);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "ファイルが見つからないため復元できませんでした: " + gone);
+  // A token the host never gave out names no file at all.
+  EXPECT_FALSE(reopen_picked_source(restarted, "pick-made-up").ok());
+  EXPECT_EQ(fails("native_reopen_source", {{"restoreToken", "../../etc/passwd"}}),
+            "前回選んだファイルの記録がないため復元できませんでした");
+}
+
+TEST(PickMemory, KeepsTheLatestPicksAndSurvivesAnUnreadableRecord) {
+  const auto dir = fs::temp_directory_path() / "kelvorin-pick-memory";
+  fs::create_directories(dir);
+  const std::string record = (dir / "picks.json").string();
+  std::ofstream(record) << "{ not json";
+  PickMemory memory(record);
+  EXPECT_FALSE(memory.path_of("anything"));
+  std::vector<std::string> tokens;
+  for (std::size_t k = 0; k <= kMaxRememberedPicks; ++k) {
+    tokens.push_back(memory.remember("/files/" + std::to_string(k)));
+  }
+  PickMemory reread(record);
+  EXPECT_FALSE(reread.path_of(tokens.front()));  // the oldest was forgotten
+  EXPECT_EQ(reread.path_of(tokens.back()), "/files/" + std::to_string(kMaxRememberedPicks));
+  fs::remove_all(dir);
 }
 
 TEST_F(EngineCommands, CancellingThePickReturnsNullAndStoresNothing) {

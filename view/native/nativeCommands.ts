@@ -23,6 +23,8 @@ export const sourceDescriptorSchema = z.object({
   filename: z.string(),
   size: nonNegativeIntegerSchema,
   modifiedMs: z.int().nullable(),
+  /** Opens the same file again after a restart (native_reopen_source); absent without a record. */
+  restoreToken: idSchema.optional(),
 });
 export type SourceDescriptor = z.infer<typeof sourceDescriptorSchema>;
 
@@ -220,6 +222,7 @@ export type DiffTarget =
 /** The arguments of each command; optional keys may be left out or be null. */
 export interface NativeCommandArgs extends FolderCommandArgs {
   native_pick_source: { side: 'left' | 'right' };
+  native_reopen_source: { restoreToken: string };
   native_release_source: { sourceId: string };
   native_start_comparison: {
     leftSourceId: string;
@@ -306,6 +309,7 @@ export type NativeCommandName = keyof NativeCommandArgs;
 /** The schema of each command's result. */
 export const nativeCommandResults = {
   native_pick_source: sourceDescriptorSchema.nullable(),
+  native_reopen_source: sourceDescriptorSchema.extend({ path: z.string().min(1) }),
   native_release_source: z.null(),
   native_start_comparison: z.object({ jobId: idSchema }),
   native_get_job_status: jobStatusSchema,

@@ -46,6 +46,9 @@ function createWindowWorkspace() {
       // Outside the program there is no native source to release.
       if (isNativeHost()) await invokeCommand('native_release_source', { sourceId });
     },
+    reopenNativeSource: isNativeHost()
+      ? (restoreToken) => invokeCommand('native_reopen_source', { restoreToken })
+      : undefined,
   });
   return { controller, confirmations };
 }

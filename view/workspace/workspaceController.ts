@@ -63,6 +63,7 @@ import {
 import { TabJobOwners } from '../contract/tabJobOwner';
 import type { OpenTabsBackend } from './autosave/openTabsStore';
 import { createWorkspaceMemory, type WorkspaceMemory } from './library/workspaceMemory';
+import type { ReopenNativeSource } from './library/nativeTabRestore';
 import type { Notices } from './notices';
 
 export const AUTOSAVE_FAILED_TITLE = 'セッションを自動保存できませんでした';
@@ -96,6 +97,8 @@ export interface WorkspaceControllerDeps {
   readonly memoryStorage?: (SlotStorage & { flush?(): Promise<void> }) | null;
   /** Where the other open tabs are kept; none keeps only the active one. */
   readonly openTabs?: OpenTabsBackend | null;
+  /** Opens a restored tab's large text again; absent outside the program. */
+  readonly reopenNativeSource?: ReopenNativeSource;
 }
 
 export interface WorkspaceController {
@@ -183,6 +186,7 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     storage: deps.memoryStorage === undefined ? deps.storage : deps.memoryStorage,
     openTabs: deps.openTabs,
     dropUnknownFields: () => autosave.dropUnknownFields(),
+    reopenNativeSource: deps.reopenNativeSource,
   });
   const jobs = deps.jobs ?? new TabJobOwners();
   const focusListeners = new Set<(request: FocusRequest) => void>();

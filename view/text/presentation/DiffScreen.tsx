@@ -22,7 +22,7 @@ import { DiffNavigationBar } from './DiffNavigationBar';
 import type { DiffCommandTarget } from './diffCommands';
 import { DiffViewToolbar } from './DiffViewToolbar';
 import type { ChangeEntry, RowSource } from './rowSource';
-import { ScreenChangeList } from './ScreenChangeList';
+import { CHANGE_LIST_BUTTON, ScreenChangeList } from './ScreenChangeList';
 import {
   NO_DECORATIONS,
   ScreenDecorationsContext,
@@ -93,8 +93,8 @@ export function DiffScreen(props: DiffScreenProps) {
             <button
               type="button"
               className="kv-diff-icon-button"
-              title="変更一覧"
-              aria-label="変更一覧"
+              title={CHANGE_LIST_BUTTON}
+              aria-label={CHANGE_LIST_BUTTON}
               aria-pressed={listOpen}
               onClick={() => setListOpen((open) => !open)}
             >

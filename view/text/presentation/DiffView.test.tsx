@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { CHANGE_LIST_BUTTON, CHANGE_LIST_REGION } from './ScreenChangeList';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { installPaneGeometry, TEST_VIEWPORT_PX } from './diffViewTestDom';
 import type { DiffRow } from '../textDiffTypes';
@@ -337,8 +338,8 @@ describe('DiffView publishing', () => {
 describe('DiffView on the diff screen', () => {
   it('lists its changes on request and goes to the one picked', async () => {
     show(rowsOf(...equalRows(60), '-gone', ...equalRows(60, 'more'), '+new line'));
-    fireEvent.click(screen.getByRole('button', { name: '変更一覧' }));
-    const list = await screen.findByRole('region', { name: '変更一覧' });
+    fireEvent.click(screen.getByRole('button', { name: CHANGE_LIST_BUTTON }));
+    const list = await screen.findByRole('region', { name: CHANGE_LIST_REGION });
     expect(await within(list).findByText('2 件の変更')).toBeTruthy();
     const second = within(list).getByText('new line').closest('button')!;
     fireEvent.click(second);

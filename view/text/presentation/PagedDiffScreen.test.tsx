@@ -3,6 +3,7 @@
 // source, what it draws and where it scrolls. Each real source has tests of
 // its own for what it answers.
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { CHANGE_LIST_BUTTON, CHANGE_LIST_REGION } from './ScreenChangeList';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import {
   FOLD_UNCHANGED_LABEL,
@@ -222,11 +223,44 @@ describe('the paged diff screen', () => {
     rect.mockRestore();
   });
 
+  it('brings a hit at the end of a wrapped long line into view, inside its tall row', async () => {
+    const rect = vi
+      .spyOn(HTMLElement.prototype, 'getBoundingClientRect')
+      .mockImplementation(function (this: HTMLElement) {
+        const long = this.classList.contains('kv-diff-code') && this.textContent === LONG;
+        // The long line wraps to 1,400 px; its hit is at the bottom of it.
+        const top = this.classList.contains('kv-hit--active') ? 1380 : 0;
+        const height = long ? 1400 : this.classList.contains('kv-diff-pane') ? 560 : 20;
+        return {
+          left: 0,
+          right: 100,
+          width: 100,
+          top,
+          bottom: top + height,
+          height,
+          x: 0,
+          y: top,
+          toJSON: () => ({}),
+        };
+      });
+    show(undefined, { wrapLines: true });
+    await waitFor(() => expect(activeRow()).toBe('300'));
+    fireEvent.click(screen.getByRole('button', { name: SEARCH_LABEL }));
+    const field = screen.getByRole('searchbox', { name: SEARCH_LABEL });
+    fireEvent.change(field, { target: { value: 'needle' } });
+    fireEvent.keyDown(field, { key: 'Enter' });
+    // The long row is put at the top, moved up so that its last part shows.
+    await waitFor(() => expect(drawnRows()[0]).toBe(700));
+    const table = document.querySelector<HTMLElement>('.kv-diff-pane--right .kv-diff-table')!;
+    await waitFor(() => expect(table.style.transform).not.toBe('translateY(0px)'));
+    rect.mockRestore();
+  });
+
   it('lists the changes a page at a time and jumps to the one picked', async () => {
     const { source } = show();
     await waitFor(() => expect(activeRow()).toBe('300'));
-    fireEvent.click(screen.getByRole('button', { name: '変更一覧' }));
-    const list = screen.getByRole('region', { name: '変更一覧' });
+    fireEvent.click(screen.getByRole('button', { name: CHANGE_LIST_BUTTON }));
+    const list = screen.getByRole('region', { name: CHANGE_LIST_REGION });
     await waitFor(() => expect(within(list).getByText('2 件の変更')).toBeTruthy());
     expect(source.changes).toHaveBeenCalledWith(0, 200);
     fireEvent.click(within(list).getByText('LINE 700'));

@@ -5,6 +5,10 @@
 import { useEffect, useState } from 'react';
 import type { ChangeEntry, RowSource } from './rowSource';
 
+/** The button that shows the list beside the panes, and the list's own name. */
+export const CHANGE_LIST_BUTTON = '変更一覧を画面に表示';
+export const CHANGE_LIST_REGION = '変更一覧';
+
 /** Changes read per page. */
 export const CHANGE_PAGE = 200;
 
@@ -70,13 +74,13 @@ export function ScreenChangeList({ source, activeOrdinal, onGo }: ScreenChangeLi
 
   if (source.lacks.changeList !== undefined) {
     return (
-      <div className="kv-screen-changes" role="region" aria-label="変更一覧">
+      <div className="kv-screen-changes" role="region" aria-label={CHANGE_LIST_REGION}>
         <p className="kv-screen-changes-note">{source.lacks.changeList}</p>
       </div>
     );
   }
   return (
-    <div className="kv-screen-changes" role="region" aria-label="変更一覧">
+    <div className="kv-screen-changes" role="region" aria-label={CHANGE_LIST_REGION}>
       <p className="kv-screen-changes-note" aria-live="polite">
         {current.error !== null
           ? `変更一覧を読み込めませんでした: ${current.error}`

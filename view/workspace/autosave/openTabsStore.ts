@@ -14,6 +14,7 @@ import {
   type AppliedProfile,
   type ComparisonWorkspace,
   type InputFile,
+  type NativeRestore,
 } from '../model/comparisonWorkspace';
 import { tabLabel } from '../model/tabLabels';
 import type { SessionTabsState } from '../model/sessionTabs';
@@ -50,6 +51,14 @@ const file = z.object({
       sizeBytes: z.number().int().min(0),
       modifiedAt: z.string().nullable(),
       picker: z.enum(['web', 'native']),
+    })
+    .optional(),
+  nativeRestore: z
+    .object({
+      restoreToken: z.string().min(1).max(512),
+      filename: z.string().max(4096),
+      size: z.number().int().min(0),
+      modifiedMs: z.number().int().nullable(),
     })
     .optional(),
   encoding: z
@@ -150,6 +159,9 @@ function storedFile(f: InputFile): StoredTab['leftFile'] {
     filename: f.filename,
   };
   if (f.sourceMetadata) out.sourceMetadata = { ...f.sourceMetadata };
+  // A native file comes back through the host, which opens the same file again.
+  const native = nativeRestoreOf(f);
+  if (native) out.nativeRestore = native;
   if (f.encoding) out.encoding = { ...f.encoding };
   if (f.sourceFile && f.sourceFile.size <= MAX_KEPT_FILE) out.sourceFile = f.sourceFile;
   if (f.edited) out.edited = true;
@@ -158,10 +170,23 @@ function storedFile(f: InputFile): StoredTab['leftFile'] {
 
 const textOf = (f: InputFile) => f.content.length;
 
+function nativeRestoreOf(f: InputFile): NativeRestore | undefined {
+  if (f.nativeRestore) return { ...f.nativeRestore };
+  const source = f.nativeSource;
+  if (source?.restoreToken === undefined) return undefined;
+  return {
+    restoreToken: source.restoreToken,
+    filename: source.filename,
+    size: source.size,
+    modifiedMs: source.modifiedMs,
+  };
+}
+
 /** Why a tab cannot be kept, or null when it can. */
 export function skipReason(w: ComparisonWorkspace): SkipReason | null {
   const files = [w.leftFile, w.rightFile, w.baseFile];
-  if (files.some((f) => f.nativeSource !== undefined)) return 'native';
+  if (files.some((f) => f.nativeSource !== undefined && nativeRestoreOf(f) === undefined))
+    return 'native';
   if (files.some((f) => f.content.startsWith('blob:'))) return 'media';
   if (files.reduce((sum, f) => sum + textOf(f), 0) > MAX_TAB_TEXT) return 'too-large';
   return null;
@@ -229,6 +254,7 @@ function restoredFile(f: StoredTab['leftFile']): InputFile {
     filename: f.filename,
   };
   if (f.sourceMetadata) out.sourceMetadata = f.sourceMetadata;
+  if (f.nativeRestore) out.nativeRestore = f.nativeRestore;
   if (f.encoding) out.encoding = f.encoding;
   if (f.sourceFile) out.sourceFile = f.sourceFile as File;
   if (f.edited) out.edited = true;

@@ -9,6 +9,7 @@ const nativeSourceSchema = z.object({
   filename: z.string(),
   size: z.number().int().nonnegative(),
   modifiedMs: z.number().int().nullable(),
+  restoreToken: z.string().min(1).max(512).optional(),
 });
 
 export const launchFileSchema = z.object({

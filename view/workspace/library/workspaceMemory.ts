@@ -19,6 +19,12 @@ import type { ComparisonWorkspace, Side, SourceMetadata } from '../model/compari
 import { activeTab, findTab, MAX_TABS_MESSAGE } from '../model/sessionTabs';
 import type { SessionTabsOwner } from '../model/sessionTabsOwner';
 import type { Notices } from '../notices';
+import {
+  NATIVE_NOT_REOPENED_TITLE,
+  NATIVE_REOPENED_TITLE,
+  reopenNativeFiles,
+  type ReopenNativeSource,
+} from './nativeTabRestore';
 import type { ProtectedDataNotices, ProtectedStore } from '../protectedData';
 import {
   metadataMismatches,
@@ -109,6 +115,8 @@ export interface WorkspaceMemoryDeps {
   /** Drops the autosave slot's carried unknown fields. */
   readonly dropUnknownFields: () => void;
   readonly now?: () => number;
+  /** Opens a restored tab's large text again; absent outside the program. */
+  readonly reopenNativeSource?: ReopenNativeSource;
 }
 
 export interface WorkspaceMemory {
@@ -222,8 +230,21 @@ export function createWorkspaceMemory(deps: WorkspaceMemoryDeps): WorkspaceMemor
     const { record: stored } = reading;
     // The stored tabs are the one record of the window, each with its own texts: the slot,
     // written at other moments, never stands in for one of them.
-    const workspaces = stored.tabs.map(workspaceFromStoredTab);
-    tabs.restoreTabs(workspaces, stored.activeIndex);
+    const native = await reopenNativeFiles(
+      stored.tabs.map(workspaceFromStoredTab),
+      deps.reopenNativeSource,
+    );
+    if (tabs.getState() !== before) return;
+    tabs.restoreTabs(native.workspaces, stored.activeIndex);
+    if (native.reopened.length > 0) {
+      notices.success(NATIVE_REOPENED_TITLE, { description: native.reopened.join('、') });
+    }
+    if (native.failures.length > 0) {
+      notices.error(NATIVE_NOT_REOPENED_TITLE, {
+        description: native.failures.join('\n'),
+        persistent: true,
+      });
+    }
     if (stored.unreadableTabs) {
       notices.warning(TABS_UNREADABLE_TITLE, {
         description: tabsUnreadableDescription(stored.unreadableTabs),

@@ -32,6 +32,16 @@ export interface NativeSourceHandle {
   readonly filename: string;
   readonly size: number;
   readonly modifiedMs: number | null;
+  /** Opens the same file after a restart; the host keeps what it stands for. */
+  readonly restoreToken?: string;
+}
+
+/** A native file of a restored tab, until the host has opened it again. */
+export interface NativeRestore {
+  readonly restoreToken: string;
+  readonly filename: string;
+  readonly size: number;
+  readonly modifiedMs: number | null;
 }
 
 export interface InputFile {
@@ -40,6 +50,8 @@ export interface InputFile {
   readonly filename: string;
   readonly sourceMetadata?: SourceMetadata;
   readonly nativeSource?: NativeSourceHandle;
+  /** Set on a restored tab's native file until it is opened again. */
+  readonly nativeRestore?: NativeRestore;
   readonly encoding?: DetectedEncoding;
   /** The picked file, kept for texts and PDFs so they can be read again. */
   readonly sourceFile?: File;
