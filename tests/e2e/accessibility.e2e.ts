@@ -313,6 +313,30 @@ describe('axe-core finds nothing on any screen, in any look', () => {
     await checkScreen('palette', (session) => freshIntake(session), { reopen: open });
   });
 
+  it('the shortcut help', async () => {
+    const open = async (session: Session) => {
+      await session.execute('document.activeElement?.blur()');
+      await session.chord(Keys.shift, '?');
+      await waitForText(session, '.shortcut-help', 'キーボードショートカット');
+    };
+    await checkScreen('help', (session) => freshIntake(session), {
+      reopen: async (session) => {
+        if (!(await session.execute<boolean>('return !!document.querySelector(".shortcut-help")')))
+          await open(session);
+      },
+    });
+  });
+
+  it('the library drawer', async () => {
+    await checkScreen('library', async (session) => {
+      await freshIntake(session);
+      await clickButton(session, 'ライブラリ');
+      await session.waitFor(() =>
+        session.execute<boolean>('return !!document.querySelector(".library-drawer")'),
+      );
+    });
+  });
+
   it('the settings page', async () => {
     await checkScreen('settings', async (session) => {
       await session.click('button[aria-label="設定"]');
