@@ -168,6 +168,7 @@ export function createWorkspaceController(deps: WorkspaceControllerDeps): Worksp
     storage: deps.storage,
     onSaveFailure: () =>
       notices.warning(AUTOSAVE_FAILED_TITLE, { description: AUTOSAVE_FAILED_DESCRIPTION }),
+    largeTextsKeptElsewhere: Boolean(deps.openTabs),
     onBlocked: (reason) => protectedData.report(SESSION_STORE, reason),
     checkDurable: deps.checkDurable,
   });

@@ -222,6 +222,23 @@ describe('saving the slot', () => {
     expect(autosave.flush()).toBe('unavailable');
     expect(onSaveFailure).toHaveBeenCalledTimes(1);
   });
+  it('says nothing of a record too large for the slot when the open tabs keep it', () => {
+    const onSaveFailure = vi.fn();
+    const autosave = createSessionAutosave({
+      storage,
+      onSaveFailure,
+      largeTextsKeptElsewhere: true,
+    });
+    autosave.restore();
+    autosave.observe(typed('x'.repeat(2_000_000), 'y'.repeat(2_000_000)));
+    expect(autosave.flush()).toBe('tooLarge');
+    expect(onSaveFailure).not.toHaveBeenCalled();
+    // A storage that refuses writes is still a failure the user must hear of.
+    storage.failWrites = true;
+    autosave.observe(typed('a', 'b'));
+    expect(autosave.flush()).toBe('unavailable');
+    expect(onSaveFailure).toHaveBeenCalledTimes(1);
+  });
 });
 
 /** Keeps values up to a quota of characters, as the engine's storage refuses a write past it. */

@@ -38,6 +38,11 @@ export interface AutosaveOptions {
   readonly now?: () => number;
   /** Shown once per window when the slot cannot be written. */
   readonly onSaveFailure?: () => void;
+  /**
+   * The open-tabs store keeps texts past the slot's limit, so a comparison too large for the
+   * slot is not lost and the failure notice would be a false alarm.
+   */
+  readonly largeTextsKeptElsewhere?: boolean;
   /** The stored slot cannot be read by this version and is protected from writes. */
   readonly onBlocked?: (reason: ProtectionReason) => void;
   /** Confirms after a save that the storage keeps what it accepted. */
@@ -110,7 +115,7 @@ export function createSessionAutosave(options: AutosaveOptions): SessionAutosave
 
   /** The slot no longer holds the comparison of now: what it holds must not come back. */
   const failed = (fields: SavedFields, outcome: 'tooLarge' | 'unavailable'): SaveOutcome => {
-    warnOnce();
+    if (outcome === 'unavailable' || !options.largeTextsKeptElsewhere) warnOnce();
     if (!blocked) removeSlot();
     if (outcome === 'unavailable') retryLater(fields);
     return outcome;
