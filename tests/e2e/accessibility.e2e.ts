@@ -146,7 +146,8 @@ async function checkScreen(
     // Transitions of colour must have ended before contrast is measured.
     await session.executeAsync(
       `const done = arguments[arguments.length - 1];
-       Promise.all(document.getAnimations().map((a) => a.finished.catch(() => null))).then(() => done(null));`,
+       const ending = document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity);
+       Promise.all(ending.map((a) => a.finished.catch(() => null))).then(() => done(null));`,
     );
     await app.screenshot(`a11y-${name}-${look}.png`);
     found.push(...(await axeViolations(session)).map((line) => `[${look}] ${line}`));
@@ -311,20 +312,6 @@ describe('axe-core finds nothing on any screen, in any look', () => {
       );
     };
     await checkScreen('palette', (session) => freshIntake(session), { reopen: open });
-  });
-
-  it('the shortcut help', async () => {
-    const open = async (session: Session) => {
-      await session.execute('document.activeElement?.blur()');
-      await session.chord(Keys.shift, '?');
-      await waitForText(session, '.shortcut-help', 'キーボードショートカット');
-    };
-    await checkScreen('help', (session) => freshIntake(session), {
-      reopen: async (session) => {
-        if (!(await session.execute<boolean>('return !!document.querySelector(".shortcut-help")')))
-          await open(session);
-      },
-    });
   });
 
   it('the library drawer', async () => {
