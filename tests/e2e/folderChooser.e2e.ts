@@ -73,8 +73,8 @@ describe('the folder chooser of the folder mode', () => {
       ['右フォルダを選択', right],
     ] as const) {
       await session.execute(
-        'document.querySelector(`button[aria-label="${arguments[0]}"]`).click()',
-        [side],
+        'document.querySelector(`.folder-picker-button[data-side="${arguments[0]}"]`).click()',
+        [side.startsWith('左') ? 'left' : 'right'],
       );
       await choosePath(side, path);
     }

@@ -43,9 +43,10 @@ const rowNames = (session: Session) =>
 
 async function chooseSide(session: Session, side: 'left' | 'right', path: string) {
   const label = side === 'left' ? '左フォルダを選択' : '右フォルダを選択';
-  await session.execute('document.querySelector(`button[aria-label="${arguments[0]}"]`).click()', [
-    label,
-  ]);
+  await session.execute(
+    'document.querySelector(`.folder-picker-button[data-side="${arguments[0]}"]`).click()',
+    [side],
+  );
   await choosePath(label, path);
 }
 

@@ -76,7 +76,11 @@ describe('two workbooks in the program window', () => {
     // Aligned, the inserted row is one added row (one non-empty cell) and the boolean one modified cell.
     expect(await textOf(session, '.spreadsheet-summary')).toMatch(/^\d+ \/ \d+ セル差分/u);
     // The last row, pushed down by the inserted one, is still paired with its counterpart.
-    expect(await textOf(session, '.sheet-row-heads')).toContain('5/6');
+    expect(
+      await session.execute<string[]>(
+        'return [...document.querySelectorAll(".sheet-row-head")].map((h) => h.textContent)',
+      ),
+    ).toContain('5/6');
   });
 
   it('pairs two one-sheet books whatever their sheet names and shows a changed cell whole', async () => {
@@ -130,7 +134,7 @@ describe('two workbooks in the program window', () => {
       { name: 'layout.xlsx', bytes: [...fixtureOf('layout.xlsx')] },
     );
     expect(await textOf(session, '.spreadsheet-summary')).toBe('全シート一致');
-    const grid = await textOf(session, '.sheet-cells');
+    const grid = await textOf(session, '.sheet-grid-body');
     for (const shown of [
       '合計値',
       '品名（税込）',

@@ -22,6 +22,7 @@ import { LibraryDrawer } from './ui/LibraryDrawer';
 import { TabBar, panelElementId } from './ui/TabBar';
 import { TabPanels } from './ui/TabPanels';
 import { useProtectedStores } from './ui/useProtectedStores';
+import { useResultsAnnouncements } from './ui/useResultsAnnouncements';
 import { WorkspaceProvider } from './ui/workspaceContext';
 import { createWorkspaceController, type WorkspaceController } from './workspaceController';
 import { NetworkMonitor } from './ai/NetworkMonitor';
@@ -122,6 +123,7 @@ export function AppShell() {
   const settings = useSettingsRoute();
   useUpdateCheck();
   useCommandKeyboard(controller, windowAppActions);
+  useResultsAnnouncements(controller);
 
   return (
     <WorkspaceProvider controller={controller}>

@@ -54,7 +54,7 @@ function FolderPicker({
         className="folder-picker-button"
         disabled={disabled}
         onClick={onPick}
-        aria-label={`${label}を選択`}
+        data-side={side}
         title={chosen?.path}
       >
         <FolderOpen size={16} aria-hidden="true" />

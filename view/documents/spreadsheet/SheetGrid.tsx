@@ -1,16 +1,21 @@
 // The grid of one compared sheet: column letters and row numbers around the
 // cells, widths and heights from the workbooks, merged heads spanning their
-// ranges. Only the cells in view are in the document.
+// ranges. Only the rows and cells in view are in the document. The grid is
+// one stop of the keyboard: the arrow keys move the chosen cell, which the
+// grid names as its active descendant.
 
 import {
+  useId,
   useLayoutEffect,
   useMemo,
   useRef,
   useState,
   type CSSProperties,
+  type KeyboardEvent,
   type ReactNode,
 } from 'react';
-import { cellName, columnName } from './cellNames';
+import { columnName } from './cellNames';
+import { cellAfterKey } from './gridNavigation';
 import {
   columnOffsets,
   DEFAULT_ROW_PX,
@@ -18,7 +23,6 @@ import {
   visibleWindow,
   type GridWindow,
 } from './gridGeometry';
-import { sourceRowNumber } from './workbookOutline';
 import { cellTooltip } from './workbookTexts';
 import type { CellDiff, SheetDiff } from './workbookDiffTypes';
 
@@ -146,38 +150,36 @@ export function SheetGrid({ sheet, selected, onSelect, reveal }: SheetGridProps)
   const totalHeight = rows[sheet.numRows] ?? 0;
   const totalWidth = columns[sheet.numCols] ?? 0;
 
-  const cells: ReactNode[] = [];
+  const idPrefix = useId();
+  const cellId = (r: number, c: number) => `${idPrefix}-cell-${r}-${c}`;
+  // Each drawn cell goes to the row it starts in; a merged range reaching
+  // into view from above brings its row along.
+  const rowCells = new Map<number, ReactNode[]>();
+  let selectedDrawn = false;
   const place = (r: number, c: number, rs: number, cs: number) => {
     const cell = sheet.rows[r]?.[c];
     if (cell === undefined) return;
     const isSelected = selected?.row === r && selected.column === c;
+    if (isSelected) selectedDrawn = true;
     const height = (rows[r + rs] ?? 0) - (rows[r] ?? 0);
     const width = (columns[c + cs] ?? 0) - (columns[c] ?? 0);
-    const name = cellName(sourceRowNumber(sheet, r), c);
-    cells.push(
+    const list = rowCells.get(r) ?? [];
+    rowCells.set(r, list);
+    list.push(
       <div
-        key={`${r},${c}`}
+        key={c}
+        id={cellId(r, c)}
         role="gridcell"
-        aria-rowindex={r + 2}
         aria-colindex={c + 2}
+        aria-rowspan={rs > 1 ? rs : undefined}
+        aria-colspan={cs > 1 ? cs : undefined}
         aria-selected={isSelected}
         className={`sheet-cell sheet-cell--${cell.status}${cell.status === 'same' ? '' : ' sheet-cell--changed'}${isSelected ? ' sheet-cell--selected' : ''}`}
-        style={cellBox(rows[r] ?? 0, columns[c] ?? 0, height, width)}
+        style={cellBox(0, ROW_HEAD_PX + (columns[c] ?? 0), height, width)}
         title={cellTooltip(cell)}
         onClick={() => onSelect({ row: r, column: c })}
       >
         <span className="sheet-cell-text">{cellText(cell)}</span>
-        {cell.status !== 'same' && (
-          <button
-            type="button"
-            className="sheet-cell-select"
-            aria-label={`${sheet.name} ${name} を選択`}
-            onClick={(event) => {
-              event.stopPropagation();
-              onSelect({ row: r, column: c });
-            }}
-          />
-        )}
       </div>,
     );
   };
@@ -193,6 +195,7 @@ export function SheetGrid({ sheet, selected, onSelect, reveal }: SheetGridProps)
     place(head.row, head.column, head.rs, head.cs);
   }
   for (let r = shown.firstRow; r <= shown.lastRow; r++) {
+    if (!rowCells.has(r)) rowCells.set(r, []);
     for (let c = shown.firstColumn; c <= shown.lastColumn; c++) {
       const key = `${r},${c}`;
       if (covered.has(key) || drawn.has(key)) continue;
@@ -206,6 +209,7 @@ export function SheetGrid({ sheet, selected, onSelect, reveal }: SheetGridProps)
       <div
         key={c}
         role="columnheader"
+        aria-colindex={c + 2}
         className="sheet-column-head"
         style={{ left: columns[c], width: (columns[c + 1] ?? 0) - (columns[c] ?? 0) }}
       >
@@ -213,19 +217,39 @@ export function SheetGrid({ sheet, selected, onSelect, reveal }: SheetGridProps)
       </div>,
     );
   }
-  const rowHeads: ReactNode[] = [];
-  for (let r = shown.firstRow; r <= shown.lastRow; r++) {
-    rowHeads.push(
-      <div
-        key={r}
-        role="rowheader"
-        className="sheet-row-head"
-        style={{ top: rows[r], height: (rows[r + 1] ?? 0) - (rows[r] ?? 0) }}
-      >
-        {rowLabel(sheet, r)}
-      </div>,
-    );
-  }
+  const gridRows = [...rowCells.keys()]
+    .sort((a, b) => a - b)
+    .map((r) => {
+      const height = (rows[r + 1] ?? 0) - (rows[r] ?? 0);
+      return (
+        <div
+          key={r}
+          role="row"
+          aria-rowindex={r + 2}
+          className="sheet-row"
+          style={{ top: rows[r], height, width: ROW_HEAD_PX + totalWidth }}
+        >
+          <div
+            role="rowheader"
+            aria-colindex={1}
+            className="sheet-row-head"
+            style={{ width: ROW_HEAD_PX, height }}
+          >
+            {rowLabel(sheet, r)}
+          </div>
+          {rowCells.get(r)}
+        </div>
+      );
+    });
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.altKey || event.metaKey) return;
+    const page = Math.max(1, Math.floor(view.height / DEFAULT_ROW_PX) - 1);
+    const next = cellAfterKey(sheet, selected, event, page);
+    if (next === null) return;
+    event.preventDefault();
+    onSelect(next);
+  };
 
   return (
     <div
@@ -235,9 +259,18 @@ export function SheetGrid({ sheet, selected, onSelect, reveal }: SheetGridProps)
       aria-label={sheet.name}
       aria-rowcount={sheet.numRows + 1}
       aria-colcount={sheet.numCols + 1}
+      aria-activedescendant={
+        selected && selectedDrawn ? cellId(selected.row, selected.column) : undefined
+      }
       tabIndex={0}
+      onKeyDown={onKeyDown}
     >
-      <div className="sheet-grid-head" style={{ width: ROW_HEAD_PX + totalWidth }}>
+      <div
+        className="sheet-grid-head"
+        role="row"
+        aria-rowindex={1}
+        style={{ width: ROW_HEAD_PX + totalWidth }}
+      >
         <div className="sheet-grid-corner" style={{ width: ROW_HEAD_PX }} />
         <div className="sheet-column-heads" style={{ width: totalWidth }}>
           {columnHeads}
@@ -247,15 +280,7 @@ export function SheetGrid({ sheet, selected, onSelect, reveal }: SheetGridProps)
         className="sheet-grid-body"
         style={{ width: ROW_HEAD_PX + totalWidth, height: totalHeight }}
       >
-        <div className="sheet-row-heads" style={{ width: ROW_HEAD_PX, height: totalHeight }}>
-          {rowHeads}
-        </div>
-        <div
-          className="sheet-cells"
-          style={{ left: ROW_HEAD_PX, width: totalWidth, height: totalHeight }}
-        >
-          {cells}
-        </div>
+        {gridRows}
       </div>
     </div>
   );

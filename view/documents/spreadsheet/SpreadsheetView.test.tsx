@@ -57,8 +57,18 @@ describe('the spreadsheet comparison view', () => {
     const tabs = screen.getAllByRole('tab');
     expect(tabs.map((t) => t.textContent)).toEqual(['Same', 'Data2']);
     expect(tabs[1]!.getAttribute('aria-selected')).toBe('true');
+    // The sheet tabs are one stop; the arrows go round them.
+    expect(tabs.map((t) => t.tabIndex)).toEqual([-1, 0]);
+    fireEvent.keyDown(tabs[1]!, { key: 'ArrowRight' });
+    expect(screen.getAllByRole('tab')[0]!.getAttribute('aria-selected')).toBe('true');
+    expect(document.activeElement).toBe(screen.getAllByRole('tab')[0]);
+    fireEvent.keyDown(screen.getAllByRole('tab')[0]!, { key: 'End' });
     expect(screen.getByText('2 / 5 セル差分')).toBeTruthy();
-    expect(screen.getByRole('button', { name: 'Data B1 を選択' })).toBeTruthy();
+    const grid = screen.getByRole('grid', { name: 'Data' });
+    const changed = within(grid)
+      .getAllByRole('gridcell')
+      .filter((c) => c.className.includes('sheet-cell--changed'));
+    expect(changed).toHaveLength(2);
   });
 
   it('steps through the changed cells and shows both values of the chosen one', () => {
@@ -100,7 +110,7 @@ describe('the spreadsheet comparison view', () => {
     );
     expect(screen.getByRole('note').textContent).toBe('シート名が異なります（book1 / book2）');
     expect(screen.getAllByRole('tab')[0]!.getAttribute('title')).toBe('book1 / book2: 1 セル差分');
-    fireEvent.click(screen.getByRole('button', { name: 'book1 A1 を選択' }));
+    fireEvent.click(screen.getAllByRole('gridcell')[0]!);
     const detail = screen.getByLabelText('選択したセル');
     expect(within(detail).getByText('変更前: 100')).toBeTruthy();
     expect(within(detail).getByText(`変更後: ${long}`)).toBeTruthy();
@@ -108,6 +118,55 @@ describe('the spreadsheet comparison view', () => {
     const cell = screen.getByRole('gridcell', { selected: true });
     expect(cell.className).toContain('sheet-cell--changed');
     expect(cell.style.getPropertyValue('--cell-width')).toBe(cell.style.width);
+  });
+
+  it('is one stop of the keyboard, whose arrows move the chosen cell inside rows', () => {
+    const diff = diffWorkbooks(
+      [
+        {
+          name: 'S',
+          rows: [
+            ['a', 'b'],
+            ['c', 'd'],
+          ],
+        },
+      ],
+      [
+        {
+          name: 'S',
+          rows: [
+            ['a', 'B'],
+            ['c', 'd'],
+          ],
+        },
+      ],
+    );
+    view(done(diff));
+    const grid = screen.getByRole('grid', { name: 'S' });
+    expect(grid.tabIndex).toBe(0);
+    expect(grid.querySelectorAll('[tabindex]:not([role="grid"])')).toHaveLength(0);
+    // Every cell sits in a row, and the column letters in a row of their own.
+    const rows = within(grid).getAllByRole('row');
+    expect(rows.map((r) => r.getAttribute('aria-rowindex'))).toEqual(['1', '2', '3']);
+    expect(
+      within(rows[0]!)
+        .getAllByRole('columnheader')
+        .map((h) => h.textContent),
+    ).toEqual(['A', 'B']);
+    expect(within(rows[2]!).getByRole('rowheader').textContent).toBe('2');
+    fireEvent.keyDown(grid, { key: 'ArrowRight' });
+    const first = document.getElementById(grid.getAttribute('aria-activedescendant')!);
+    expect(first?.getAttribute('aria-colindex')).toBe('2');
+    fireEvent.keyDown(grid, { key: 'ArrowRight' });
+    const active = document.getElementById(grid.getAttribute('aria-activedescendant')!);
+    expect(active?.getAttribute('aria-selected')).toBe('true');
+    expect(active?.getAttribute('aria-colindex')).toBe('3');
+    expect(within(screen.getByLabelText('選択したセル')).getByText('B1')).toBeTruthy();
+    fireEvent.keyDown(grid, { key: 'ArrowDown' });
+    expect(within(screen.getByLabelText('選択したセル')).getByText('B2')).toBeTruthy();
+    fireEvent.keyDown(grid, { key: 'Home', ctrlKey: true });
+    const corner = document.getElementById(grid.getAttribute('aria-activedescendant')!);
+    expect(corner?.textContent).toBe('a');
   });
 
   it('draws a bounded number of cells for a sheet of 500,000', () => {

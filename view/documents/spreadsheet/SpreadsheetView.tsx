@@ -240,9 +240,28 @@ function WorkbookComparison({
               type="button"
               role="tab"
               aria-selected={i === shownIndex}
+              tabIndex={i === shownIndex ? 0 : -1}
               className={`spreadsheet-tab spreadsheet-tab--${s.status}`}
               title={sheetTooltip(s)}
               onClick={() => showSheet(i)}
+              onKeyDown={(event) => {
+                const count = diff.sheets.length;
+                const next =
+                  event.key === 'ArrowRight'
+                    ? (i + 1) % count
+                    : event.key === 'ArrowLeft'
+                      ? (i - 1 + count) % count
+                      : event.key === 'Home'
+                        ? 0
+                        : event.key === 'End'
+                          ? count - 1
+                          : null;
+                if (next === null) return;
+                event.preventDefault();
+                showSheet(next);
+                const tabs = event.currentTarget.parentElement?.querySelectorAll('[role="tab"]');
+                (tabs?.[next] as HTMLElement | undefined)?.focus();
+              }}
             >
               <span className="spreadsheet-tab-name">{s.name}</span>
               {badge !== null && <span className="spreadsheet-tab-badge">{badge}</span>}

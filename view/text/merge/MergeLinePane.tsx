@@ -90,15 +90,18 @@ export function MergeLinePane(props: MergeLinePaneProps) {
   const win = lineWindow(lines.length, scrollTop, viewport);
   const shown = lines.slice(win.start, win.end);
   return (
-    <section className="kv-merge-pane" aria-label={props.label}>
+    <section className="kv-merge-pane">
       {props.bare !== true && <header className="kv-merge-pane-header">{props.label}</header>}
+      {/* The lines scroll here, so the keyboard must be able to reach them: a
+          named region in the order of the keyboard, or the pane's button. */}
       <div
         ref={element}
         className="kv-merge-pane-scroll"
         onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}
         onClick={props.onActivate}
-        role={props.onActivate ? 'button' : undefined}
-        tabIndex={props.onActivate ? 0 : undefined}
+        role={props.onActivate ? 'button' : 'region'}
+        aria-label={props.onActivate ? undefined : props.label}
+        tabIndex={0}
         onKeyDown={
           props.onActivate
             ? (event) => {

@@ -56,7 +56,9 @@ export function DiffNavigationBar({ target, children, counter }: DiffNavigationB
   return (
     <div className="kv-diff-navbar">
       {counter ?? (
-        <span className="kv-diff-counter" aria-live="polite">
+        // Not a live region: the window says the position after each step
+        // (its results announcements), and two voices would say it twice.
+        <span className="kv-diff-counter">
           {navigationCounterText(target.activeIndex, target.hunkCount)}
         </span>
       )}

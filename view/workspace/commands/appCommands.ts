@@ -7,6 +7,7 @@ import type { Command } from '../../contract/command';
 import { showsIntake } from '../intake/inputProblem';
 import { isNativeHost } from '../../native/bridge';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
+import { tabLabel } from '../model/tabLabels';
 import { canToggleMerge, toggleMerge } from '../model/workspaceModes';
 import type { WorkspaceController } from '../workspaceController';
 
@@ -275,7 +276,15 @@ export const APP_COMMANDS: readonly AppCommand[] = [
     // Also in a text field, as a desktop window closes its tab wherever the keyboard is.
     shortcuts: [{ code: 'KeyW', mod: true, inTextFields: true }],
     enabled: onTab(always),
-    perform: (t) => withTab(t, (id) => void t.controller.requestCloseTab(id)),
+    // Said as the tab strip's own close button says it, once the tab is closed: a tab with
+    // unsaved edits first asks, and a cancel says nothing.
+    perform: (t) =>
+      withTab(t, (id) => {
+        const said = `${tabLabel(t.controller.tabs.getState(), id)}を閉じました`;
+        void Promise.resolve(t.controller.requestCloseTab(id)).then((closed) => {
+          if (closed) t.actions.announce(said);
+        });
+      }),
   },
   linkCommand('nav.privacy', 'privacy', 'プライバシーポリシー', ['privacy']),
   linkCommand('nav.terms', 'terms', '利用規約', ['terms']),

@@ -121,7 +121,7 @@ export function ProfileManager() {
         </ul>
         {selected && (
           <div className="settings-profile-detail">
-            <h4>{selected.name}</h4>
+            <h3>{selected.name}</h3>
             {selected.description && <p className="settings-hint">{selected.description}</p>}
             <p className="settings-hint">
               版 {selected.revision} ・ {ORIGIN_LABEL[selected.origin]}

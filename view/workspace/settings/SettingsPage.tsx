@@ -45,19 +45,19 @@ export function SettingsPage(props: SettingsPageProps) {
     }
     const target = document.getElementById(settingsSectionId(props.section));
     target?.scrollIntoView({ block: 'start' });
-    target?.querySelector<HTMLElement>('h3')?.setAttribute('tabindex', '-1');
-    target?.querySelector<HTMLElement>('h3')?.focus();
+    target?.querySelector<HTMLElement>('h2')?.setAttribute('tabindex', '-1');
+    target?.querySelector<HTMLElement>('h2')?.focus();
   }, [props.section, props.visit]);
 
   return (
-    <div className="settings-page" role="region" aria-label="設定">
+    <main className="settings-page" aria-label="設定">
       <div className="settings-inner">
         <button type="button" className="link-button settings-back" onClick={closeSettings}>
           <span aria-hidden="true">←</span> 比較に戻る
         </button>
-        <h2 ref={heading} tabIndex={-1} className="settings-title">
+        <h1 ref={heading} tabIndex={-1} className="settings-title">
           設定
-        </h2>
+        </h1>
         <Section id="appearance" title="外観" description="この端末のブラウザにだけ保存されます。">
           <RadioChoice
             legend="テーマ"
@@ -119,6 +119,6 @@ export function SettingsPage(props: SettingsPageProps) {
           </ul>
         </Section>
       </div>
-    </div>
+    </main>
   );
 }

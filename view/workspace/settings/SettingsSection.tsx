@@ -17,7 +17,7 @@ export function Section(props: {
       id={settingsSectionId(props.id)}
       aria-labelledby={`${settingsSectionId(props.id)}-title`}
     >
-      <h3 id={`${settingsSectionId(props.id)}-title`}>{props.title}</h3>
+      <h2 id={`${settingsSectionId(props.id)}-title`}>{props.title}</h2>
       {props.description && <p className="settings-hint">{props.description}</p>}
       {props.children}
     </section>

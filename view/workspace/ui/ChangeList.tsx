@@ -2,7 +2,7 @@
 // the filters the review tab shares, with its review marks and stepping.
 
 import { ChevronDown, ChevronRight } from 'lucide-react';
-import { useMemo, useState, useSyncExternalStore } from 'react';
+import { useMemo, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
 import {
   availabilityOf,
   leafMatches,
@@ -128,6 +128,32 @@ export function ChangeList({ results }: { results: ResultsStore }) {
     { count?: number; activeIndex?: number; unit?: string } | undefined;
   const activeId = outline?.value.activeId ?? null;
   const selectedId = navigator.selectedId ?? activeId;
+  // The list is one stop of the keyboard: the item last focused, else the
+  // chosen one, else the first; the arrow keys move among the items.
+  const [focusedId, setFocusedId] = useState<string | null>(null);
+  const shownIds = rows.slice(0, limit).map((r) => r.entry.id);
+  const stopId =
+    [focusedId, selectedId].find((id) => id !== null && shownIds.includes(id)) ??
+    shownIds[0] ??
+    null;
+  const moveAmongItems = (event: KeyboardEvent<HTMLUListElement>) => {
+    const items = [...event.currentTarget.querySelectorAll<HTMLElement>('.change-item')];
+    const at = items.indexOf(document.activeElement as HTMLElement);
+    if (at < 0) return;
+    const next =
+      event.key === 'ArrowDown'
+        ? Math.min(items.length - 1, at + 1)
+        : event.key === 'ArrowUp'
+          ? Math.max(0, at - 1)
+          : event.key === 'Home'
+            ? 0
+            : event.key === 'End'
+              ? items.length - 1
+              : null;
+    if (next === null) return;
+    event.preventDefault();
+    items[next]!.focus();
+  };
 
   return (
     <aside className="change-list" aria-label="変更一覧">
@@ -242,7 +268,7 @@ export function ChangeList({ results }: { results: ResultsStore }) {
           {leafCount === 0 ? '変更はありません。' : '条件に一致する項目はありません。'}
         </p>
       ) : (
-        <ul className="change-list-items" role="list">
+        <ul className="change-list-items" role="list" onKeyDown={moveAmongItems}>
           {rows.slice(0, limit).map(({ entry, depth, group, matches }) => {
             const mark = review.marks.get(entry.id);
             const open = navigator.expandedIds.has(entry.id) || !collapsed.has(entry.id);
@@ -253,6 +279,8 @@ export function ChangeList({ results }: { results: ResultsStore }) {
                   className={`change-item${entry.id === selectedId ? ' selected' : ''}${group ? ' group' : ''}`}
                   style={{ paddingLeft: 8 + depth * 14 }}
                   aria-current={entry.id === selectedId ? 'true' : undefined}
+                  tabIndex={entry.id === stopId ? 0 : -1}
+                  onFocus={() => setFocusedId(entry.id)}
                   aria-expanded={group ? open : undefined}
                   data-item-id={entry.id}
                   onClick={() => {

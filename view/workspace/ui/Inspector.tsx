@@ -105,6 +105,25 @@ function Inspector({
             tabIndex={t === tab ? 0 : -1}
             className="inspector-tab"
             onClick={() => store.showTab(t)}
+            onKeyDown={(event) => {
+              // Only the shown tab is a keyboard stop; the arrows reach the others.
+              const at = INSPECTOR_TABS.indexOf(t);
+              const count = INSPECTOR_TABS.length;
+              const next =
+                event.key === 'ArrowRight'
+                  ? (at + 1) % count
+                  : event.key === 'ArrowLeft'
+                    ? (at - 1 + count) % count
+                    : event.key === 'Home'
+                      ? 0
+                      : event.key === 'End'
+                        ? count - 1
+                        : null;
+              if (next === null) return;
+              event.preventDefault();
+              store.showTab(INSPECTOR_TABS[next]!);
+              document.getElementById(`inspector-tab-${INSPECTOR_TABS[next]!}`)?.focus();
+            }}
           >
             {TAB_LABELS[t]}
           </button>

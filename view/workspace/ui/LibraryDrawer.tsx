@@ -33,7 +33,7 @@ const nameOrUnknown = (name: string) => name || '名称不明';
 export function LibraryDrawer() {
   const { memory } = useController();
   const snapshot = useSyncExternalStore(memory.subscribe, memory.getSnapshot, memory.getSnapshot);
-  const dialog = useRef<HTMLElement>(null);
+  const dialog = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (!snapshot.drawerOpen) return;
     const onKey = (e: KeyboardEvent) => {
@@ -44,7 +44,7 @@ export function LibraryDrawer() {
   }, [snapshot.drawerOpen, memory]);
   if (!snapshot.drawerOpen) return null;
   return (
-    <aside
+    <div
       ref={dialog}
       className="library-drawer"
       role="dialog"
@@ -71,7 +71,7 @@ export function LibraryDrawer() {
         <RecentSection />
         <SavedSection />
       </div>
-    </aside>
+    </div>
   );
 }
 

@@ -58,6 +58,36 @@ describe('the tab bar', () => {
     expect(tabs().map((t) => t.tabIndex)).toEqual([-1, 0]);
   });
 
+  it('keeps the close buttons out of the tab list, the active one next in the keyboard order', () => {
+    renderBar();
+    fireEvent.click(addButton());
+    const list = screen.getByRole('tablist', { name: '比較セッション' });
+    expect(list.querySelectorAll('button')).toHaveLength(0);
+    expect(list.getAttribute('aria-owns')).toBe(
+      tabs()
+        .map((t) => t.id)
+        .join(' '),
+    );
+    expect(screen.getByRole('navigation').contains(list)).toBe(true);
+    const closers = screen.getAllByRole('button', { name: /を閉じる$/u });
+    expect(closers.map((b) => b.tabIndex)).toEqual([-1, 0]);
+    // Each close button follows its own tab in the document, so Tab goes from one to the other.
+    const second = tabs()[1]!;
+    expect(second.compareDocumentPosition(closers[1]!) & Node.DOCUMENT_POSITION_FOLLOWING).toBe(
+      Node.DOCUMENT_POSITION_FOLLOWING,
+    );
+  });
+
+  it('gives the focus to the tab that became active when a tab is closed from elsewhere', () => {
+    const controller = renderBar();
+    fireEvent.click(addButton());
+    act(() => {
+      addButton().focus();
+      controller.closeTab('t2');
+    });
+    expect(document.activeElement?.id).toBe('comparison-session-tab-t1');
+  });
+
   it('labels a tab by its file names', () => {
     const controller = renderBar();
     act(() => {

@@ -1,9 +1,11 @@
 // The row of comparison tabs: a tab list in which only the active tab is in
 // the keyboard order, arrow keys wrap around, Delete closes, and opening or
-// closing a tab is said aloud.
+// closing a tab is said aloud. A tab list may hold tabs only, so the close
+// buttons sit beside it in the strip and the list owns its tabs by reference;
+// the active tab's close button is the next stop of the keyboard after it.
 
 import { Plus, X } from 'lucide-react';
-import { useLayoutEffect, useState, type KeyboardEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { MAX_TABS } from '../model/sessionTabs';
 import { unsavedSides } from '../model/sideEdits';
 import { closeTabLabel, shownTabLabels, tabLabel } from '../model/tabLabels';
@@ -25,6 +27,16 @@ export function TabBar() {
     if (!focusTarget) return;
     document.getElementById(tabElementId(focusTarget.id))?.focus();
   }, [focusTarget]);
+
+  // However a tab was closed (here, Ctrl+W, the palette), the keyboard goes
+  // on from the tab that became active, as it does after the close button.
+  const count = state.tabs.length;
+  const lastCount = useRef(count);
+  useEffect(() => {
+    const closed = count < lastCount.current;
+    lastCount.current = count;
+    if (closed) document.getElementById(tabElementId(state.activeTabId))?.focus();
+  }, [count, state.activeTabId]);
 
   const focusTab = (id: string) => {
     controller.activateTab(id);
@@ -69,19 +81,21 @@ export function TabBar() {
 
   const shownLabels = shownTabLabels(state);
   return (
-    <div className="tab-bar">
-      <div className="tab-list" role="tablist" aria-label="比較セッション">
+    <nav className="tab-bar" aria-label="比較タブ">
+      <div
+        className="tab-list-owner"
+        role="tablist"
+        aria-label="比較セッション"
+        aria-owns={state.tabs.map((tab) => tabElementId(tab.id)).join(' ')}
+      />
+      <div className="tab-list">
         {state.tabs.map((tab, index) => {
           const label = tabLabel(state, tab.id);
           const shown = shownLabels.get(tab.id) ?? label;
           const active = tab.id === state.activeTabId;
           const unsaved = unsavedSides(tab.workspace).length > 0;
           return (
-            <div
-              key={tab.id}
-              className={`tab-item${active ? ' is-active' : ''}`}
-              role="presentation"
-            >
+            <div key={tab.id} className={`tab-item${active ? ' is-active' : ''}`}>
               <button
                 type="button"
                 role="tab"
@@ -102,7 +116,7 @@ export function TabBar() {
                 className="tab-close"
                 aria-label={closeTabLabel(label)}
                 title={closeTabLabel(label)}
-                tabIndex={-1}
+                tabIndex={active ? 0 : -1}
                 onClick={() => close(tab.id)}
               >
                 <X size={13} aria-hidden="true" />
@@ -130,6 +144,6 @@ export function TabBar() {
       <span className="visually-hidden" role="status" aria-live="polite">
         {announcement}
       </span>
-    </div>
+    </nav>
   );
 }

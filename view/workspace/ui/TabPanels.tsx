@@ -3,6 +3,7 @@
 
 import { memo } from 'react';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
+import { tabLabel } from '../model/tabLabels';
 import { ComparisonPanel } from './ComparisonPanel';
 import { panelElementId, tabElementId } from './TabBar';
 import { TabErrorBoundary } from './TabErrorBoundary';
@@ -12,10 +13,12 @@ interface PanelHostProps {
   readonly tabId: string;
   readonly active: boolean;
   readonly workspace: ComparisonWorkspace;
+  /** The tab's label, the panel's one heading. */
+  readonly title: string;
 }
 
 const PanelHost = memo(
-  function PanelHost({ tabId, active, workspace }: PanelHostProps) {
+  function PanelHost({ tabId, active, workspace, title }: PanelHostProps) {
     const controller = useController();
     const results = controller.resultsFor(tabId);
     return (
@@ -27,6 +30,9 @@ const PanelHost = memo(
         hidden={!active}
         tabIndex={-1}
       >
+        {/* The tab strip already shows what the panel holds; the heading is for
+            those who move by headings. */}
+        <h1 className="visually-hidden">{title}</h1>
         <PanelProvider info={{ tabId, active, results }}>
           <TabErrorBoundary onBack={() => controller.goBack(tabId)}>
             <ComparisonPanel workspace={workspace} />
@@ -49,6 +55,7 @@ export function TabPanels() {
           tabId={tab.id}
           active={tab.id === state.activeTabId}
           workspace={tab.workspace}
+          title={tabLabel(state, tab.id)}
         />
       ))}
     </>
