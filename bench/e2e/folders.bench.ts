@@ -14,7 +14,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
-import { choosePath } from '../../tests/e2e/nativeDialogs';
+import { chooseFolderSide } from '../../tests/e2e/nativeDialogs';
 import { Driver, processesOn, PROGRAM, type Session } from '../../tests/e2e/webdriver';
 import { SMOKE, skipped } from '../benchSize';
 
@@ -161,16 +161,8 @@ async function measure(plan: Plan): Promise<void> {
       await session.waitFor(() =>
         session.execute<boolean>('return !!document.querySelector(".folder-view")'),
       );
-      for (const [label, path] of [
-        ['左フォルダを選択', left],
-        ['右フォルダを選択', right],
-      ] as const) {
-        await session.execute(
-          'document.querySelector(`button[aria-label="${arguments[0]}"]`).click()',
-          [label],
-        );
-        await choosePath(label, path);
-      }
+      await chooseFolderSide(session, 'left', left);
+      await chooseFolderSide(session, 'right', right);
       await session.waitFor(() =>
         session.execute<boolean>(
           `return [...document.querySelectorAll('button')].some((b) => b.textContent.includes('比較開始') && !b.disabled)`,

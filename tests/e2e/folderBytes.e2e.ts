@@ -6,20 +6,11 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { choosePath } from './nativeDialogs';
-import { runProgramForFile, type Session } from './webdriver';
+import { chooseFolderSide } from './nativeDialogs';
+import { runProgramForFile } from './webdriver';
 import { clickButton, textOf, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
-
-async function chooseSide(session: Session, side: 'left' | 'right', path: string) {
-  const label = side === 'left' ? '左フォルダを選択' : '右フォルダを選択';
-  await session.execute(
-    'document.querySelector(`.folder-picker-button[data-side="${arguments[0]}"]`).click()',
-    [side],
-  );
-  await choosePath(label, path);
-}
 
 const sjis = (...bytes: number[]) => Uint8Array.from(bytes);
 // 「日付」 and 「月付」 in Shift_JIS, each followed by 「です」 and a line break.
@@ -51,9 +42,9 @@ describe('folders whose files differ only in bytes that are not UTF-8', () => {
     await session.waitFor(() =>
       session.execute<boolean>('return !!document.querySelector(".folder-view")'),
     );
-    await chooseSide(session, 'left', left);
+    await chooseFolderSide(session, 'left', left);
     await waitForText(session, '.folder-pickers', 'left');
-    await chooseSide(session, 'right', right);
+    await chooseFolderSide(session, 'right', right);
     await waitForText(session, '.folder-pickers', 'right');
     await clickButton(session, '比較開始');
     await waitForText(session, '.folder-counts', '2 差分');

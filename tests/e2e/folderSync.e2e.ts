@@ -6,19 +6,11 @@ import { execFileSync } from 'node:child_process';
 import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { choosePath } from './nativeDialogs';
-import { Keys, runProgramForFile, type Session } from './webdriver';
+import { chooseFolderSide } from './nativeDialogs';
+import { Keys, runProgramForFile } from './webdriver';
 import { clickButton, textOf, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
-
-async function chooseSide(session: Session, side: 'left' | 'right', path: string) {
-  const label = side === 'left' ? '左フォルダを選択' : '右フォルダを選択';
-  await session.execute('document.querySelector(`button[aria-label="${arguments[0]}"]`).click()', [
-    label,
-  ]);
-  await choosePath(label, path);
-}
 
 const sameTrees = (a: string, b: string) => {
   try {
@@ -51,9 +43,9 @@ describe('folder synchronisation in the program window', () => {
       session.execute<boolean>('return !!document.querySelector(".mode-links")'),
     );
     await clickButton(session, 'フォルダを比較');
-    await chooseSide(session, 'left', left);
+    await chooseFolderSide(session, 'left', left);
     await waitForText(session, '.folder-pickers', 'left');
-    await chooseSide(session, 'right', right);
+    await chooseFolderSide(session, 'right', right);
     await waitForText(session, '.folder-pickers', 'right');
     await clickButton(session, '比較開始');
     await waitForText(session, '.folder-counts', '1 差分 · 1 同一 · 1 左のみ');

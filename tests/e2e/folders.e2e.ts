@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { choosePath } from './nativeDialogs';
+import { chooseFolderSide } from './nativeDialogs';
 import { runProgramForFile, type Session } from './webdriver';
 import { clickButton, textOf, waitForText } from './workspacePage';
 
@@ -41,15 +41,6 @@ const rowNames = (session: Session) =>
     'return [...document.querySelectorAll(".folder-row-name")].map((e) => e.textContent)',
   );
 
-async function chooseSide(session: Session, side: 'left' | 'right', path: string) {
-  const label = side === 'left' ? '左フォルダを選択' : '右フォルダを選択';
-  await session.execute(
-    'document.querySelector(`.folder-picker-button[data-side="${arguments[0]}"]`).click()',
-    [side],
-  );
-  await choosePath(label, path);
-}
-
 describe('two folders in the program window', () => {
   it('compares two chosen folders, marks a file edited outside, opens it as it is now', async () => {
     const { session } = app;
@@ -62,9 +53,9 @@ describe('two folders in the program window', () => {
       session.execute<boolean>('return !!document.querySelector(".folder-view")'),
     );
 
-    await chooseSide(session, 'left', left);
+    await chooseFolderSide(session, 'left', left);
     await waitForText(session, '.folder-pickers', 'before');
-    await chooseSide(session, 'right', right);
+    await chooseFolderSide(session, 'right', right);
     await waitForText(session, '.folder-pickers', 'after');
 
     await clickButton(session, '比較開始');
@@ -149,9 +140,9 @@ async function compareChosen(session: Session, left: string, right: string) {
   await session.waitFor(() =>
     session.execute<boolean>('return !!document.querySelector(".folder-view")'),
   );
-  await chooseSide(session, 'left', left);
+  await chooseFolderSide(session, 'left', left);
   await waitForText(session, '.folder-pickers', 'before');
-  await chooseSide(session, 'right', right);
+  await chooseFolderSide(session, 'right', right);
   await waitForText(session, '.folder-pickers', 'after');
   await clickButton(session, '比較開始');
   await waitForText(session, '.folder-counts', '対象 7 / 除外 1');

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { choosePath } from './nativeDialogs';
+import { chooseFolderSide } from './nativeDialogs';
 import { runProgramForFile, type Session } from './webdriver';
 import { clickButton, textOf, waitForText } from './workspacePage';
 
@@ -88,14 +88,6 @@ function documents(home: string) {
   return { left, right };
 }
 
-async function chooseSide(session: Session, side: 'left' | 'right', path: string) {
-  const label = side === 'left' ? '左フォルダを選択' : '右フォルダを選択';
-  await session.execute('document.querySelector(`button[aria-label="${arguments[0]}"]`).click()', [
-    label,
-  ]);
-  await choosePath(label, path);
-}
-
 /** Each row's name and status as the list shows them. */
 const rows = (session: Session) =>
   session.execute<Record<string, string>>(
@@ -120,9 +112,9 @@ describe('documents in two folders', () => {
     await session.waitFor(() =>
       session.execute<boolean>('return !!document.querySelector(".folder-view")'),
     );
-    await chooseSide(session, 'left', left);
+    await chooseFolderSide(session, 'left', left);
     await waitForText(session, '.folder-pickers', 'before');
-    await chooseSide(session, 'right', right);
+    await chooseFolderSide(session, 'right', right);
     await waitForText(session, '.folder-pickers', 'after');
     await clickButton(session, '比較開始');
 

@@ -173,7 +173,8 @@ describe('what the workspace remembers, in the program window', () => {
     await clickButton(s(), 'ライブラリ');
     await waitFor('return !!document.querySelector(".library-drawer")');
     await s().sendKeys('.library-save input', '確認用の比較');
-    await clickButton(s(), '保存');
+    // The library's own button: the diff's edit bar has save buttons of its own.
+    await s().click('.library-save button[type=submit]');
     await waitForText(s(), '[data-notices]', '保存しました: 確認用の比較');
     await waitForText(s(), '.library-drawer', 'たった今');
     await app.screenshot('library-drawer.png');

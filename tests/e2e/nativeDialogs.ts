@@ -3,6 +3,7 @@
 // window and for its close, never for a time.
 import { statSync } from 'node:fs';
 import { assertNoLongerNeighbour, chooseFile, chooseFolder } from './desktop';
+import type { Session } from './webdriver';
 
 /** Chooses `path` (a file, or a folder in a folder chooser) in the chooser titled `title`. */
 export async function choosePath(title: string, path: string): Promise<void> {
@@ -12,4 +13,17 @@ export async function choosePath(title: string, path: string): Promise<void> {
   }
   assertNoLongerNeighbour(path);
   await chooseFile(title, path);
+}
+
+/** Chooses `path` for one side of the folder view through its picker and the real chooser. */
+export async function chooseFolderSide(
+  session: Session,
+  side: 'left' | 'right',
+  path: string,
+): Promise<void> {
+  await session.execute(
+    'document.querySelector(`.folder-picker-button[data-side="${arguments[0]}"]`).click()',
+    [side],
+  );
+  await choosePath(side === 'left' ? '左フォルダを選択' : '右フォルダを選択', path);
 }

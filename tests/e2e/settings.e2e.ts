@@ -218,7 +218,7 @@ describe('settings, AI summary and updates in the program window', () => {
     }
     await s().execute('document.getElementById("settings-ai").scrollIntoView()');
     await s().sendKeys('input[type="password"]', API_KEY);
-    await clickButton(s(), '保存');
+    await s().click('#settings-ai button[type=submit]');
     await waitForText(s(), '#settings-ai', 'API キー: 保存済');
     const stored = await s().execute<string>(
       'return JSON.stringify(Object.entries(localStorage)) + JSON.stringify(kelvorinStorage.keys().map((k) => kelvorinStorage.getItem(k))) + document.documentElement.outerHTML',
@@ -272,7 +272,7 @@ describe('settings, AI summary and updates in the program window', () => {
       ))
     ) {
       await s().sendKeys('input[type="password"]', API_KEY);
-      await clickButton(s(), '保存');
+      await s().click('#settings-ai button[type=submit]');
       await waitForText(s(), '#settings-ai', 'API キー: 保存済');
     }
     seen.length = 0;
