@@ -118,6 +118,12 @@ describe('folder synchronisation in the program window', () => {
     await waitForText(session, '.folder-counts', '対象 2 /');
     expect(readdirSync(left).sort()).toEqual(['a.txt', 'b.txt']);
     expect(readdirSync(right)).toEqual(['a.txt']);
+    // Undo is offered once the action's record is back from the engine.
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return [...document.querySelectorAll('button')].some((b) => b.textContent.includes('元に戻す') && !b.disabled)`,
+      ),
+    );
     await clickButton(session, '元に戻す');
     await waitForText(session, '.folder-counts', '対象 3 /');
     expect(sameTrees(left, join(root, 'left.orig'))).toBe(true);
