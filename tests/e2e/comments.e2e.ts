@@ -17,7 +17,13 @@ describe('comments in the diff', () => {
     await session.waitFor(() =>
       session.execute<boolean>(`return !!document.querySelector('${cell} .kv-comment-add')`),
     );
-    await session.click(cell);
+    // On the bubble itself, as the pointer shows it there: a changed line's gutter also holds
+    // the arrow that takes the change across, under the cell's middle.
+    const bubble = await session.execute<{ x: number; y: number }>(
+      `const r = document.querySelector('${cell} .kv-comment-add').getBoundingClientRect();
+       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
+    );
+    await session.clickPoint(bubble.x, bubble.y);
     // The comments tab opens with its form on that line and the keyboard in its text field.
     await session.waitFor(() =>
       session.execute<boolean>(

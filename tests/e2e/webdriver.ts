@@ -260,6 +260,25 @@ export class Session {
     return Buffer.from(b64, 'base64');
   }
 
+  /** Clicks the point (x, y) of the viewport with the mouse, as a person would there. */
+  async clickPoint(x: number, y: number): Promise<void> {
+    await this.driver.request('POST', this.path('/actions'), {
+      actions: [
+        {
+          type: 'pointer',
+          id: 'mouse',
+          parameters: { pointerType: 'mouse' },
+          actions: [
+            { type: 'pointerMove', origin: 'viewport', x: Math.round(x), y: Math.round(y) },
+            { type: 'pointerDown', button: 0 },
+            { type: 'pointerUp', button: 0 },
+          ],
+        },
+      ],
+    });
+    await this.driver.request('DELETE', this.path('/actions'));
+  }
+
   async waitFor(check: () => Promise<boolean>, timeoutMs = 30000): Promise<void> {
     const until = Date.now() + timeoutMs;
     for (;;) {
