@@ -41,16 +41,10 @@
 #include "page_json.hpp"
 #include "result_session.hpp"
 
-extern char** environ;
-
 namespace kelvorin::engine {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // splitmix64: a fixed, portable generator, so every run compares the same files.
 struct Random {
@@ -136,54 +130,6 @@ class QueueDialogs final : public FileDialogs {
     return std::optional<std::string>(p);
   }
 };
-
-class FinalPhase final : public EventSink {
- public:
-  void emit(std::string_view, const Json& status) override {
-    const auto& phase = status["phase"].get_ref<const std::string&>();
-    if (phase == "completed" || phase == "failed" || phase == "cancelled") {
-      std::lock_guard<std::mutex> lock(mutex_);
-      final_ = status;
-      changed_.notify_all();
-    }
-  }
-  void reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    final_ = Json();
-  }
-  Json wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return !final_.is_null(); });
-    return final_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  Json final_;
-};
-
-std::uint64_t status_kib(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t length = std::strlen(field);
-  while (std::getline(status, line)) {
-    if (line.compare(0, length, field) == 0) {
-      return std::strtoull(line.c_str() + length, nullptr, 10);
-    }
-  }
-  return 0;
-}
-
-std::uint64_t peak_rss_kib() { return status_kib("VmHWM:"); }
-
-Json must(const Result<Json>& r) {
-  if (!r) {
-    std::fprintf(stderr, "command failed: %s\n", r.error().c_str());
-    std::exit(2);
-  }
-  return *r;
-}
 
 // Child process: one job, then page and search timings; prints one line.
 int run_job(const std::string& left, const std::string& right) {
@@ -328,48 +274,6 @@ int run_cycles(const std::string& left, const std::string& right) {
     std::printf("%llu\n", static_cast<unsigned long long>(status_kib("VmRSS:")));
   }
   return 0;
-}
-
-struct Spawned {
-  double seconds = 0;
-  std::string out;
-  int status = 0;
-};
-
-// Runs a program, capturing what it prints when `capture` is set, otherwise
-// sending it to `output`.
-Spawned spawn(const std::vector<std::string>& argv, bool capture,
-              const std::string& output = "/dev/null") {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) std::exit(2);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (capture) {
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-  }
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  Spawned result;
-  const auto start = Clock::now();
-  pid_t pid;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot run %s\n", args[0]);
-    std::exit(2);
-  }
-  close(pipe_fds[1]);
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, got);
-  close(pipe_fds[0]);
-  waitpid(pid, &result.status, 0);
-  result.seconds = seconds_since(start);
-  posix_spawn_file_actions_destroy(&actions);
-  return result;
 }
 
 int run_all(const char* self) {

@@ -11,19 +11,14 @@
 #include "folder_bench.hpp"
 
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -77,93 +72,10 @@ void make_trees(const TreePlan& plan, const fs::path& left, const fs::path& righ
   }
 }
 
-class Completion final : public EventSink {
- public:
-  void emit(std::string_view, const Json& status) override {
-    const auto& phase = status["phase"].get_ref<const std::string&>();
-    if (phase == "completed" || phase == "failed" || phase == "cancelled") {
-      std::lock_guard lock(mutex_);
-      final_ = status;
-      changed_.notify_all();
-    }
-  }
-  Json wait() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !final_.is_null(); });
-    return final_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  Json final_;
-};
-
-std::uint64_t status_kib(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t length = std::strlen(field);
-  while (std::getline(status, line)) {
-    if (line.compare(0, length, field) == 0)
-      return std::strtoull(line.c_str() + length, nullptr, 10);
-  }
-  return 0;
-}
-
-Json must(const Result<Json>& r) {
-  if (!r) {
-    std::fprintf(stderr, "command failed: %s\n", r.error().c_str());
-    std::exit(2);
-  }
-  return *r;
-}
-
-struct Child {
-  double seconds = 0;
-  long peak_kib = 0;
-  std::string out;
-  int status = 0;
-};
-
-// Runs a program; its output is kept when `capture`, and its peak memory is
-// the child's own (wait4), whatever ran before it.
-Child run(const std::vector<std::string>& argv, bool capture) {
-  int fds[2];
-  if (::pipe(fds) != 0) std::exit(2);
-  const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid < 0) std::exit(2);
-  if (pid == 0) {
-    ::close(fds[0]);
-    if (capture) {
-      ::dup2(fds[1], 1);
-    } else {
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-    }
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    std::_Exit(127);
-  }
-  ::close(fds[1]);
-  Child child;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) child.out.append(buffer, got);
-  ::close(fds[0]);
-  struct rusage usage {};
-  ::wait4(pid, &child.status, 0, &usage);
-  child.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  child.peak_kib = usage.ru_maxrss;
-  return child;
-}
-
 }  // namespace
 
 int run_folder_job(const char* left, const char* right) {
-  Completion events;
+  FinalPhase events;
   NoDialogs dialogs;
   NativeEngineState state;
   CommandContext ctx{state, dialogs, events};
@@ -177,7 +89,7 @@ int run_folder_job(const char* left, const char* right) {
       must(table.call("native_start_folder_comparison",
                       {{"leftFolderId", l["folderId"]}, {"rightFolderId", r["folderId"]}}, ctx));
   Json done = events.wait();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = seconds_since(start);
   // The run's thread gives back what it freed as it ends.
   (void)state.job_threads().wait(started["sessionId"].get<std::string>() + "-run-1");
   must(table.call("native_get_folder_page",
@@ -207,12 +119,12 @@ int run_folder_bench(const char* self) {
     const fs::path left = dir / plan.name / "left", right = dir / plan.name / "right";
     fs::remove_all(dir / plan.name);
     make_trees(scaled, left, right);
-    run({"diff", "-rq", left, right}, false);  // warms the cache for both
-    const Child diff = run({"diff", "-rq", left, right}, true);
+    spawn({"diff", "-rq", left, right}, false);  // warms the cache for both
+    const Spawned diff = spawn({"diff", "-rq", left, right}, true);
     std::uint64_t differing = 0;
     for (std::size_t at = 0; (at = diff.out.find("Files ", at)) != std::string::npos; ++at)
       ++differing;
-    const Child job = run({self, "--folder-job", left, right}, true);
+    const Spawned job = spawn({self, "--folder-job", left, right}, true);
     double seconds = 0;
     unsigned long long rows = 0, different = 0, before = 0, settled = 0;
     char phase[32] = {};

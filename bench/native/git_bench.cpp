@@ -40,10 +40,6 @@ using Clock = std::chrono::steady_clock;
 
 int runs() { return bench_smoke() ? 1 : 7; }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];

@@ -179,6 +179,21 @@ void read_tree(int folder, const std::string& prefix,
   }
 }
 
+// What a step moves, as the plan tells it: a folder's files and bytes as the
+// tree under `root` stands now, else the one entry it names.
+void measure_step(int root, const EntryState& entry, SyncStep& step) {
+  if (step.kind != WalkKind::kFolder) {
+    step.bytes = entry.size;
+    step.files = 1;
+    return;
+  }
+  Parent parent = open_parent(root, step.path, false);
+  Fd sub(::openat(parent.folder.get(), parent.name.c_str(),
+                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  std::vector<std::pair<std::string, EntryState>> tree;
+  if (sub.ok()) read_tree(sub.get(), "", tree, step.bytes, step.files);
+}
+
 std::string stage_name(const std::string& name) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
   return "." + name.substr(0, 200) + ".kelvorin-stage-" + std::to_string(random() % 1'000'000'000);
@@ -472,16 +487,7 @@ Result<SyncPlan> plan_folder_sync(FolderSession& s, std::uint64_t generation, Sy
       }
       step.op = has_target ? SyncOp::kReplace : SyncOp::kCreate;
       step.replaced_bytes = step.target.size;
-      if (source_kind == WalkKind::kFolder) {
-        Parent parent = open_parent(from_left ? snap.roots->left : snap.roots->right, path, false);
-        Fd sub(::openat(parent.folder.get(), parent.name.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        std::vector<std::pair<std::string, EntryState>> tree;
-        if (sub.ok()) read_tree(sub.get(), "", tree, step.bytes, step.files);
-      } else {
-        step.bytes = step.source.size;
-        step.files = 1;
-      }
+      measure_step(from_left ? snap.roots->left : snap.roots->right, step.source, step);
       plan.steps.push_back(std::move(step));
       continue;
     }
@@ -510,16 +516,7 @@ Result<SyncPlan> plan_folder_sync(FolderSession& s, std::uint64_t generation, Sy
         continue;
       }
       step.kind = step.target.kind;
-      if (step.kind == WalkKind::kFolder) {
-        Parent parent = open_parent(left ? snap.roots->left : snap.roots->right, path, false);
-        Fd sub(::openat(parent.folder.get(), parent.name.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        std::vector<std::pair<std::string, EntryState>> tree;
-        if (sub.ok()) read_tree(sub.get(), "", tree, step.bytes, step.files);
-      } else {
-        step.bytes = step.target.size;
-        step.files = 1;
-      }
+      measure_step(left ? snap.roots->left : snap.roots->right, step.target, step);
       plan.steps.push_back(std::move(step));
     }
   }

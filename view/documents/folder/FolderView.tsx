@@ -18,6 +18,7 @@ import {
 } from './nativeFolderTabs';
 import { FolderList } from './FolderList';
 import { FolderSkips } from './FolderSkips';
+import { WorkerFailureDisplay } from '../WorkerFailureDisplay';
 import { OPEN_READ_BYTES, readSide, useNativePair, type PairSide } from './useNativePair';
 import { useFolderRows } from './useFolderRows';
 import { base64Bytes, useDocumentTexts } from './documentTexts';
@@ -32,6 +33,7 @@ import './folder.css';
 import './sync/folderSync.css';
 
 export const CHANGED_NOTICE = '変更を検出しました — 再比較';
+export const FOLDER_FAILED_TITLE = 'フォルダ比較に失敗しました';
 
 function FolderPicker({
   side,
@@ -196,10 +198,10 @@ export function FolderView({
   };
 
   // A failure is announced once.
-  const failedMessage = session?.phase === 'failed' ? session.error : state.startError;
+  const failure = state.failure;
   useEffect(() => {
-    if (failedMessage) notices.error('フォルダ比較に失敗しました', { description: failedMessage });
-  }, [failedMessage, notices]);
+    if (failure) notices.error(FOLDER_FAILED_TITLE, { description: failure.error.message });
+  }, [failure, notices]);
 
   // The selection follows the listing: kept when still listed, else the first row.
   const listingKey = `${session?.sessionId}:${session?.generation}:${state.filter}:${state.search}:${session?.changedRows}`;
@@ -436,20 +438,13 @@ export function FolderView({
         </div>
       )}
 
-      {failedMessage && (
-        <section className="worker-failure" role="alert">
-          <h2 className="worker-failure__title">フォルダ比較に失敗しました</h2>
-          <button
-            type="button"
-            className="worker-failure__retry"
-            aria-label="フォルダ比較を再試行"
-            disabled={!bothChosen}
-            onClick={() => void store.start(tabId)}
-          >
-            再試行
-          </button>
-          <p className="worker-failure__message">{failedMessage}</p>
-        </section>
+      {failure && (
+        <WorkerFailureDisplay
+          title={FOLDER_FAILED_TITLE}
+          error={failure.error}
+          retry={{ ...failure.retry, canRetry: failure.retry.canRetry && bothChosen && !computing }}
+          onRetry={() => void store.start(tabId)}
+        />
       )}
 
       {hasResult && session && (

@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { FolderSessionStatus } from '../../native/folderSchemas';
-import { NativeFolderTabs, type FolderEngine } from './nativeFolderTabs';
+import { describeWorkerFailure } from '../../contract/failureDisplay';
+import { jobErrorStructure } from '../../contract/job';
+import { FOLDER_MAX_ATTEMPTS, NativeFolderTabs, type FolderEngine } from './nativeFolderTabs';
 
 const status = (over: Partial<FolderSessionStatus> = {}): FolderSessionStatus => ({
   sessionId: 'folders-1',
@@ -134,5 +136,69 @@ describe('the folder tabs over the native engine', () => {
       'フォルダを復元できませんでした: /locked（フォルダを開けませんでした: Permission denied）',
       'フォルダが見つからないため復元できませんでした: /gone',
     ]);
+  });
+
+  it('keeps a failed run or a refused start as a job failure, retried a bounded number of times in a row', async () => {
+    const { engine } = fakeEngine({
+      native_start_folder_comparison: () => {
+        throw new Error('左フォルダは閉じられました。もう一度選んでください');
+      },
+    });
+    const at = '2027-01-03T08:00:00.000Z';
+    const tabs = new NativeFolderTabs(engine, () => at);
+    tabs.subscribe(() => undefined);
+    tabs.choose('t', 'left', chosen('folder-l', 'a'));
+    tabs.choose('t', 'right', chosen('folder-r', 'b'));
+    await tabs.start('t');
+    const refused = tabs.stateOf('t').failure!;
+    // The record is the shared one, valid as a job's error.
+    expect(jobErrorStructure.parse(refused.error)).toEqual(refused.error);
+    expect(refused.error).toMatchObject({
+      message: '左フォルダは閉じられました。もう一度選んでください',
+      pipelineStage: null,
+      occurredAt: at,
+    });
+    expect(refused.retry).toEqual({ attempt: 1, maxAttempts: FOLDER_MAX_ATTEMPTS, canRetry: true });
+
+    // A run that fails while reading the trees, then one that fails comparing.
+    let run = 1;
+    const { engine: engine2, send: send2 } = fakeEngine({
+      native_start_folder_comparison: () => status(),
+      native_recompare_folder: () => status({ generation: ++run }),
+    });
+    const tabs2 = new NativeFolderTabs(engine2, () => at);
+    tabs2.subscribe(() => undefined);
+    tabs2.choose('t', 'left', chosen('folder-l', 'a'));
+    tabs2.choose('t', 'right', chosen('folder-r', 'b'));
+    await tabs2.start('t');
+    send2(status({ phase: 'failed', error: '左フォルダを開けませんでした: Permission denied' }));
+    const walking = tabs2.stateOf('t').failure!;
+    expect(walking.error).toMatchObject({ pipelineStage: 'decode', category: 'permission' });
+    expect(describeWorkerFailure(walking.error, walking.retry)).toMatchObject({
+      stageLine: '工程: 読み込み',
+      attemptLine: `試行 1 / ${FOLDER_MAX_ATTEMPTS}`,
+      retryEnabled: true,
+    });
+    // A repeated event of the same failure is not a new one.
+    send2(status({ phase: 'failed', error: '左フォルダを開けませんでした: Permission denied' }));
+    expect(tabs2.stateOf('t').failure).toBe(walking);
+
+    for (let attempt = 2; attempt <= FOLDER_MAX_ATTEMPTS; attempt++) {
+      await tabs2.start('t');
+      expect(tabs2.stateOf('t').failure).toBeNull();
+      const generation = tabs2.stateOf('t').session!.generation;
+      send2(status({ generation, phase: 'comparing' }));
+      send2(status({ generation, phase: 'failed', error: '読めませんでした' }));
+      const failed = tabs2.stateOf('t').failure!;
+      expect(failed.error.pipelineStage).toBe('compare');
+      expect(failed.retry.attempt).toBe(attempt);
+      expect(failed.retry.canRetry).toBe(attempt < FOLDER_MAX_ATTEMPTS);
+    }
+    // Past the last retry the main button starts a new row; a completed run clears the failure.
+    await tabs2.start('t');
+    expect(tabs2.stateOf('t').attempt).toBe(1);
+    const generation = tabs2.stateOf('t').session!.generation;
+    send2(status({ generation, phase: 'completed' }));
+    expect(tabs2.stateOf('t').failure).toBeNull();
   });
 });

@@ -5,6 +5,9 @@
 // so a tab's folders, result and selection survive a switch to another mode.
 
 import type { TabStore } from '../../contract';
+import { classifyFailureMessage } from '../../contract/classifyFailure';
+import type { RetryView } from '../../contract/failureDisplay';
+import type { JobError } from '../../contract/job';
 import type {
   NativeCommandArgs,
   NativeCommandName,
@@ -19,6 +22,15 @@ import {
 import type { FolderFilter } from './folderPresentation';
 
 export type FolderSideName = 'left' | 'right';
+
+/** Starts in a row that may fail before "再試行" is no longer offered. */
+export const FOLDER_MAX_ATTEMPTS = 3;
+
+/** A failed run or a refused start, in the record the shared failure display draws. */
+export interface FolderFailure {
+  readonly error: JobError;
+  readonly retry: RetryView;
+}
 
 /** What the store needs of the native core; the bridge in the window, a fake in tests. */
 export interface FolderEngine {
@@ -36,8 +48,10 @@ export interface FolderTabState {
   readonly followLinks: boolean;
   /** The session's latest state; null before the first start or after a cancel. */
   readonly session: FolderSessionStatus | null;
-  /** Why the last start was refused. */
-  readonly startError: string | null;
+  /** Why the last start was refused or the last run failed; null once one completes. */
+  readonly failure: FolderFailure | null;
+  /** Which start in a row this run is: the first, or a retry after failures. */
+  readonly attempt: number;
   readonly selected: string | null;
   readonly filter: FolderFilter | 'changed';
   readonly search: string;
@@ -51,7 +65,8 @@ export const EMPTY_FOLDER_TAB: FolderTabState = {
   picking: { left: false, right: false },
   followLinks: false,
   session: null,
-  startError: null,
+  failure: null,
+  attempt: 1,
   selected: null,
   filter: 'all',
   search: '',
@@ -75,6 +90,34 @@ export function restoreFailure(path: string, error: unknown): string {
 export const isRunning = (s: FolderSessionStatus | null) =>
   s !== null && (s.phase === 'walking' || s.phase === 'comparing');
 
+/**
+ * The failure of a start or a run. Reading both trees again is worth a retry
+ * whatever the cause (a folder given back its permission, a disk mounted
+ * again), so retrying is bounded by the attempts in a row only; the category
+ * still says what kind of failure it was.
+ */
+export function folderFailure(
+  text: string,
+  stage: JobError['pipelineStage'],
+  attempt: number,
+  occurredAt: string,
+  details: Record<string, string> = {},
+): FolderFailure {
+  const message = text.trim() || 'フォルダ比較で不明なエラーが発生しました';
+  return {
+    error: {
+      code: stage === null ? 'FOLDER_START_REFUSED' : 'FOLDER_COMPARISON_FAILED',
+      category: classifyFailureMessage(message).category,
+      message,
+      pipelineStage: stage,
+      retryable: true,
+      occurredAt,
+      details,
+    },
+    retry: { attempt, maxAttempts: FOLDER_MAX_ATTEMPTS, canRetry: attempt < FOLDER_MAX_ATTEMPTS },
+  };
+}
+
 /** The newer of two states of one session: a later run, or further along in the same. */
 function newer(a: FolderSessionStatus, b: FolderSessionStatus): FolderSessionStatus {
   if (a.sessionId !== b.sessionId) return b;
@@ -93,7 +136,10 @@ export class NativeFolderTabs implements TabStore {
   /** Tabs whose kept folders were opened once: a failure is told once, not on every visit. */
   private readonly restored = new Set<string>();
 
-  constructor(private readonly engine: FolderEngine) {}
+  constructor(
+    private readonly engine: FolderEngine,
+    private readonly now: () => string = () => new Date().toISOString(),
+  ) {}
 
   subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
@@ -192,7 +238,9 @@ export class NativeFolderTabs implements TabStore {
     const state = this.stateOf(tabId);
     const { left, right, session } = state;
     if (!left || !right || isRunning(session)) return;
-    this.update(tabId, (s) => ({ ...s, startError: null, filter: 'all', selected: null }));
+    // Once the retries are spent, a start from the main button begins a new row.
+    const attempt = state.failure?.retry.canRetry ? state.failure.retry.attempt + 1 : 1;
+    this.update(tabId, (s) => ({ ...s, failure: null, attempt, filter: 'all', selected: null }));
     try {
       const status =
         session !== null
@@ -212,7 +260,10 @@ export class NativeFolderTabs implements TabStore {
         this.update(tabId, (s) => ({ ...s, session: null }));
         if (this.stateOf(tabId).session === null && left && right) return this.start(tabId);
       }
-      this.update(tabId, (s) => ({ ...s, startError: message(error) }));
+      this.update(tabId, (s) => ({
+        ...s,
+        failure: folderFailure(message(error), null, s.attempt, this.now()),
+      }));
     }
   }
 
@@ -253,12 +304,29 @@ export class NativeFolderTabs implements TabStore {
 
   private setStatus(tabId: string, status: FolderSessionStatus): void {
     this.update(tabId, (s) => {
-      if (s.session !== null && s.session.sessionId === status.sessionId) {
-        const next = newer(s.session, status);
-        return next === s.session ? s : { ...s, session: next };
-      }
-      return { ...s, session: status };
+      const before =
+        s.session !== null && s.session.sessionId === status.sessionId ? s.session : null;
+      const next = before === null ? status : newer(before, status);
+      if (next === before) return s;
+      return { ...s, session: next, ...this.outcome(s, before, next) };
     });
+  }
+
+  /** What a run's end says of the failures in a row: a completed run clears them. */
+  private outcome(
+    s: FolderTabState,
+    before: FolderSessionStatus | null,
+    next: FolderSessionStatus,
+  ): Partial<FolderTabState> {
+    if (next.phase === 'completed') return { failure: null, attempt: 1 };
+    if (next.phase !== 'failed' || before?.phase === 'failed') return {};
+    // The stage is the last one seen running: reading the trees, or comparing the pairs.
+    const stage = before?.phase === 'comparing' ? 'compare' : 'decode';
+    return {
+      failure: folderFailure(next.error ?? '', stage, s.attempt, this.now(), {
+        sessionId: next.sessionId,
+      }),
+    };
   }
 
   private onStatus(payload: unknown): void {
