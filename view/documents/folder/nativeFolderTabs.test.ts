@@ -201,4 +201,33 @@ describe('the folder tabs over the native engine', () => {
     send2(status({ generation, phase: 'completed' }));
     expect(tabs2.stateOf('t').failure).toBeNull();
   });
+
+  it('keeps the end of a run that came before the start was answered', async () => {
+    const done = status({ phase: 'completed', counts: { ...status().counts, total: 1, same: 1 } });
+    const failed = status({
+      sessionId: 'folders-2',
+      phase: 'failed',
+      error: '左フォルダを開けませんでした',
+    });
+    let answer = status();
+    const fake = fakeEngine({
+      native_start_folder_comparison: () => {
+        // The run's last event is delivered first; the answer still says it is walking.
+        fake.send(answer.sessionId === 'folders-1' ? done : failed);
+        return answer;
+      },
+    });
+    const tabs = new NativeFolderTabs(fake.engine);
+    tabs.subscribe(() => undefined);
+    tabs.choose('t', 'left', chosen('folder-l', 'a'));
+    tabs.choose('t', 'right', chosen('folder-r', 'b'));
+    await tabs.start('t');
+    expect(tabs.stateOf('t').session).toEqual(done);
+    answer = status({ sessionId: 'folders-2' });
+    tabs.choose('u', 'left', chosen('folder-l', 'a'));
+    tabs.choose('u', 'right', chosen('folder-r', 'b'));
+    await tabs.start('u');
+    expect(tabs.stateOf('u').session?.phase).toBe('failed');
+    expect(tabs.stateOf('u').failure?.error.message).toBe('左フォルダを開けませんでした');
+  });
 });

@@ -128,6 +128,8 @@ function newer(a: FolderSessionStatus, b: FolderSessionStatus): FolderSessionSta
   return b;
 }
 
+const EARLY_EVENTS_KEPT = 16;
+
 export class NativeFolderTabs implements TabStore {
   private readonly tabs = new Map<string, FolderTabState>();
   private readonly listeners = new Set<() => void>();
@@ -135,6 +137,11 @@ export class NativeFolderTabs implements TabStore {
   private unlisten: (() => void) | null = null;
   /** Tabs whose kept folders were opened once: a failure is told once, not on every visit. */
   private readonly restored = new Set<string>();
+  /**
+   * Events of sessions no tab holds yet: a short run can end before the
+   * start's answer names its session, and its last event must not be lost.
+   */
+  private readonly early = new Map<string, FolderSessionStatus>();
 
   constructor(
     private readonly engine: FolderEngine,
@@ -302,7 +309,10 @@ export class NativeFolderTabs implements TabStore {
     void this.engine.invoke('native_release_folder_session', { sessionId }).catch(() => null);
   }
 
-  private setStatus(tabId: string, status: FolderSessionStatus): void {
+  private setStatus(tabId: string, answered: FolderSessionStatus): void {
+    const early = this.early.get(answered.sessionId);
+    this.early.delete(answered.sessionId);
+    const status = early === undefined ? answered : newer(answered, early);
     this.update(tabId, (s) => {
       const before =
         s.session !== null && s.session.sessionId === status.sessionId ? s.session : null;
@@ -333,8 +343,20 @@ export class NativeFolderTabs implements TabStore {
     const parsed = folderSessionStatusSchema.safeParse(payload);
     if (!parsed.success) return;
     const status = parsed.data;
+    let held = false;
     for (const [tabId, state] of this.tabs) {
-      if (state.session?.sessionId === status.sessionId) this.setStatus(tabId, status);
+      if (state.session?.sessionId !== status.sessionId) continue;
+      held = true;
+      this.setStatus(tabId, status);
+    }
+    if (held) return;
+    const before = this.early.get(status.sessionId);
+    this.early.delete(status.sessionId);
+    this.early.set(status.sessionId, before === undefined ? status : newer(before, status));
+    // Only the latest few are kept: a session nobody claims is another window's or released.
+    for (const old of this.early.keys()) {
+      if (this.early.size <= EARLY_EVENTS_KEPT) break;
+      this.early.delete(old);
     }
   }
 
