@@ -141,6 +141,30 @@ const SCROLL_ALL = `
   };
   step();`;
 
+/**
+ * Chooses a side in the host's chooser and checks that the picker holds that
+ * very folder: under a loaded machine a typed location can lose keys, and a
+ * figure for some other folder would say nothing. Picked again, at most twice.
+ */
+async function pickFolder(session: Session, side: 'left' | 'right', path: string): Promise<void> {
+  for (let attempt = 1; ; attempt++) {
+    await chooseFolderSide(session, side, path);
+    const chosen = await session.executeAsync<string>(
+      `const done = arguments[arguments.length - 1];
+       const check = () => {
+         const b = document.querySelector('.folder-picker-button[data-side="' + arguments[0] + '"]');
+         if (b && !b.textContent.includes('選択中')) done(b.title);
+         else requestAnimationFrame(check);
+       };
+       check();`,
+      [side],
+    );
+    if (chosen === path) return;
+    if (attempt === 3) throw new Error(`the ${side} picker holds ${chosen}, not ${path}`);
+    console.log(`  (the ${side} chooser picked ${chosen || 'nothing'}; picking again)`);
+  }
+}
+
 async function measure(plan: Plan): Promise<void> {
   const files = Math.max(10, Math.round(plan.files * SCALE));
   const folders = Math.max(1, Math.round(plan.folders * SCALE));
@@ -161,8 +185,8 @@ async function measure(plan: Plan): Promise<void> {
       await session.waitFor(() =>
         session.execute<boolean>('return !!document.querySelector(".folder-view")'),
       );
-      await chooseFolderSide(session, 'left', left);
-      await chooseFolderSide(session, 'right', right);
+      await pickFolder(session, 'left', left);
+      await pickFolder(session, 'right', right);
       await session.waitFor(() =>
         session.execute<boolean>(
           `return [...document.querySelectorAll('button')].some((b) => b.textContent.includes('比較開始') && !b.disabled)`,

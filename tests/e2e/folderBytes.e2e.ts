@@ -3,12 +3,11 @@
 // bytes would read alike as replacement characters, checked against cmp,
 // with the Shift_JIS preview in its own characters.
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { chooseFolderSide } from './nativeDialogs';
+import { compareFolders, writeFolderTrees } from './folderTrees';
 import { runProgramForFile } from './webdriver';
-import { clickButton, textOf, waitForText } from './workspacePage';
+import { textOf, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
 
@@ -20,34 +19,15 @@ const TSUKIDUKE = sjis(0x8c, 0x8e, 0x95, 0x74, 0x82, 0xc5, 0x82, 0xb7, 0x0a);
 describe('folders whose files differ only in bytes that are not UTF-8', () => {
   it('lists them as different and previews Shift_JIS readably', async () => {
     const { session } = app;
-    const root = mkdtempSync(join(app.home, 'folder-bytes-'));
-    const left = join(root, 'left');
-    const right = join(root, 'right');
-    mkdirSync(left);
-    mkdirSync(right);
-    writeFileSync(join(left, 'sjis.txt'), HIDUKE);
-    writeFileSync(join(right, 'sjis.txt'), TSUKIDUKE);
-    writeFileSync(join(left, 'bad.txt'), sjis(0x61, 0xff, 0x0a));
-    writeFileSync(join(right, 'bad.txt'), sjis(0x61, 0xfe, 0x0a));
-    writeFileSync(join(left, 'same.txt'), HIDUKE);
-    writeFileSync(join(right, 'same.txt'), HIDUKE);
+    const { left, right } = writeFolderTrees(app.home, {
+      left: { 'sjis.txt': HIDUKE, 'bad.txt': sjis(0x61, 0xff, 0x0a), 'same.txt': HIDUKE },
+      right: { 'sjis.txt': TSUKIDUKE, 'bad.txt': sjis(0x61, 0xfe, 0x0a), 'same.txt': HIDUKE },
+    });
     const differ = (name: string) =>
       spawnSync('cmp', ['-s', join(left, name), join(right, name)]).status === 1;
     expect(['sjis.txt', 'bad.txt', 'same.txt'].map(differ)).toEqual([true, true, false]);
 
-    await session.waitFor(() =>
-      session.execute<boolean>('return !!document.querySelector(".mode-links")'),
-    );
-    await clickButton(session, 'フォルダを比較');
-    await session.waitFor(() =>
-      session.execute<boolean>('return !!document.querySelector(".folder-view")'),
-    );
-    await chooseFolderSide(session, 'left', left);
-    await waitForText(session, '.folder-pickers', 'left');
-    await chooseFolderSide(session, 'right', right);
-    await waitForText(session, '.folder-pickers', 'right');
-    await clickButton(session, '比較開始');
-    await waitForText(session, '.folder-counts', '2 差分');
+    await compareFolders(session, left, right, '2 差分');
     // Rows are read from the engine a page at a time.
     await session.waitFor(() =>
       session.execute<boolean>(

@@ -3,10 +3,9 @@
 // host), the comparison started, a pair opened as a file comparison, back to
 // the list with its filter and scroll kept, and a second pair opened; the
 // autosave keeps the opened pair.
-import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { choosePath } from './nativeDialogs';
+import { chooseFolders, openFolderMode, writeFolderTrees } from './folderTrees';
 import { runProgramForFile, type Session } from './webdriver';
 import { clickButton, textOf, waitForText } from './workspacePage';
 
@@ -19,17 +18,8 @@ const FILES: Record<string, { left: string; right: string }> = {
   'same.txt': { left: '共通の行\n', right: '共通の行\n' },
 };
 
-function folders(root: string): { left: string; right: string } {
-  const left = join(root, 'left-side');
-  const right = join(root, 'right-side');
-  mkdirSync(left, { recursive: true });
-  mkdirSync(right, { recursive: true });
-  for (const [name, text] of Object.entries(FILES)) {
-    writeFileSync(join(left, name), text.left);
-    writeFileSync(join(right, name), text.right);
-  }
-  return { left, right };
-}
+const side = (which: 'left' | 'right') =>
+  Object.fromEntries(Object.entries(FILES).map(([name, text]) => [name, text[which]]));
 
 /** Clicks a row of the list, as a person would, and waits for its preview. */
 async function selectRow(session: Session, name: string): Promise<void> {
@@ -60,26 +50,13 @@ async function openSelected(session: Session, newText: string): Promise<void> {
 describe('the folder chooser of the folder mode', () => {
   it('picks both folders in the real chooser, opens a pair, comes back and opens another', async () => {
     const { session } = app;
-    const { left, right } = folders(join(app.home, 'picked'));
-    await session.waitFor(() =>
-      session.execute<boolean>('return !!document.querySelector(".mode-links")'),
+    const { left, right } = writeFolderTrees(
+      join(app.home, 'picked'),
+      { left: side('left'), right: side('right') },
+      { left: 'left-side', right: 'right-side' },
     );
-    await clickButton(session, 'フォルダを比較');
-    await session.waitFor(() =>
-      session.execute<boolean>('return !!document.querySelector(".folder-view")'),
-    );
-    for (const [side, path] of [
-      ['左フォルダを選択', left],
-      ['右フォルダを選択', right],
-    ] as const) {
-      await session.execute(
-        'document.querySelector(`.folder-picker-button[data-side="${arguments[0]}"]`).click()',
-        [side.startsWith('左') ? 'left' : 'right'],
-      );
-      await choosePath(side, path);
-    }
-    await waitForText(session, '.folder-pickers', 'left-side');
-    await waitForText(session, '.folder-pickers', 'right-side');
+    await openFolderMode(session);
+    await chooseFolders(session, left, right);
     await clickButton(session, '比較開始');
     await waitForText(session, '.folder-counts', '2 差分');
 

@@ -3,10 +3,10 @@
 // counts updated, the action in the log and the replaced file in the trash,
 // then 元に戻す puts both folders back byte for byte.
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { chooseFolderSide } from './nativeDialogs';
+import { compareFolders, writeFolderTrees } from './folderTrees';
 import { Keys, runProgramForFile } from './webdriver';
 import { clickButton, textOf, waitForText } from './workspacePage';
 
@@ -24,31 +24,18 @@ const sameTrees = (a: string, b: string) => {
 describe('folder synchronisation in the program window', () => {
   it('copies two marked rows to the right after the confirmation and undoes it', async () => {
     const { session } = app;
-    const root = mkdtempSync(join(app.home, 'sync-'));
-    const left = join(root, 'left');
-    const right = join(root, 'right');
+    const { root, left, right } = writeFolderTrees(app.home, {
+      left: { 'a.txt': 'left a\n', 'b.txt': 'only left\n', 'c.txt': 'same\n' },
+      right: { 'a.txt': 'right a\n', 'c.txt': 'same\n' },
+    });
     const canary = join(root, 'canary');
-    for (const dir of [left, right, canary]) mkdirSync(dir);
-    writeFileSync(join(left, 'a.txt'), 'left a\n');
-    writeFileSync(join(right, 'a.txt'), 'right a\n');
-    writeFileSync(join(left, 'b.txt'), 'only left\n');
-    writeFileSync(join(left, 'c.txt'), 'same\n');
-    writeFileSync(join(right, 'c.txt'), 'same\n');
+    mkdirSync(canary);
     writeFileSync(join(canary, 'keep.txt'), 'canary\n');
     cpSync(left, join(root, 'left.orig'), { recursive: true, preserveTimestamps: true });
     cpSync(right, join(root, 'right.orig'), { recursive: true, preserveTimestamps: true });
     cpSync(canary, join(root, 'canary.orig'), { recursive: true });
 
-    await session.waitFor(() =>
-      session.execute<boolean>('return !!document.querySelector(".mode-links")'),
-    );
-    await clickButton(session, 'フォルダを比較');
-    await chooseFolderSide(session, 'left', left);
-    await waitForText(session, '.folder-pickers', 'left');
-    await chooseFolderSide(session, 'right', right);
-    await waitForText(session, '.folder-pickers', 'right');
-    await clickButton(session, '比較開始');
-    await waitForText(session, '.folder-counts', '1 差分 · 1 同一 · 1 左のみ');
+    await compareFolders(session, left, right, '1 差分 · 1 同一 · 1 左のみ');
 
     // The first row with the mouse, the next with Shift+↓.
     await waitForText(session, '#folder-row-0', 'a.txt');

@@ -3,31 +3,34 @@
 // entry accounted for, a file edited outside the program marked as changed,
 // the pair opened with the text it has now, back to the list, and 再比較.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, renameSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { chooseFolderSide } from './nativeDialogs';
+import { chooseFolders, compareFolders, openFolderMode, writeFolderTrees } from './folderTrees';
 import { runProgramForFile, type Session } from './webdriver';
 import { clickButton, textOf, waitForText } from './workspacePage';
 
 const app = runProgramForFile();
 
 function folders(home: string): { left: string; right: string } {
-  const root = mkdtempSync(join(home, 'folders-'));
-  const write = (path: string, text: string) => {
-    mkdirSync(join(path, '..'), { recursive: true });
-    writeFileSync(path, text);
-  };
-  const left = join(root, 'before');
-  const right = join(root, 'after');
-  write(join(left, 'same.txt'), 'a\nb\n');
-  write(join(right, 'same.txt'), 'a\r\nb');
-  write(join(left, 'main.c'), 'int main() {\n  return 0;\n}\n');
-  write(join(right, 'main.c'), 'int main() {\n  return 1;\n}\n');
-  write(join(left, 'gone.txt'), 'old\n');
-  write(join(right, 'new.txt'), 'new\n');
-  write(join(left, 'sub/deep.txt'), 'deep\n');
-  write(join(right, 'sub/deep.txt'), 'deep\n');
+  const { left, right } = writeFolderTrees(
+    home,
+    {
+      left: {
+        'same.txt': 'a\nb\n',
+        'main.c': 'int main() {\n  return 0;\n}\n',
+        'gone.txt': 'old\n',
+        'sub/deep.txt': 'deep\n',
+      },
+      right: {
+        'same.txt': 'a\r\nb',
+        'main.c': 'int main() {\n  return 1;\n}\n',
+        'new.txt': 'new\n',
+        'sub/deep.txt': 'deep\n',
+      },
+    },
+    { left: 'before', right: 'after' },
+  );
   mkdirSync(join(left, 'empty'));
   mkdirSync(join(right, 'empty'));
   symlinkSync('main.c', join(left, 'link'));
@@ -45,22 +48,8 @@ describe('two folders in the program window', () => {
   it('compares two chosen folders, marks a file edited outside, opens it as it is now', async () => {
     const { session } = app;
     const { left, right } = folders(app.home);
-    await session.waitFor(() =>
-      session.execute<boolean>('return !!document.querySelector(".mode-links")'),
-    );
-    await clickButton(session, 'フォルダを比較');
-    await session.waitFor(() =>
-      session.execute<boolean>('return !!document.querySelector(".folder-view")'),
-    );
-
-    await chooseFolderSide(session, 'left', left);
-    await waitForText(session, '.folder-pickers', 'before');
-    await chooseFolderSide(session, 'right', right);
-    await waitForText(session, '.folder-pickers', 'after');
-
-    await clickButton(session, '比較開始');
     // The FIFO is left out with its reason; everything else is a row.
-    await waitForText(session, '.folder-counts', '対象 7 / 除外 1');
+    await compareFolders(session, left, right, '対象 7 / 除外 1');
     expect(await textOf(session, '.folder-counts')).toContain('1 差分');
     expect(await textOf(session, '.folder-counts')).toContain('4 同一');
     expect(await rowNames(session)).toEqual([
@@ -108,6 +97,30 @@ describe('two folders in the program window', () => {
     expect(await textOf(session, '.folder-counts')).toContain('1 差分');
     await waitForText(session, '.folder-preview-pane', 'return 2');
   });
+
+  it('shows a run that cannot read a folder in the shared failure display, and retries it', async () => {
+    const { session } = app;
+    const { left, right } = writeFolderTrees(app.home, {
+      left: { 'a.txt': 'a\n' },
+      right: { 'a.txt': 'b\n' },
+    });
+    await openFolderMode(session);
+    await chooseFolders(session, left, right);
+    // Gone between the pick and the start: the run fails reading it, and says so.
+    renameSync(left, `${left}.away`);
+    await clickButton(session, '比較開始');
+    await waitForText(session, '.worker-failure', 'フォルダ比較に失敗しました');
+    const failure = (await textOf(session, '.worker-failure'))!;
+    expect(failure).toContain('左フォルダを開けませんでした');
+    expect(failure).toContain('工程: 読み込み');
+    expect(failure).toContain('試行 1 / 3');
+    await app.screenshot('folders-failure.png');
+    // Back in place, the retry reads it again and the failure goes.
+    renameSync(`${left}.away`, left);
+    await clickButton(session, '再試行');
+    await waitForText(session, '.folder-counts', '1 差分');
+    expect(await textOf(session, '.worker-failure')).toBeNull();
+  });
 });
 
 /** The folder paths the open-tabs database keeps for each tab, in order. */
@@ -133,19 +146,7 @@ const storedFolderPaths = (session: Session) =>
   );
 
 async function compareChosen(session: Session, left: string, right: string) {
-  await session.waitFor(() =>
-    session.execute<boolean>('return !!document.querySelector(".mode-links")'),
-  );
-  await clickButton(session, 'フォルダを比較');
-  await session.waitFor(() =>
-    session.execute<boolean>('return !!document.querySelector(".folder-view")'),
-  );
-  await chooseFolderSide(session, 'left', left);
-  await waitForText(session, '.folder-pickers', 'before');
-  await chooseFolderSide(session, 'right', right);
-  await waitForText(session, '.folder-pickers', 'after');
-  await clickButton(session, '比較開始');
-  await waitForText(session, '.folder-counts', '対象 7 / 除外 1');
+  await compareFolders(session, left, right, '対象 7 / 除外 1');
   await session.waitFor(async () => {
     const kept = await storedFolderPaths(session);
     return !!kept && kept.some((p) => p?.left === left && p.right === right);

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { chooseFolderSide } from './nativeDialogs';
+import { compareFolders } from './folderTrees';
 import { runProgramForFile, type Session } from './webdriver';
 import { clickButton, textOf, waitForText } from './workspacePage';
 
@@ -105,21 +105,8 @@ describe('documents in two folders', () => {
     expect(sameBytes(join(left, 'same-report.pdf'), join(right, 'same-report.pdf'))).toBe(false);
 
     const { session } = app;
-    await session.waitFor(() =>
-      session.execute<boolean>('return !!document.querySelector(".mode-links")'),
-    );
-    await clickButton(session, 'フォルダを比較');
-    await session.waitFor(() =>
-      session.execute<boolean>('return !!document.querySelector(".folder-view")'),
-    );
-    await chooseFolderSide(session, 'left', left);
-    await waitForText(session, '.folder-pickers', 'before');
-    await chooseFolderSide(session, 'right', right);
-    await waitForText(session, '.folder-pickers', 'after');
-    await clickButton(session, '比較開始');
-
     // Once every differing pair has been read as text: three differ, three are the same.
-    await waitForText(session, '.folder-counts', '3 差分');
+    await compareFolders(session, left, right, '3 差分');
     await waitForText(session, '.folder-counts', '3 同一');
     await session.waitFor(async () => Object.keys(await rows(session)).length === 6);
     expect(await rows(session)).toEqual({
