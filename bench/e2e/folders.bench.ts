@@ -2,7 +2,8 @@
 // on the same folders in the same run (warm cache: every tree is read once
 // before anything is timed). The folders are chosen in the host's folder
 // chooser; the time runs from "比較開始" to the counts on screen. Reported:
-// both times and their ratio, the longest frame gap while comparing, the web
+// both times and their ratio, the longest frame gap while comparing and until
+// the first rows and the first pair's preview are drawn, the web
 // process's growth, the native process's peak beside diff's, and the most row
 // elements on the page while the whole list is scrolled.
 //   small: 2 × 5,000 files of 40 KB, 2 % changed
@@ -45,15 +46,20 @@ function makeFolders(plan: Plan, files: number, folders: number) {
   const left = join(root, 'left');
   const right = join(root, 'right');
   const base = 'lorem ipsum dolor sit amet, consectetur adipiscing elit\n'.repeat(200);
-  for (let d = 0; d < folders; d++) {
-    mkdirSync(join(left, `d${d}`), { recursive: true });
-    mkdirSync(join(right, `d${d}`), { recursive: true });
+  // Folder names with no common beginning, and one folder's files in the side's
+  // own folder: the chooser's location field completes a typed "left/" to the
+  // beginning its folders share, or to its only folder.
+  mkdirSync(left, { recursive: true });
+  mkdirSync(right, { recursive: true });
+  for (let d = 0; folders > 1 && d < folders; d++) {
+    mkdirSync(join(left, `${d}`), { recursive: true });
+    mkdirSync(join(right, `${d}`), { recursive: true });
   }
   for (let f = 0; f < files; f++) {
     const size = plan.bytes(f);
     const head = `file ${f}\n`;
     const text = head + base.slice(0, Math.max(0, size - head.length));
-    const path = join(`d${f % folders}`, `f${f}.txt`);
+    const path = folders > 1 ? join(`${f % folders}`, `f${f}.txt`) : `f${f}.txt`;
     writeFileSync(join(left, path), text);
     const changed = f % plan.changedEvery === 7;
     writeFileSync(
@@ -200,11 +206,23 @@ async function measure(plan: Plan): Promise<void> {
          [...document.querySelectorAll('button')].find((b) => b.textContent.includes('比較開始')).click()`,
       );
       const ms = await timeUntil(session, `return !!document.querySelector('.folder-counts')`);
-      const gap = await session.execute<number>(
-        'window.__kvStall.on = false; return window.__kvStall.longest',
-      );
+      const gap = await session.execute<number>('return window.__kvStall.longest');
       const counts = await session.execute<string>(
         'return document.querySelector(".folder-counts").textContent',
+      );
+      // Then the first rows and the first pair's preview, drawn, and two frames after them.
+      const settledMs = await timeUntil(
+        session,
+        `return !!document.querySelector('.folder-row:not(.folder-row--pending)') &&
+           !document.querySelector('.folder-row--pending') &&
+           (!!document.querySelector('.folder-preview-range') || !!document.querySelector('.folder-empty'))`,
+      );
+      const settledGap = await session.executeAsync<number>(
+        `const done = arguments[arguments.length - 1];
+         requestAnimationFrame(() => requestAnimationFrame(() => {
+           window.__kvStall.on = false;
+           done(window.__kvStall.longest);
+         }));`,
       );
       const nativeAfter = statusOf(NATIVE, driver.home);
       const mostRows = await session.executeAsync<number>(SCROLL_ALL);
@@ -218,6 +236,9 @@ async function measure(plan: Plan): Promise<void> {
       console.log(`  window, 比較開始 to counts: ${s(ms)}; ${counts}`);
       console.log(`  ratio against diff -rq: ${(ms / peer.ms).toFixed(2)} (goal at most 1)`);
       console.log(`  longest frame gap while comparing: ${Math.round(gap)} ms (goal under 100 ms)`);
+      console.log(
+        `  first rows and preview drawn at ${s(settledMs)}; longest frame gap until then: ${Math.round(settledGap)} ms`,
+      );
       console.log(
         `  web process: ${mib(webBefore.rss)} before, ${mib(webAfter.rss)} after scrolling the whole list (growth goal at most 150 MiB); at most ${mostRows} row elements`,
       );
