@@ -201,6 +201,13 @@ async function audioInWindow(session: Session, dir: string): Promise<void> {
   );
   const sum = (name: string) =>
     measures.filter((m) => m.name === name).reduce((n, m) => n + m.duration, 0);
+  // Two PCM files are read side by side: from the first start to the last end.
+  const span = (name: string) => {
+    const of = measures.filter((m) => m.name === name);
+    return (
+      Math.max(...of.map((m) => m.startTime + m.duration)) - Math.min(...of.map((m) => m.startTime))
+    );
+  };
   const reference = timed('sox', ['a.wav', 'b.wav', '-n', 'stat'], dir);
   const line = await session.execute<string>(
     'return document.querySelector(".audio-buckets").textContent',
@@ -212,7 +219,7 @@ async function audioInWindow(session: Session, dir: string): Promise<void> {
     `  read (object URLs): ${s(readLeft + readRight)}; compare to the bucket line ${s(compare)} — "${line}"`,
   );
   console.log(
-    `  decoding both ${s(sum('kelvorin:audio-decode'))} (of it waiting for the file's bytes ${s(sum('kelvorin:audio-read'))}), peaks of both ${s(sum('kelvorin:audio-peaks'))}`,
+    `  decoding both ${s(span('kelvorin:audio-decode'))} (their own times added ${s(sum('kelvorin:audio-decode'))}, of it waiting for the file's bytes ${s(sum('kelvorin:audio-read'))}; a PCM file's peaks are taken as it is read), peaks of both apart ${s(sum('kelvorin:audio-peaks'))}`,
   );
   console.log(
     `  spectra of both ${s(sum('kelvorin:audio-spectra'))} (goal: at most 1 s added) — "${await session.execute<string>(

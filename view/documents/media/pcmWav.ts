@@ -8,6 +8,7 @@
 
 import type { DecodedTrack } from './audioPeaks';
 import type { ContainerFacts } from './mediaHeader';
+import { TrackStream, type StreamedFigures } from './trackStream';
 
 const PCM = 1;
 const EXTENSIBLE = 0xfffe;
@@ -66,16 +67,18 @@ export function pcmLayout(bytes: Uint8Array, fileSize = bytes.length): PcmLayout
   return null;
 }
 
+/** Converts the `frames` frames of a slice into `channels`, from index `into` on. */
 function convert(
   view: DataView,
   layout: PcmLayout,
   channels: Float32Array[],
-  from: number,
-  to: number,
+  into: number,
+  frames: number,
 ): void {
   const { channels: count, bits } = layout;
   const step = (bits / 8) * count;
   const bytes = bits / 8;
+  const end = into + frames;
   for (let c = 0; c < count; c++) {
     const out = channels[c]!;
     let at = c * bytes;
@@ -83,12 +86,43 @@ function convert(
       // The common case, read through a 16-bit view (the machine's order is little-endian).
       const samples = new Int16Array(view.buffer, 0, (view.byteOffset + view.byteLength) >> 1);
       let i = (view.byteOffset + at) >> 1;
-      for (let f = from; f < to; f++, i += count) out[f] = samples[i]! / 32768;
+      for (let f = into; f < end; f++, i += count) out[f] = samples[i]! / 32768;
     } else if (bits === 16) {
-      for (let f = from; f < to; f++, at += step) out[f] = view.getInt16(at, true) / 32768;
+      for (let f = into; f < end; f++, at += step) out[f] = view.getInt16(at, true) / 32768;
     } else {
-      for (let f = from; f < to; f++, at += step) out[f] = (view.getUint8(at) - 128) / 128;
+      for (let f = into; f < end; f++, at += step) out[f] = (view.getUint8(at) - 128) / 128;
     }
+  }
+}
+
+/**
+ * Reads the samples slice by slice, converting each as it arrives while the next is read:
+ * the web engine reads a long file whole several times slower than in pieces.
+ */
+async function readSlices(
+  file: Blob,
+  layout: PcmLayout,
+  take: (piece: DataView, from: number, frames: number) => void,
+  signal?: AbortSignal,
+): Promise<void> {
+  const { frames } = layout;
+  const frameBytes = (layout.channels * layout.bits) / 8;
+  let next: Promise<ArrayBuffer> | null = null;
+  const slice = (from: number) => {
+    const start = layout.dataStart + from * frameBytes;
+    const end = layout.dataStart + Math.min(frames, from + CHUNK_FRAMES) * frameBytes;
+    return file.slice(start, end).arrayBuffer();
+  };
+  for (let from = 0; from < frames; from += CHUNK_FRAMES) {
+    const waited = performance.now();
+    const piece = await (next ?? slice(from));
+    performance.measure('kelvorin:audio-read', { start: waited, end: performance.now() });
+    next = from + CHUNK_FRAMES < frames ? slice(from + CHUNK_FRAMES) : null;
+    signal?.throwIfAborted();
+    const to = Math.min(frames, from + CHUNK_FRAMES);
+    if (piece.byteLength !== (to - from) * frameBytes)
+      throw new Error('the file changed while read');
+    take(new DataView(piece), from, to - from);
   }
 }
 
@@ -102,37 +136,20 @@ export function pcmFacts(layout: PcmLayout): ContainerFacts {
   };
 }
 
-/**
- * The decoded track of a PCM WAV file, as the audio facility would give it at the file's rate.
- * The file is read in slices, each converted as it arrives: the web engine reads a long file
- * whole several times slower than in pieces.
- */
+/** The decoded track of a PCM WAV file, as the audio facility would give it at the file's rate. */
 export async function decodePcmWav(
   file: Blob,
   layout: PcmLayout,
   signal?: AbortSignal,
 ): Promise<DecodedTrack> {
   const { frames, sampleRate } = layout;
-  const frameBytes = (layout.channels * layout.bits) / 8;
   const channels = Array.from({ length: layout.channels }, () => new Float32Array(frames));
-  let next: Promise<ArrayBuffer> | null = null;
-  const slice = (from: number) => {
-    const start = layout.dataStart + from * frameBytes;
-    const end = layout.dataStart + Math.min(frames, from + CHUNK_FRAMES) * frameBytes;
-    return file.slice(start, end).arrayBuffer();
-  };
-  for (let from = 0; from < frames; from += CHUNK_FRAMES) {
-    const waited = performance.now();
-    const piece = await (next ?? slice(from));
-    performance.measure('kelvorin:audio-read', { start: waited, end: performance.now() });
-    // The next slice is read while this one is converted.
-    next = from + CHUNK_FRAMES < frames ? slice(from + CHUNK_FRAMES) : null;
-    signal?.throwIfAborted();
-    const to = Math.min(frames, from + CHUNK_FRAMES);
-    if (piece.byteLength !== (to - from) * frameBytes)
-      throw new Error('the file changed while read');
-    convert(new DataView(piece), layout, channels, from, to);
-  }
+  await readSlices(
+    file,
+    layout,
+    (piece, from, count) => convert(piece, layout, channels, from, count),
+    signal,
+  );
   return {
     duration: frames / sampleRate,
     sampleRate,
@@ -144,4 +161,31 @@ export async function decodePcmWav(
       return data;
     },
   };
+}
+
+/**
+ * The peaks and spectra of a PCM WAV file, taken slice by slice: the same figures as those of
+ * its decoded track, without ever holding the track whole.
+ */
+export async function analysePcmWav(
+  file: Blob,
+  layout: PcmLayout,
+  signal?: AbortSignal,
+): Promise<StreamedFigures> {
+  const stream = new TrackStream(layout.frames, layout.channels);
+  const slice = Math.min(CHUNK_FRAMES, layout.frames);
+  const channels = Array.from({ length: layout.channels }, () => new Float32Array(slice));
+  await readSlices(
+    file,
+    layout,
+    (piece, from, count) => {
+      convert(piece, layout, channels, 0, count);
+      stream.add(channels, from, count);
+    },
+    signal,
+  );
+  const spectraStart = performance.now();
+  const figures = stream.finish();
+  performance.measure('kelvorin:audio-spectra', { start: spectraStart, end: performance.now() });
+  return figures;
 }
