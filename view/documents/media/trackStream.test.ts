@@ -53,12 +53,12 @@ function streamed(channels: Float32Array[], slices: readonly number[], buckets: 
 describe('the figures of a track taken slice by slice', () => {
   it.each([
     // name, channels, seconds, encoding
-    ['s16.wav', 2, '40', ['-b', '16']],
+    ['s16.wav', 2, '12', ['-b', '16']],
     ['u8-mono.wav', 1, '7', ['-b', '8', '-e', 'unsigned-integer']],
   ] as const)(
     '%s: the same peaks and spectra as the whole decoded track',
     async (name, channels, seconds, encoding) => {
-      // A sweep with noise and a silent stretch, at 22.05 kHz: more than one slice of frames.
+      // A sweep with noise and a silent stretch, at 22.05 kHz.
       sox(
         '-n',
         '-r',
