@@ -27,3 +27,8 @@ export function announce(text: string): void {
 export function useAnnouncement(): Announcement {
   return useSyncExternalStore(subscribe, current, current);
 }
+
+/** What was said last, and how many times anything was said. */
+export function lastAnnouncement(): Announcement {
+  return said;
+}
