@@ -33,6 +33,7 @@ import { SettingsPage } from './settingsPage/SettingsPage';
 import { useSettingsRoute } from './settings/settingsRoute';
 import { useSettingsShell } from './settings/useSettingsShell';
 import { useUpdateCheck } from './updates/useUpdateCheck';
+import { focusWhenDrawn } from './ui/deferredFocus';
 import './settings/theme.css';
 import './shell.css';
 import './workspace.css';
@@ -64,17 +65,15 @@ function useFocusRequests(controller: WorkspaceController) {
     () =>
       controller.onFocusRequest((request) => {
         if (request.kind === 'back') return;
-        requestAnimationFrame(() => {
+        focusWhenDrawn(() => {
           const panel = document.getElementById(panelElementId(request.tabId));
-          const target =
-            request.kind === 'first-text-area'
-              ? panel?.querySelector('textarea')
-              : request.kind === 'slot'
-                ? panel?.querySelector<HTMLElement>(
-                    `.input-slot[data-side="${request.side}"] textarea`,
-                  )
-                : panel;
-          target?.focus();
+          return request.kind === 'first-text-area'
+            ? panel?.querySelector('textarea')
+            : request.kind === 'slot'
+              ? panel?.querySelector<HTMLElement>(
+                  `.input-slot[data-side="${request.side}"] textarea`,
+                )
+              : panel;
         });
       }),
     [controller],
