@@ -92,6 +92,8 @@ function useDecodableFiles(leftUrl: string, rightUrl: string) {
           .then((blob) => blob.arrayBuffer())
           .then((buffer) => decodableVideo(new Uint8Array(buffer)));
         loads.current.set(url, load);
+        // A file that could not be read this time may be read on the next try.
+        load.catch(() => loads.current.delete(url));
       }
       return load;
     },
