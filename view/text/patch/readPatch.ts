@@ -10,7 +10,7 @@
 // so is a name header without its partner. Rows are built per file only when
 // that file is first shown, so a large patch lists its files at once.
 
-import { cleanPath, gitLineNames, headerName, plainOrQuoted } from './patchNames';
+import { cleanPath, gitLineNames, headerDatesEpoch, headerName, plainOrQuoted } from './patchNames';
 import { patchFileRows } from './patchRows';
 import {
   PatchParseError,
@@ -26,6 +26,13 @@ const HUNK_HEADER = /^@@ -(\d+)(?:,(\d+))? \+(\d+)(?:,(\d+))? @@/;
 const REVISION_DIFF = /^diff(?: -r ?\S+)+(?: (.*))?$/;
 const BINARY_FILES = /^Binary files (.+) and (.+) differ$/;
 
+// Other diff forms that would otherwise be read as names without hunks, and
+// so as files that did not change.
+export const COMBINED_DIFF =
+  'マージコミットの結合形式（diff --cc）の差分は読み取れません。親コミットとの unified 形式の差分を開いてください';
+export const CONTEXT_DIFF =
+  'コンテキスト形式（diff -c）の差分は読み取れません。unified 形式（diff -u）の差分を開いてください';
+
 interface Section {
   readonly firstLine: number;
   gitNames: readonly [string, string] | null;
@@ -33,6 +40,9 @@ interface Section {
   /** Raw names of "--- " and "+++ "; undefined while absent. */
   oldHeader: string | undefined;
   newHeader: string | undefined;
+  /** The header dated the file at the epoch: missing on that side (diff -N). */
+  oldMissing: boolean;
+  newMissing: boolean;
   renameFrom: string | null;
   renameTo: string | null;
   copyFrom: string | null;
@@ -53,6 +63,8 @@ function newSection(firstLine: number): Section {
     indexName: null,
     oldHeader: undefined,
     newHeader: undefined,
+    oldMissing: false,
+    newMissing: false,
     renameFrom: null,
     renameTo: null,
     copyFrom: null,
@@ -74,8 +86,8 @@ function statusOf(s: Section, oldPath: string, newPath: string): PatchFileStatus
   if (s.newFile) return 'added';
   if (s.deletedFile) return 'deleted';
   // Plain diffs say the same with /dev/null on one side.
-  if (s.oldHeader === '/dev/null' && newPath !== '') return 'added';
-  if (s.newHeader === '/dev/null' && oldPath !== '') return 'deleted';
+  if ((s.oldHeader === '/dev/null' || s.oldMissing) && newPath !== '') return 'added';
+  if ((s.newHeader === '/dev/null' || s.newMissing) && oldPath !== '') return 'deleted';
   return 'modified';
 }
 
@@ -172,6 +184,13 @@ export function readPatch(text: string): ParsedPatch {
     const line = header(i);
     const section: Section | null = current;
 
+    if (
+      line.startsWith('diff --cc ') ||
+      line.startsWith('diff --combined ') ||
+      line.startsWith('@@@ ')
+    ) {
+      fail(i, COMBINED_DIFF);
+    }
     if (line.startsWith('@@ -')) {
       const match = HUNK_HEADER.exec(line);
       if (match === null) fail(i, 'ハンクヘッダーを読み取れません');
@@ -245,6 +264,7 @@ export function readPatch(text: string): ParsedPatch {
       open(i).indexName = rest === undefined ? null : rest.trim();
     } else if (line.startsWith('--- ')) {
       if (!isPairStart) {
+        if (i > 0 && header(i - 1).startsWith('*** ')) fail(i - 1, CONTEXT_DIFF);
         fail(i, '変更前のファイル名（--- 行）の次に変更後のファイル名（+++ 行）がありません');
       }
       const target =
@@ -256,6 +276,8 @@ export function readPatch(text: string): ParsedPatch {
           : section;
       target.oldHeader = nameOrFail(i, headerName(line.slice(4)));
       target.newHeader = nameOrFail(i + 1, headerName(header(i + 1).slice(4)));
+      target.oldMissing = headerDatesEpoch(line.slice(4));
+      target.newMissing = headerDatesEpoch(header(i + 1).slice(4));
       i += 2;
       continue;
     } else if (line.startsWith('+++ ')) {
