@@ -151,6 +151,44 @@ describe('two-way merge', () => {
     expect(twoWayMergedText(diffRows, blocks, choices, lineBreaksOf(left, right))).toBe(merged);
   });
 
+  // Rows the diff calls equal may differ in their breaks; one side taken everywhere must give
+  // that text back byte for byte, the right one (every block's first choice) by default.
+  const pairs: [string, string, string][] = [
+    ['CR LF against LF around a change', 'a\r\nb\r\nc\r\n', 'a\nB\nc\n'],
+    ['one line turned CR LF', 'a\nc\r\na\n', 'a\r\nc\nx\n'],
+    ['the right lacks the final break', 'x\ny\nz\n', 'X\ny\nz'],
+    ['the left lacks the final break', 'x\ny\nz', 'X\ny\nz\n'],
+    ['a removed last line and a missing break', 'a\na\nb\nb', 'b\r\nb\n'],
+  ];
+  let pairSeed = 99;
+  const pairRandom = () => {
+    pairSeed = (pairSeed * 1103515245 + 12345) % 2147483648;
+    return pairSeed / 2147483648;
+  };
+  for (let n = 0; n < 60; n++) {
+    const make = () => {
+      let made = '';
+      const count = Math.floor(pairRandom() * 7);
+      for (let i = 0; i < count; i++) {
+        made += 'abc'[Math.floor(pairRandom() * 3)];
+        if (i < count - 1 || pairRandom() < 0.7) made += pairRandom() < 0.4 ? '\r\n' : '\n';
+      }
+      return made;
+    };
+    pairs.push([`random pair ${n + 1}`, make(), make()]);
+  }
+  it.each(pairs)('gives either text back when it is taken everywhere: %s', (_name, left, right) => {
+    const diffRows = diffTextPlain(left, right, false).lines;
+    const blocks = mergeBlocks(diffRows);
+    const breaks = lineBreaksOf(left, right);
+    const all = (side: 'left' | 'right') => new Map(blocks.map((b) => [b.start, side]));
+    expect(twoWayMergedText(diffRows, blocks, new Map(), breaks)).toBe(right);
+    expect(twoWayMergedText(diffRows, blocks, all('right'), breaks)).toBe(right);
+    // Without a block there is nothing to choose, and the default is the right.
+    if (blocks.length > 0)
+      expect(twoWayMergedText(diffRows, blocks, all('left'), breaks)).toBe(left);
+  });
+
   it('keeps choices of blocks that still start at the same row', () => {
     const choices = new Map([
       [1, 'left' as const],
