@@ -49,6 +49,8 @@ interface Section {
   copyTo: string | null;
   newFile: boolean;
   deletedFile: boolean;
+  oldMode: string | null;
+  newMode: string | null;
   binary: boolean;
   binaryNames: readonly [string, string] | null;
   hunks: PatchHunk[];
@@ -71,6 +73,8 @@ function newSection(firstLine: number): Section {
     copyTo: null,
     newFile: false,
     deletedFile: false,
+    oldMode: null,
+    newMode: null,
     binary: false,
     binaryNames: null,
     hunks: [],
@@ -128,6 +132,7 @@ class ReadFile implements PatchFile {
     readonly added: number,
     readonly removed: number,
     readonly hunks: readonly PatchHunk[],
+    readonly modeChange: PatchFile['modeChange'],
     private readonly lines: readonly string[],
     private readonly stripCr: boolean,
   ) {}
@@ -311,6 +316,7 @@ export function readPatch(text: string): ParsedPatch {
         s.added,
         s.removed,
         s.hunks,
+        s.oldMode !== null && s.newMode !== null ? { from: s.oldMode, to: s.newMode } : null,
         lines,
         stripCr,
       ),
@@ -332,6 +338,8 @@ function readExtendedHeader(
   else if (line.startsWith('rename to ')) s.renameTo = after('rename to ');
   else if (line.startsWith('copy from ')) s.copyFrom = after('copy from ');
   else if (line.startsWith('copy to ')) s.copyTo = after('copy to ');
+  else if (line.startsWith('old mode ')) s.oldMode = line.slice('old mode '.length).trim();
+  else if (line.startsWith('new mode ')) s.newMode = line.slice('new mode '.length).trim();
   else if (line.startsWith('new file mode ')) s.newFile = true;
   else if (line.startsWith('deleted file mode ')) s.deletedFile = true;
   else if (line === 'GIT binary patch') s.binary = true;
