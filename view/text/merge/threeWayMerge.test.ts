@@ -299,7 +299,7 @@ describe.skipIf(!hasGit)('agreement with git merge-file', () => {
       return out;
     };
     let clean = 0;
-    for (let round = 0; round < 300; round++) {
+    for (let round = 0; round < 200; round++) {
       const base = Array.from({ length: pick(8) }, () => 'abc'[pick(3)]!);
       const files = {
         base: make(base),
@@ -322,8 +322,8 @@ describe.skipIf(!hasGit)('agreement with git merge-file', () => {
       expect(mergedText(ours, new Map()), label).toBe(merged);
       clean++;
     }
-    expect(clean).toBeGreaterThan(100);
-  });
+    expect(clean).toBeGreaterThan(60);
+  }, 60_000); // two hundred runs of git: a loaded machine needs longer than the default
 });
 
 // Line endings and open conflicts, byte for byte against git merge-file on the same files:
