@@ -6,9 +6,12 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { FolderSessionStatus, NativeFolderRow } from '../../native/folderSchemas';
 import type { FolderEngine, FolderTabState } from './nativeFolderTabs';
 
-export const FOLDER_PAGE_ROWS = 200;
+// A little over a tall screen of rows: a jump far down the list reads one or
+// two pages, not hundreds of rows nobody sees (each read is text to parse and
+// objects left to the collector).
+export const FOLDER_PAGE_ROWS = 64;
 /** Pages kept at once; the farthest from the newest go first, so memory stays bounded. */
-export const FOLDER_PAGES_KEPT = 24;
+export const FOLDER_PAGES_KEPT = 48;
 
 type Pages = ReadonlyMap<number, readonly NativeFolderRow[]>;
 
