@@ -7,6 +7,7 @@
 
 #include "chosen_files.hpp"
 #include "command_table.hpp"
+#include "git_paths.hpp"
 
 namespace kelvorin::engine {
 namespace {
@@ -38,24 +39,6 @@ const std::vector<std::pair<std::string, TextEncoding>> kEncodings = {
     {"euc-jp", TextEncoding::kEucJp},
 };
 
-std::string base64(std::string_view bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (n > 1) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (n > 2) v |= static_cast<unsigned char>(bytes[i + 2]);
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(n > 1 ? kAlphabet[(v >> 6) & 63] : '=');
-    out.push_back(n > 2 ? kAlphabet[v & 63] : '=');
-  }
-  return out;
-}
-
 }  // namespace
 
 void register_chosen_file_commands(CommandTable& table) {
@@ -63,7 +46,7 @@ void register_chosen_file_commands(CommandTable& table) {
                               [](CommandContext& ctx, FileArgs& a) -> Result<Json> {
                                 auto bytes = read_chosen_file(ctx.state, a.fileId, kMaxReadBytes);
                                 if (!bytes) return error(bytes.error());
-                                return Json{{"data", base64(*bytes)}};
+                                return Json{{"data", base64_encode(*bytes)}};
                               }));
 
   table.add(command<FileArgs>(
