@@ -7,6 +7,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Driver, Keys, PROGRAM, type Session } from './webdriver';
+import { clickButton } from './workspacePage';
 
 let driver: Driver;
 let session: Session;
@@ -242,5 +243,28 @@ describe('editing with the keyboard and the code editor', () => {
       'top\n' + lines((i) => (i === 350 ? `左 ${i}` : i === 50 ? `右 ${i}` : `行 ${i}`)),
     );
     expect(sameBytes(right, expected)).toBe(true);
+  });
+  it('saves a side of a folder pair opened as a file comparison back to its file in the folder', async () => {
+    const leftFolder = join(work, 'pair-left');
+    const rightFolder = join(work, 'pair-right');
+    mkdirSync(join(leftFolder, 'sub'), { recursive: true });
+    mkdirSync(join(rightFolder, 'sub'), { recursive: true });
+    iconvFile(join(leftFolder, 'sub', 'memo.txt'), '見出し\r\n左の行\r\n', 'EUC-JP');
+    iconvFile(join(rightFolder, 'sub', 'memo.txt'), '見出し\r\n右の行\r\n', 'EUC-JP');
+    const expected = join(work, 'pair-expected.txt');
+    iconvFile(expected, '見出し\r\n左の行\r\n', 'EUC-JP');
+    await compareFromCommandLine(leftFolder, rightFolder);
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return (document.querySelector('.folder-preview-pane .folder-pane-title')?.textContent ?? '')
+           .includes('memo.txt');`,
+      ),
+    );
+    await clickButton(session, 'ファイル比較で開く');
+    await clickArrow('right');
+    await session.chord(Keys.control, 's');
+    await waitForNotice('memo.txt を保存しました');
+    expect(sameBytes(join(rightFolder, 'sub', 'memo.txt'), expected)).toBe(true);
+    expect(sameBytes(join(leftFolder, 'sub', 'memo.txt'), expected)).toBe(true);
   });
 });

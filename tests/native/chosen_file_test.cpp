@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "chosen_files.hpp"
 #include "command_table.hpp"
+#include "folder_session.hpp"
 #include "native_engine_state.hpp"
 #include "test_support.hpp"
 
@@ -312,6 +316,99 @@ TEST_F(ChosenFile, TheCommandsReadAndSaveByIdentifierOnly) {
                           Json{{"fileId", *id}, {"text", "x"}, {"encoding", "latin1"}}, context));
   EXPECT_FALSE(
       table.call("native_save_chosen_file", Json{{"path", file.string()}, {"text", "x"}}, context));
+}
+
+// Waits for a folder comparison's run to complete, by its status events.
+class FolderRuns final : public EventSink {
+ public:
+  void emit(std::string_view name, const Json& payload) override {
+    if (name != kFolderStatusEvent) return;
+    std::lock_guard lock(mutex_);
+    if (payload["phase"] == "completed") done_ = payload["generation"].get<std::uint64_t>();
+    changed_.notify_all();
+  }
+  void wait_for(std::uint64_t generation) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return done_ >= generation; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t done_ = 0;
+};
+
+TEST_F(ChosenFile, AFolderPairsFileSavesBackByTheRowTheEngineFoundIt) {
+  CommandTable table;
+  register_all_commands(table);
+  NoDialogs dialogs;
+  FolderRuns events;
+  CommandContext context{state, dialogs, events};
+  const fs::path left = dir.path() / "left", right = dir.path() / "right";
+  fs::create_directories(left / "sub");
+  fs::create_directories(right / "sub");
+  ASSERT_TRUE(make_with_iconv(left / "sub" / "a.txt", "一\r\n二\r\n", kShiftJis));
+  ASSERT_TRUE(make_with_iconv(right / "sub" / "a.txt", "一\r\n三\r\n", kShiftJis));
+  // A link is compared as a link here, not saved through.
+  fs::create_symlink("sub/a.txt", left / "link.txt");
+  fs::create_symlink("sub/a.txt", right / "link.txt");
+  const fs::path expected = dir.path() / "expected.txt";
+  ASSERT_TRUE(make_with_iconv(expected, "一\r\n二\r\n", kShiftJis));
+
+  auto l = table.call("native_open_folder", {{"path", left.string()}}, context);
+  auto r = table.call("native_open_folder", {{"path", right.string()}}, context);
+  ASSERT_TRUE(l && r);
+  auto started = table.call(
+      "native_start_folder_comparison",
+      {{"leftFolderId", (*l)["folderId"]}, {"rightFolderId", (*r)["folderId"]}}, context);
+  ASSERT_TRUE(started) << started.error();
+  const std::string session = (*started)["sessionId"];
+  events.wait_for(1);
+  auto page = table.call("native_get_folder_page",
+                         {{"sessionId", session}, {"filter", "all"}, {"start", 0}}, context);
+  ASSERT_TRUE(page) << page.error();
+  std::map<std::string, std::uint64_t> rows;
+  for (const auto& row : (*page)["rows"]) rows[row["path"]] = row["id"];
+  ASSERT_EQ(rows.count("sub/a.txt"), 1u);
+
+  const auto choose = [&](std::uint64_t row, const char* side, std::uint64_t generation = 1) {
+    return table.call(
+        "native_choose_folder_file",
+        {{"sessionId", session}, {"generation", generation}, {"rowId", row}, {"side", side}},
+        context);
+  };
+  auto chosen = choose(rows.at("sub/a.txt"), "right");
+  ASSERT_TRUE(chosen) << chosen.error();
+  const std::string id = (*chosen)["fileId"];
+  // Saved in the file's own encoding, to the right side's file only.
+  auto saved =
+      table.call("native_save_chosen_file", {{"fileId", id}, {"text", "一\r\n二\r\n"}}, context);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ((*saved)["status"], "saved");
+  EXPECT_TRUE(same_bytes(right / "sub" / "a.txt", expected));
+  EXPECT_TRUE(same_bytes(left / "sub" / "a.txt", expected));
+
+  // A change on disk after the host read it is the save's question.
+  write_file(right / "sub" / "a.txt", "someone else\n");
+  auto conflict =
+      table.call("native_save_chosen_file", {{"fileId", id}, {"text", "mine\n"}}, context);
+  ASSERT_TRUE(conflict) << conflict.error();
+  EXPECT_EQ((*conflict)["status"], "conflict");
+  EXPECT_EQ(read_file(right / "sub" / "a.txt"), "someone else\n");
+
+  // A link's row, a stale generation or a row out of range hands out nothing.
+  ASSERT_EQ(rows.count("link.txt"), 1u);
+  EXPECT_FALSE(choose(rows.at("link.txt"), "left"));
+  EXPECT_FALSE(choose(rows.at("sub/a.txt"), "left", 2));
+  EXPECT_FALSE(choose(1000, "left"));
+  // The page names a row, never a path.
+  EXPECT_FALSE(table.call("native_choose_folder_file",
+                          {{"sessionId", session},
+                           {"generation", 1},
+                           {"path", (right / "sub" / "a.txt").string()},
+                           {"side", "right"}},
+                          context));
+  state.shut_down();
 }
 
 }  // namespace
