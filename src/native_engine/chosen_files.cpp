@@ -102,19 +102,38 @@ Result<Bytes> read_whole(const std::string& path, const std::string& name, std::
 }
 
 Result<ChosenFileEntry> entry_of(NativeEngineState& state, const std::string& file_id) {
+  {
+    auto guard = state.lock();
+    if (!guard) return error(guard.error());
+    auto& files = guard->data().chosen_files;
+    if (auto it = files.find(file_id); it != files.end()) return it->second;
+  }
+  // Handed out before a restart: the record says which file and what it was
+  // when the page last read it, which the save checks the disk against.
+  auto memory = state.chosen_file_memory();
+  auto kept = memory ? memory->find(file_id) : std::nullopt;
+  if (!kept) return error(kUnknownChosenFile);
   auto guard = state.lock();
   if (!guard) return error(guard.error());
   auto& files = guard->data().chosen_files;
-  auto it = files.find(file_id);
-  if (it == files.end()) return error(kUnknownChosenFile);
-  return it->second;
+  if (files.size() >= kMaxChosenFiles && files.count(file_id) == 0) {
+    return error(kUnknownChosenFile);
+  }
+  return files.emplace(file_id, *kept).first->second;
 }
 
 void remember(NativeEngineState& state, const std::string& file_id, const ChosenFileRead& read) {
-  auto guard = state.lock();
-  if (!guard) return;
-  auto& files = guard->data().chosen_files;
-  if (auto it = files.find(file_id); it != files.end()) it->second.read = read;
+  std::optional<ChosenFileEntry> entry;
+  {
+    auto guard = state.lock();
+    if (!guard) return;
+    auto& files = guard->data().chosen_files;
+    if (auto it = files.find(file_id); it != files.end()) {
+      it->second.read = read;
+      entry = it->second;
+    }
+  }
+  if (auto memory = state.chosen_file_memory(); memory && entry) memory->keep(file_id, *entry);
 }
 
 // A link is saved through: the file it names is replaced, the link stays.
@@ -273,9 +292,12 @@ std::optional<std::string> chosen_file_path(NativeEngineState& state, const std:
 }
 
 void release_chosen_file(NativeEngineState& state, const std::string& file_id) {
-  auto guard = state.lock();
-  if (!guard) return;
-  guard->data().chosen_files.erase(file_id);
+  {
+    auto guard = state.lock();
+    if (!guard) return;
+    guard->data().chosen_files.erase(file_id);
+  }
+  if (auto memory = state.chosen_file_memory()) memory->forget(file_id);
 }
 
 }  // namespace kelvorin::engine

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "chosen_file_memory.hpp"
 #include "chosen_files.hpp"
 #include "command_table.hpp"
 #include "folder_session.hpp"
@@ -409,6 +410,72 @@ TEST_F(ChosenFile, AFolderPairsFileSavesBackByTheRowTheEngineFoundIt) {
                            {"side", "right"}},
                           context));
   state.shut_down();
+}
+
+TEST_F(ChosenFile, AnIdentifierStillSavesAfterARestartAndTheDiskIsCheckedAgain) {
+  const std::string record = (dir.path() / "chosen-files.json").string();
+  const fs::path kept = dir.path() / "kept.txt";
+  const fs::path changed = dir.path() / "changed.txt";
+  const fs::path released = dir.path() / "released.txt";
+  const fs::path expected = dir.path() / "expected.txt";
+  ASSERT_TRUE(make_with_iconv(kept, "一\r\n二\r\n", kEucJp));
+  ASSERT_TRUE(make_with_iconv(expected, "一\r\n直した\r\n", kEucJp));
+  write_file(changed, "before\n");
+  write_file(released, "before\n");
+  std::string kept_id, changed_id, released_id;
+  {
+    NativeEngineState first;
+    first.set_chosen_file_memory(std::make_shared<ChosenFileMemory>(record));
+    for (auto [path, id] : {std::pair{&kept, &kept_id}, std::pair{&changed, &changed_id},
+                            std::pair{&released, &released_id}}) {
+      *id = *register_chosen_file(first, path->string());
+      ASSERT_TRUE(read_chosen_file(first, *id, 1 << 20));
+    }
+    release_chosen_file(first, released_id);
+  }
+  // Edited by another program while this one was closed.
+  write_file(changed, "someone else\n");
+
+  NativeEngineState second;
+  second.set_chosen_file_memory(std::make_shared<ChosenFileMemory>(record));
+  auto saved = save_chosen_file(second, kept_id, SaveBack{"一\r\n直した\r\n", false, std::nullopt});
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ((*saved)["status"], "saved");
+  EXPECT_TRUE(same_bytes(kept, expected)) << "saved in the encoding it was read in";
+
+  auto conflict = save_chosen_file(second, changed_id, SaveBack{"mine\n", false, std::nullopt});
+  ASSERT_TRUE(conflict) << conflict.error();
+  EXPECT_EQ((*conflict)["status"], "conflict");
+  EXPECT_EQ(read_file(changed), "someone else\n");
+
+  EXPECT_FALSE(save_chosen_file(second, released_id, SaveBack{"x\n", true, std::nullopt}));
+  EXPECT_EQ(read_file(released), "before\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(record.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the record names the user's files";
+}
+
+TEST_F(ChosenFile, TheKeptRecordIsBoundedAndADamagedOneStartsEmpty) {
+  const std::string record = (dir.path() / "chosen-files.json").string();
+  const fs::path file = dir.path() / "a.txt";
+  write_file(file, "a\n");
+  std::vector<std::string> ids;
+  {
+    NativeEngineState first;
+    first.set_chosen_file_memory(std::make_shared<ChosenFileMemory>(record));
+    for (std::size_t i = 0; i <= kMaxRememberedChosenFiles; ++i) {
+      ids.push_back(*register_chosen_file(first, file.string()));
+      ASSERT_TRUE(read_chosen_file(first, ids.back(), 1 << 20));
+    }
+  }
+  ChosenFileMemory again(record);
+  EXPECT_FALSE(again.find(ids.front())) << "the oldest is forgotten past the limit";
+  EXPECT_TRUE(again.find(ids.back()));
+  EXPECT_TRUE(again.find(ids[1]));
+
+  write_file(record, "{\"files\": [{\"fileId\": \"file-x\", \"path\": 3}]");
+  ChosenFileMemory damaged(record);
+  EXPECT_FALSE(damaged.find("file-x"));
 }
 
 }  // namespace
