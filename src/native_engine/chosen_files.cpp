@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "atomic_file.hpp"
+#include "content_hash.hpp"
 #include "engine_ids.hpp"
 #include "source_registry.hpp"
 #include "text_encoder.hpp"
@@ -18,17 +19,6 @@ namespace kelvorin::engine {
 namespace {
 
 std::string os_error() { return std::strerror(errno); }
-
-// FNV-1a, 64 bits: with the size, time and inode beside it, it tells a file
-// that changed from the one that was read; nobody chooses its bytes to fool it.
-std::uint64_t hash_of(std::string_view bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
 
 std::int64_t modified_ns_of(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -50,7 +40,7 @@ ChosenFileRead stamp_of(const struct stat& st, std::string_view bytes) {
   read.modified_ns = modified_ns_of(st);
   read.device = st.st_dev;
   read.inode = st.st_ino;
-  read.hash = hash_of(bytes);
+  read.hash = content_hash(bytes);
   read.encoding = detect_encoding(bytes);
   read.exact = exact_in(bytes, read.encoding);
   return read;

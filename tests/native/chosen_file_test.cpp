@@ -13,6 +13,7 @@
 #include "chosen_file_memory.hpp"
 #include "chosen_files.hpp"
 #include "command_table.hpp"
+#include "content_hash.hpp"
 #include "folder_session.hpp"
 #include "native_engine_state.hpp"
 #include "test_support.hpp"
@@ -476,6 +477,14 @@ TEST_F(ChosenFile, TheKeptRecordIsBoundedAndADamagedOneStartsEmpty) {
   write_file(record, "{\"files\": [{\"fileId\": \"file-x\", \"path\": 3}]");
   ChosenFileMemory damaged(record);
   EXPECT_FALSE(damaged.find("file-x"));
+}
+
+TEST(ContentHash, IsFnv1a64AndContinuesAcrossPieces) {
+  // The published FNV-1a test vectors.
+  EXPECT_EQ(content_hash(""), 0xcbf29ce484222325ull);
+  EXPECT_EQ(content_hash("a"), 0xaf63dc4c8601ec8cull);
+  EXPECT_EQ(content_hash("foobar"), 0x85944171f73967e8ull);
+  EXPECT_EQ(content_hash("bar", content_hash("foo")), content_hash("foobar"));
 }
 
 }  // namespace
