@@ -19,13 +19,13 @@ import {
 } from '../edit/editCommands';
 import { setEditSurface, type EditSurface } from '../edit/editSurface';
 import { editTargetOf } from '../edit/editTarget';
-import { comparedTexts } from '../kinds/structuredTexts';
+import { comparedTexts } from './structuredTexts';
 import { sideFile, type ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { isEditableText } from '../model/inputFacts';
 import { isPatchPair } from '../model/patchInput';
 import { isUnsaved } from '../model/sideEdits';
-import { SideCodeEditor } from './SideCodeEditor';
-import { useController } from './workspaceContext';
+import { SideCodeEditor } from '../ui/SideCodeEditor';
+import { useController } from '../ui/workspaceContext';
 import './textEditing.css';
 
 const NO_BLOCKS: readonly ChangeBlock[] = [];
