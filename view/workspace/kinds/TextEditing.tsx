@@ -53,7 +53,7 @@ function CopyArrow(props: { block: ChangeBlock; direction: CopyDirection; onCopy
       aria-label={label}
       data-change={props.block.id}
       onClick={(event) => {
-        // The gutter cell's own click opens a comment.
+        // The arrow's click is the arrow's alone, not the row's.
         event.stopPropagation();
         props.onCopy();
       }}
