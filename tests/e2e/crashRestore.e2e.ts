@@ -76,7 +76,7 @@ describe('a crash at any moment after an edit', () => {
       const edited = `A ${step + 1}`;
       await setActiveText('left', edited);
       await sleep(delay);
-      killProgram(driver.home);
+      await killProgram(driver.home);
       await reopen();
       await session
         .waitFor(() =>

@@ -43,14 +43,36 @@ export function programProcesses(home: string): number[] {
   return [...family].reverse();
 }
 
-/** A crash of the whole program: SIGKILL to the window's process and the engine's. */
-export function killProgram(home: string): void {
-  for (const pid of programProcesses(home)) {
+/** Whether `pid` has ended (an ended process its parent has not yet collected holds nothing). */
+function ended(pid: number): boolean {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z');
+  } catch {
+    return true;
+  }
+}
+
+/**
+ * A crash of the whole program: SIGKILL to the window's process and the
+ * engine's, resolved once all of them have ended. A signal only asks; until a
+ * process has gone, it still holds its files, and a program started at once
+ * would find the open-tabs database still locked by the dying one, which a
+ * restart after a real crash never does.
+ */
+export async function killProgram(home: string): Promise<void> {
+  const family = programProcesses(home);
+  for (const pid of family) {
     try {
       process.kill(pid, 'SIGKILL');
     } catch {
       // gone already
     }
+  }
+  const until = Date.now() + 30000;
+  while (!family.every(ended)) {
+    if (Date.now() > until) throw new Error('the killed program did not end within 30 s');
+    await new Promise((r) => setTimeout(r, 20));
   }
 }
 
