@@ -23,8 +23,11 @@ native: view $(NATIVE)/CMakeCache.txt
 run: native
 	$(NATIVE)/kelvorin
 
+# The stages without a display run side by side (each prints once it ends); the end-to-end
+# tests and the benchmarks' smoke run, which start the program in displays of their own, follow.
 test: native
-	$(MAKE) --no-print-directory test-native test-asan test-view test-e2e test-bench test-packaging
+	$(MAKE) --no-print-directory -j4 --output-sync=target test-native test-asan test-view test-packaging
+	$(MAKE) --no-print-directory test-e2e test-bench
 
 test-native:
 	cd $(NATIVE) && ctest --output-on-failure -j$(JOBS)
