@@ -54,24 +54,46 @@ function ended(pid: number): boolean {
 }
 
 /**
+ * The processes still running on the data home `home` apart from the
+ * WebKitWebDriver that started the program (it carries the home too).
+ */
+function leftOn(home: string): number[] {
+  return readdirSync('/proc')
+    .filter((d) => /^\d+$/u.test(d) && Number(d) !== process.pid)
+    .map(Number)
+    .filter((pid) => {
+      try {
+        if (readlinkSync(`/proc/${pid}/exe`).endsWith('/WebKitWebDriver')) return false;
+        return readFileSync(`/proc/${pid}/environ`, 'utf8')
+          .split('\0')
+          .includes(`XDG_DATA_HOME=${home}/data`);
+      } catch {
+        return false; // ended meanwhile
+      }
+    })
+    .filter((pid) => !ended(pid));
+}
+
+/**
  * A crash of the whole program: SIGKILL to the window's process and the
- * engine's, resolved once all of them have ended. A signal only asks; until a
- * process has gone, it still holds its files, and a program started at once
- * would find the open-tabs database still locked by the dying one, which a
- * restart after a real crash never does.
+ * engine's, resolved once every process of the program has ended. A signal
+ * only asks: until a process has gone it still holds its files, and a window
+ * opened at once would meet the open-tabs database still in the dying
+ * program's hands, which no restart after a real crash does. An engine
+ * process started just as the family was listed is not in the list; it is
+ * found by the data home it runs on and ended too.
  */
 export async function killProgram(home: string): Promise<void> {
-  const family = programProcesses(home);
-  for (const pid of family) {
-    try {
-      process.kill(pid, 'SIGKILL');
-    } catch {
-      // gone already
-    }
-  }
   const until = Date.now() + 30000;
-  while (!family.every(ended)) {
-    if (Date.now() > until) throw new Error('the killed program did not end within 30 s');
+  for (let left = programProcesses(home); left.length > 0; left = leftOn(home)) {
+    for (const pid of left) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // gone already
+      }
+    }
+    if (Date.now() > until) throw new Error(`processes ${left.join(', ')} did not end`);
     await new Promise((r) => setTimeout(r, 20));
   }
 }
