@@ -43,9 +43,12 @@ test-asan: $(BUILD)/view/index.html
 $(BUILD)/view/index.html:
 	$(MAKE) --no-print-directory view
 
+# A test's time limit only guards against a hang: the view's tests run beside the sanitizer
+# build in `make test`, on however many cores there are, and the default five seconds is a time
+# a busy machine can take for a large case.
 test-view:
 	npx tsc -p tsconfig.json --noEmit
-	npx vitest run
+	npx vitest run --testTimeout=60000
 
 test-e2e:
 	scripts/e2e.sh
