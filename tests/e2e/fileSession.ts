@@ -4,11 +4,11 @@
 // chooser and find its windows by their titles; on one bus, the program's
 // window started without automation would take the single instance another
 // file's window holds, and the keyring would be one for all. Everything the
-// file's bus services write goes under the file's home, removed after its
-// tests once every process started there has ended. Temporary files stay in
-// the run's folder (scripts/e2e.sh), each under a name of its own: a deeper
-// one would push the sockets made below it (the keyring's) past the length a
-// socket's path may have.
+// file writes goes under its own folder, removed after its tests once every
+// process started there has ended: its temporary files too, since a path typed
+// into a file chooser is completed against its neighbours, and another file's
+// data home beside this one's would be one. The folder's name is short: the
+// keyring makes a socket below it, and a socket's path has a bounded length.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { chmodSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -57,6 +57,7 @@ const home = join(base, 'home');
 const env: NodeJS.ProcessEnv = {
   ...process.env,
   HOME: home,
+  TMPDIR: base,
   XDG_RUNTIME_DIR: join(base, 'run'),
   XDG_DATA_HOME: join(home, '.local/share'),
   XDG_CACHE_HOME: join(home, '.cache'),
