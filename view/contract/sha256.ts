@@ -20,6 +20,11 @@ const INITIAL = [
   0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19,
 ];
 
+// The arithmetic stays in signed 32-bit integers (`| 0`) throughout: an unsigned value above
+// 2^31 (`>>> 0`, or read from a Uint32Array) is a floating-point number to some script
+// engines, which makes the rounds many times slower there. The bits are the same.
+const K32 = Int32Array.from(K);
+
 function rotr(x: number, n: number): number {
   return (x >>> n) | (x << (32 - n));
 }
@@ -35,16 +40,20 @@ export function sha256Digest(message: Uint8Array): Uint8Array {
   view.setUint32(paddedLength - 8, Math.floor(bitLength / 0x100000000));
   view.setUint32(paddedLength - 4, bitLength >>> 0);
 
-  const h = Uint32Array.from(INITIAL);
-  const w = new Uint32Array(64);
+  const h = Int32Array.from(INITIAL);
+  const w = new Int32Array(64);
   for (let block = 0; block < paddedLength; block += 64) {
-    for (let t = 0; t < 16; t += 1) w[t] = view.getUint32(block + t * 4);
+    for (let t = 0; t < 16; t += 1) {
+      const at = block + t * 4;
+      w[t] =
+        (padded[at]! << 24) | (padded[at + 1]! << 16) | (padded[at + 2]! << 8) | padded[at + 3]!;
+    }
     for (let t = 16; t < 64; t += 1) {
       const w15 = w[t - 15]!;
       const w2 = w[t - 2]!;
       const s0 = rotr(w15, 7) ^ rotr(w15, 18) ^ (w15 >>> 3);
       const s1 = rotr(w2, 17) ^ rotr(w2, 19) ^ (w2 >>> 10);
-      w[t] = (w[t - 16]! + s0 + w[t - 7]! + s1) >>> 0;
+      w[t] = (w[t - 16]! + s0 + w[t - 7]! + s1) | 0;
     }
     let a = h[0]!;
     let b = h[1]!;
@@ -57,31 +66,31 @@ export function sha256Digest(message: Uint8Array): Uint8Array {
     for (let t = 0; t < 64; t += 1) {
       const s1 = rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25);
       const choose = (e & f) ^ (~e & g);
-      const t1 = (hh + s1 + choose + K[t]! + w[t]!) >>> 0;
+      const t1 = (hh + s1 + choose + K32[t]! + w[t]!) | 0;
       const s0 = rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22);
       const majority = (a & b) ^ (a & c) ^ (b & c);
-      const t2 = (s0 + majority) >>> 0;
+      const t2 = (s0 + majority) | 0;
       hh = g;
       g = f;
       f = e;
-      e = (d + t1) >>> 0;
+      e = (d + t1) | 0;
       d = c;
       c = b;
       b = a;
-      a = (t1 + t2) >>> 0;
+      a = (t1 + t2) | 0;
     }
-    h[0] = (h[0]! + a) >>> 0;
-    h[1] = (h[1]! + b) >>> 0;
-    h[2] = (h[2]! + c) >>> 0;
-    h[3] = (h[3]! + d) >>> 0;
-    h[4] = (h[4]! + e) >>> 0;
-    h[5] = (h[5]! + f) >>> 0;
-    h[6] = (h[6]! + g) >>> 0;
-    h[7] = (h[7]! + hh) >>> 0;
+    h[0] = (h[0]! + a) | 0;
+    h[1] = (h[1]! + b) | 0;
+    h[2] = (h[2]! + c) | 0;
+    h[3] = (h[3]! + d) | 0;
+    h[4] = (h[4]! + e) | 0;
+    h[5] = (h[5]! + f) | 0;
+    h[6] = (h[6]! + g) | 0;
+    h[7] = (h[7]! + hh) | 0;
   }
   const digest = new Uint8Array(32);
   const out = new DataView(digest.buffer);
-  for (let i = 0; i < 8; i += 1) out.setUint32(i * 4, h[i]!);
+  for (let i = 0; i < 8; i += 1) out.setInt32(i * 4, h[i]!);
   return digest;
 }
 

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { createDefaultWorkspace, type ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { createSessionTabsOwner } from '../model/sessionTabsOwner';
+import { unsavedSides } from '../model/sideEdits';
 import {
   assembleWindow,
   buildOpenTabsRecord,
@@ -63,6 +64,35 @@ describe('the open tabs store', () => {
     });
     // Stored under the name every version has written.
     expect(record.tabs[1]).toMatchObject({ unifiedView: true });
+  });
+
+  it('keeps a side’s link to its file across a restart, with its unsaved edits still unsaved', () => {
+    const tabs = [
+      text('a', 'b', {
+        leftFile: {
+          content: 'edited\n',
+          filename: 'a.txt',
+          savedFile: { fileId: 'file-1', savedText: 'as read\n' },
+        },
+        rightFile: {
+          content: 'saved\n',
+          filename: 'b.txt',
+          savedFile: { fileId: 'file-2', savedText: 'saved\n' },
+        },
+      }),
+      text('pasted', 'b', { leftFile: { content: 'typed\n', filename: '', edited: true } }),
+    ];
+    const record = buildOpenTabsRecord(ownerWith(tabs, 0).getState(), 1)!;
+    const read = readOpenTabs(JSON.parse(JSON.stringify(record)));
+    expect(read.kind).toBe('ready');
+    // A saved side keeps no second copy of its text.
+    expect(record.tabs[0]!.rightFile.savedFile).toEqual({ fileId: 'file-2' });
+    const [linked, typed] = record.tabs.map(workspaceFromStoredTab);
+    expect(linked!.leftFile.savedFile).toEqual({ fileId: 'file-1', savedText: 'as read\n' });
+    expect(linked!.rightFile.savedFile).toEqual({ fileId: 'file-2', savedText: 'saved\n' });
+    expect(unsavedSides(linked!)).toEqual(['left']);
+    expect(linked!.leftFile.unsavedRestored).toBeUndefined();
+    expect(typed!.leftFile.savedFile).toBeUndefined();
   });
 
   it('names the tabs it cannot keep, and keeps the one before an active tab that is not kept', () => {
@@ -153,6 +183,39 @@ describe('the open tabs store', () => {
     keeper.observe(owner.getState());
     await keeper.flush();
     expect([...write.mock.calls[1]![1]!]).toEqual([first!.id]);
+  });
+
+  it('checks before a write without reading back the texts it wrote, and still stops for a newer window', async () => {
+    const backend = memoryOpenTabs();
+    const read = vi.spyOn(backend, 'read');
+    const onBlocked = vi.fn();
+    const keeper = createOpenTabsKeeper({ backend, onBlocked });
+    await keeper.load();
+    const big = 'a long line\n'.repeat(1000);
+    const long = text('a', 'b', { leftFile: { content: big, filename: 'long.txt' } });
+    const owner = ownerWith([long, text('c', 'd')], 0);
+    keeper.observe(owner.getState());
+    await keeper.flush();
+    expect(read.mock.calls.at(-1)![0]?.size ?? 0).toBe(0);
+    const stored = backend.value as { ids: string[]; tabs: unknown[] };
+
+    const [, second] = owner.getState().tabs;
+    owner.updateTab(second!.id, (w) => ({ ...w, leftFile: { content: 'C', filename: 'c.txt' } }));
+    keeper.observe(owner.getState());
+    await keeper.flush();
+    // The records of the last write stand in for what the store would answer.
+    const known = read.mock.calls.at(-1)![0]!;
+    expect([...known.keys()]).toEqual(stored.ids);
+    expect([...known.values()]).toEqual(stored.tabs);
+    expect(onBlocked).not.toHaveBeenCalled();
+
+    // Another window of a newer version wrote meanwhile: its record is read and kept.
+    backend.value = { v: 2 };
+    owner.updateTab(second!.id, (w) => ({ ...w, leftFile: { content: 'D', filename: 'd.txt' } }));
+    keeper.observe(owner.getState());
+    await keeper.flush();
+    expect(backend.value).toEqual({ v: 2 });
+    expect(onBlocked).toHaveBeenCalledWith('newer');
   });
 
   it('says when the database cannot be read at start, and starts empty', async () => {

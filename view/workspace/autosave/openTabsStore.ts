@@ -77,6 +77,16 @@ const file = z.object({
   edited: z.boolean().optional(),
   /** The text holds edits not saved to its file (whose link does not outlive the window). */
   unsaved: z.boolean().optional(),
+  /**
+   * The file it saves back to, by the identifier the host keeps across restarts;
+   * the text as read or last saved only when it differs from the side's text.
+   */
+  savedFile: z
+    .object({
+      fileId: z.string().min(1).max(512),
+      savedText: z.string().optional(),
+    })
+    .optional(),
 });
 const recoverySide = z.object({
   expected: file.shape.sourceMetadata.unwrap(),
@@ -167,7 +177,10 @@ function storedFile(f: InputFile): StoredTab['leftFile'] {
   if (f.encoding) out.encoding = { ...f.encoding };
   if (f.sourceFile && f.sourceFile.size <= MAX_KEPT_FILE) out.sourceFile = f.sourceFile;
   if (f.edited) out.edited = true;
-  if (isUnsaved(f)) out.unsaved = true;
+  if (f.savedFile) {
+    const { fileId, savedText } = f.savedFile;
+    out.savedFile = savedText === f.content ? { fileId } : { fileId, savedText };
+  } else if (isUnsaved(f)) out.unsaved = true;
   return out;
 }
 
@@ -253,7 +266,9 @@ function restoredFile(f: StoredTab['leftFile']): InputFile {
   if (f.encoding) out.encoding = f.encoding;
   if (f.sourceFile) out.sourceFile = f.sourceFile as File;
   if (f.edited) out.edited = true;
-  if (f.unsaved) out.unsavedRestored = true;
+  if (f.savedFile) {
+    out.savedFile = { fileId: f.savedFile.fileId, savedText: f.savedFile.savedText ?? f.content };
+  } else if (f.unsaved) out.unsavedRestored = true;
   return out;
 }
 
@@ -288,6 +303,9 @@ const SKIP_TEXTS: Readonly<Record<SkipReason, string>> = {
 export const UNSAVED_RESTORED_TITLE = '未保存の変更を復元しました';
 export const UNSAVED_RESTORED_DESCRIPTION =
   'ファイルとのつながりは再起動で切れたため、「名前を付けて保存」で保存してください。';
+/** Every restored edit still has its file: 保存 writes it there, asking if the file changed. */
+export const UNSAVED_RESTORED_LINKED_DESCRIPTION =
+  '保存すると元のファイルに書き込みます。閉じている間にファイルが変更されていれば、保存の前に確認します。';
 
 export const TABS_NOT_KEPT_TITLE = '一部の比較タブは復元できませんでした';
 
@@ -310,7 +328,13 @@ export function skippedDescription(skipped: readonly SkippedTab[]): string {
 
 /** The store behind the record: the engine's database, or a stand-in in tests. */
 export interface OpenTabsBackend {
-  read(): Promise<unknown>;
+  /**
+   * What is stored. The tabs in `known` are the records this window wrote
+   * last: where the store still lists their ids, their values are taken from
+   * `known` instead of being read back, so that a write does not first carry
+   * every large text it stored out of the database again.
+   */
+  read(known?: ReadonlyMap<string, unknown>): Promise<unknown>;
   /**
    * Writes the record, one transaction for the window and all its tabs; the
    * tabs whose ids are in `unchanged` hold what is stored already and are not
@@ -423,17 +447,29 @@ export function indexedDbOpenTabs(
   };
   const STORES = [LEGACY_STORE, TAB_STORE, WINDOW_STORE];
   return {
-    async read() {
+    async read(known) {
       const tx = (await db()).transaction(STORES, 'readonly');
-      const [windowValue, keys, values, legacy] = await Promise.all([
+      const tabStore = tx.objectStore(TAB_STORE);
+      const tabValues = new Map<string, unknown>();
+      // The tabs not known are read from the key list's own callback, so the transaction stays one.
+      const tabsRead = new Promise<void>((resolve, reject) => {
+        const keys = tabStore.getAllKeys();
+        keys.onerror = () => reject(keys.error ?? new Error('IndexedDB request failed'));
+        keys.onsuccess = () => {
+          const reads: Promise<void>[] = [];
+          for (const key of keys.result.map(String)) {
+            if (known?.has(key)) tabValues.set(key, known.get(key));
+            else reads.push(request(tabStore.get(key)).then((v) => void tabValues.set(key, v)));
+          }
+          Promise.all(reads).then(() => resolve(), reject);
+        };
+      });
+      const [windowValue, legacy] = await Promise.all([
         request(tx.objectStore(WINDOW_STORE).get(WINDOW_KEY)),
-        request(tx.objectStore(TAB_STORE).getAllKeys()),
-        request(tx.objectStore(TAB_STORE).getAll()),
         request(tx.objectStore(LEGACY_STORE).get(LEGACY_KEY)),
+        tabsRead,
       ]);
       if (windowValue === undefined) return legacy;
-      const tabValues = new Map<string, unknown>();
-      keys.forEach((key, i) => tabValues.set(String(key), values[i]));
       return assembleWindow(windowValue, tabValues);
     },
     async write(record, unchanged = new Set()) {
@@ -505,6 +541,8 @@ export function createOpenTabsKeeper(options: {
 
   /** The workspace each tab id held when it was last written, to write only the tabs that changed. */
   let written = new Map<string, ComparisonWorkspace>();
+  /** The records of that write by tab id, which the check before the next write need not read back. */
+  let writtenRecords = new Map<string, StoredTab>();
 
   const writeNow = async (state: SessionTabsState) => {
     if (!backend || blocked) return;
@@ -514,7 +552,7 @@ export function createOpenTabsKeeper(options: {
     );
     try {
       // Another window may have written data of a newer shape meanwhile.
-      const stored = readOpenTabs(await backend.read());
+      const stored = readOpenTabs(await backend.read(writtenRecords));
       if (stored.kind === 'blocked' && !replaceStored) {
         blocked = true;
         options.onBlocked?.(stored.reason);
@@ -523,9 +561,13 @@ export function createOpenTabsKeeper(options: {
       if (record) await backend.write(record, unchanged);
       else await backend.remove();
       written = new Map(state.tabs.map((t) => [t.id, t.workspace]));
+      writtenRecords = new Map(
+        record ? record.tabs.map((tab, i) => [record.ids?.[i] ?? `tab-${i}`, tab]) : [],
+      );
       replaceStored = false;
     } catch {
       written = new Map();
+      writtenRecords = new Map();
       if (!failedOnce) options.onWriteFailed?.();
       failedOnce = true;
     }

@@ -2,7 +2,7 @@
 // is built from the inputs, the settings and the published list, with the
 // digests of PDF originals when a side is a PDF.
 
-import { useEffect, useSyncExternalStore } from 'react';
+import { useEffect, useMemo, useSyncExternalStore } from 'react';
 import { sha256Hex } from '../../contract/sha256';
 import { isLoading, showsIntake } from '../intake/inputProblem';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
@@ -47,21 +47,42 @@ export function useReviewIdentity(
   const nodes = outline?.value.nodes ?? outline?.value.items ?? EMPTY;
   const revision = outline?.value.revision ?? 0;
   const shown = !showsIntake(workspace) && !isLoading(workspace);
-  const source = shown
-    ? reviewSourceText({
-        mode: workspace.mainTab,
-        leftFilename: workspace.leftFile.filename,
-        leftContent: workspace.leftFile.content,
-        leftNativeId: workspace.leftFile.nativeSource?.sourceId ?? null,
-        rightFilename: workspace.rightFile.filename,
-        rightContent: workspace.rightFile.content,
-        rightNativeId: workspace.rightFile.nativeSource?.sourceId ?? null,
-        ignoreWhitespace: workspace.ignoreWhitespace,
-        structuredDiff: workspace.structuredDiff,
-        appliedProfile: workspace.appliedProfile,
-        profileEvidence: null,
-      })
-    : null;
+  const { leftFile, rightFile, mainTab, ignoreWhitespace, structuredDiff, appliedProfile } =
+    workspace;
+  const leftNativeId = leftFile.nativeSource?.sourceId ?? null;
+  const rightNativeId = rightFile.nativeSource?.sourceId ?? null;
+  // The text holds both inputs whole; it is made again only when one of its parts changes.
+  const source = useMemo(
+    () =>
+      shown
+        ? reviewSourceText({
+            mode: mainTab,
+            leftFilename: leftFile.filename,
+            leftContent: leftFile.content,
+            leftNativeId,
+            rightFilename: rightFile.filename,
+            rightContent: rightFile.content,
+            rightNativeId,
+            ignoreWhitespace,
+            structuredDiff,
+            appliedProfile,
+            profileEvidence: null,
+          })
+        : null,
+    [
+      shown,
+      mainTab,
+      leftFile.filename,
+      leftFile.content,
+      leftNativeId,
+      rightFile.filename,
+      rightFile.content,
+      rightNativeId,
+      ignoreWhitespace,
+      structuredDiff,
+      appliedProfile,
+    ],
+  );
   const { left: pdfLeft, right: pdfRight } = workspace.pdfSources;
 
   useEffect(() => {
