@@ -23,8 +23,11 @@ native: view $(NATIVE)/CMakeCache.txt
 run: native
 	$(NATIVE)/kelvorin
 
+# The stages without a display run side by side (each prints once it ends); the end-to-end
+# tests and the benchmarks' smoke run, which start the program in displays of their own, follow.
 test: native
-	$(MAKE) --no-print-directory test-native test-asan test-view test-e2e test-bench test-packaging
+	$(MAKE) --no-print-directory -j4 --output-sync=target test-native test-asan test-view test-packaging
+	$(MAKE) --no-print-directory test-e2e test-bench
 
 test-native:
 	cd $(NATIVE) && ctest --output-on-failure -j$(JOBS)
@@ -40,9 +43,12 @@ test-asan: $(BUILD)/view/index.html
 $(BUILD)/view/index.html:
 	$(MAKE) --no-print-directory view
 
+# A test's time limit only guards against a hang: the view's tests run beside the sanitizer
+# build in `make test`, on however many cores there are, and the default five seconds is a time
+# a busy machine can take for a large case.
 test-view:
 	npx tsc -p tsconfig.json --noEmit
-	npx vitest run
+	npx vitest run --testTimeout=60000
 
 test-e2e:
 	scripts/e2e.sh

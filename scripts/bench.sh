@@ -41,9 +41,38 @@ done
 
 # The program window, each benchmark in a virtual display and on a session bus of its own,
 # whose keyring and other desktop services keep their files under the benchmark's own home.
-for b in diffView100k spreadsheet folders pdf imageMedia largeText memory intakeResponsiveness editCopy; do
-  bench "$b" private_session npx tsx "bench/e2e/$b.bench.ts"
-done
+# A measuring run takes them one at a time, so that none disturbs another's figures; the smoke
+# run's figures say nothing, and there they run side by side, one per four cores (at least
+# one), each printing once it has ended.
+window=(diffView100k spreadsheet folders pdf imageMedia largeText memory intakeResponsiveness editCopy)
+if [ "${KELVORIN_BENCH_SMOKE:-}" = 1 ]; then
+  at_once=$(($(nproc) / 4))
+  [ "$at_once" -ge 1 ] || at_once=1
+  logs=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-bench-logs-XXXXXX")
+  for b in "${window[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do wait -n || true; done
+    (
+      start=$SECONDS
+      status=0
+      private_session npx tsx "bench/e2e/$b.bench.ts" > "$logs/$b.log" 2>&1 || status=$?
+      echo "bench: $b took $((SECONDS - start)) s" >> "$logs/$b.log"
+      echo "$status" > "$logs/$b.status"
+    ) &
+  done
+  wait
+  for b in "${window[@]}"; do
+    cat "$logs/$b.log"
+    if [ "$(cat "$logs/$b.status" 2> /dev/null)" != 0 ]; then
+      echo "bench: $b failed" >&2
+      failed+=("$b")
+    fi
+  done
+  rm -rf "$logs"
+else
+  for b in "${window[@]}"; do
+    bench "$b" private_session npx tsx "bench/e2e/$b.bench.ts"
+  done
+fi
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "bench: failed: ${failed[*]}" >&2

@@ -9,5 +9,7 @@ if [ ! -x "$program" ]; then
 fi
 # shellcheck source=scripts/private-session.sh
 . scripts/private-session.sh
-# A private session bus and home keep the tests off the user's desktop services and files.
+# A private session and home keep the run off the user's desktop services and files; each test
+# file then takes a display, a bus and a home of its own below it (tests/e2e/fileSession.ts), so
+# that several run at once (KELVORIN_E2E_WORKERS, see vitest.e2e.config.ts).
 private_session npx vitest run --config vitest.e2e.config.ts "$@"

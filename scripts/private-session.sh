@@ -19,6 +19,9 @@ private_session() {
   chmod 700 "$run/runtime"
   (
     export HOME="$run/home" TMPDIR="$run/tmp" XDG_RUNTIME_DIR="$run/runtime"
+    # Every process of the session carries this, also those given a home of their own below it
+    # (each end-to-end file's display and bus): by it the ones left at the end are found.
+    export KELVORIN_SESSION="$run"
     export XDG_DATA_HOME="$run/home/.local/share" XDG_CACHE_HOME="$run/home/.cache"
     export XDG_CONFIG_HOME="$run/home/.config"
     # A fresh home has no record of npm's last update check; it would ask and print each time.
@@ -43,7 +46,7 @@ private_session() {
   ) || status=$?
   # The bus's services end with it, a moment later; what is still running
   # after half a minute is ended, and waited for, before the home goes.
-  while left=$(_processes_with "HOME=$run/home") && [ -n "$left" ]; do
+  while left=$(_processes_with "KELVORIN_SESSION=$run") && [ -n "$left" ]; do
     if [ "$waited" -eq 300 ]; then
       echo "session: processes $(echo $left) still run in $run; ending them" >&2
       # shellcheck disable=SC2086

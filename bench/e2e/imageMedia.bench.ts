@@ -268,6 +268,7 @@ async function hourOfAudio(session: Session, dir: string): Promise<void> {
        () => done(-1));`,
     [HOUR_S],
   );
+  if (decodeMs < 0) throw new Error(`the window did not decode the audio (${decodeMs})`);
   const frames = 44100 * HOUR_S;
   const left = new Float32Array(frames);
   const right = new Float32Array(frames);
@@ -307,7 +308,7 @@ async function hourOfAudio(session: Session, dir: string): Promise<void> {
     `audio ${HOUR_S / 60} min 44.1 kHz stereo WAV (${((HOUR_S * 44100 * 4) / 1e6).toFixed(0)} MB; the intake refuses more than 200 MB):`,
   );
   console.log(
-    `  decoding one file in the window: ${decodeMs < 0 ? 'failed' : s(decodeMs)}; peaks of a pair (same function, Node): ${s(peaksMs)}; spectra of a pair: ${s(spectraMs)}`,
+    `  decoding one file in the window: ${s(decodeMs)}; peaks of a pair (same function, Node): ${s(peaksMs)}; spectra of a pair: ${s(spectraMs)}`,
   );
   console.log(
     `  sox reading one file (stat): ${s(reference.ms)}; decode ratio ${(decodeMs / reference.ms).toFixed(2)}`,

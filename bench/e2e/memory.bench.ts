@@ -24,8 +24,8 @@ const onPath = (command: string) =>
     .some((dir) => dir !== '' && existsSync(join(dir, command)));
 
 /** Runs `act` in the page and answers the milliseconds until the first diff rows show. */
-function timeFrom(session: Session, act: string): Promise<number> {
-  return session.executeAsync<number>(
+async function timeFrom(session: Session, act: string): Promise<number> {
+  const ms = await session.executeAsync<number>(
     `const done = arguments[arguments.length - 1];
      const start = performance.now();
      ${act}
@@ -36,6 +36,9 @@ function timeFrom(session: Session, act: string): Promise<number> {
      };
      check();`,
   );
+  // A benchmark that timed out has no figure to give, and fails.
+  if (ms < 0) throw new Error('no diff rows showed within 120 s');
+  return ms;
 }
 
 /** A text of about `bytes` bytes of numbered lines, 1 % of them changed on the right. */

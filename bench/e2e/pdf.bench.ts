@@ -138,13 +138,21 @@ async function main(): Promise<void> {
          const start = performance.now();
          [...document.querySelectorAll('button')].find((b) => b.textContent.includes('比較する')).click();
          const check = () => {
-           if (document.querySelector('.kv-diff-counter') && document.querySelector('.kv-diff-view')?.textContent.includes('━━━ Page ')) done(performance.now() - start);
+           // The first changed line, in one of the diff views a PDF pair shows: the unchanged
+           // pages around it (the first page's header among them) are folded away.
+           if (document.querySelector('.kv-diff-counter') && [...document.querySelectorAll('.kv-diff-view')].some((v) => v.textContent.includes('変更された行 10-20'))) done(performance.now() - start);
            else if (performance.now() - start > 120000) done(-1);
            else setTimeout(check, 5);
          };
          check();`,
       );
-      if (compare < 0) throw new Error('the PDF comparison showed no rows within 120 s');
+      if (compare < 0) {
+        const shown = await session.execute<string>(
+          `return JSON.stringify({ counter: !!document.querySelector('.kv-diff-counter'),
+             views: [...document.querySelectorAll('.kv-diff-view')].map((v) => v.textContent.slice(0, 80)) })`,
+        );
+        throw new Error(`the text comparison showed no rows within 120 s: ${shown}`);
+      }
       const s = (x: number) => `${(x / 1000).toFixed(2)} s`;
       const rate = (ms: number) => `${((PAGES * 1000) / ms).toFixed(0)} pages/s`;
       console.log(

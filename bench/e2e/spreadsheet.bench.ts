@@ -53,7 +53,7 @@ const onPath = (command: string) =>
     .some((dir) => dir !== '' && existsSync(join(dir, command)));
 
 async function timeUntil(session: Session, script: string, timeoutMs = 120000): Promise<number> {
-  return session.executeAsync<number>(
+  const ms = await session.executeAsync<number>(
     `const done = arguments[arguments.length - 1];
      const start = performance.now();
      const check = () => {
@@ -63,6 +63,9 @@ async function timeUntil(session: Session, script: string, timeoutMs = 120000): 
      };
      check();`,
   );
+  // A benchmark that timed out has no figure to give, and fails.
+  if (ms < 0) throw new Error(`the window did not get there within ${timeoutMs / 1000} s`);
+  return ms;
 }
 
 async function drop(

@@ -31,12 +31,23 @@ void FileWatch::start(const std::string& file_id, const std::string& path) {
   monitors_[file_id] = monitor;
 }
 
+FileWatch::~FileWatch() {
+  for (auto& [id, monitor] : monitors_) drop(monitor);
+}
+
 void FileWatch::stop(const std::string& file_id) {
   auto it = monitors_.find(file_id);
   if (it == monitors_.end()) return;
-  g_file_monitor_cancel(it->second);
-  g_object_unref(it->second);
+  drop(it->second);
   monitors_.erase(it);
+}
+
+// A change already queued on the main loop may still be delivered after the
+// cancel; without its handler it reaches nobody.
+void FileWatch::drop(GFileMonitor* monitor) {
+  g_signal_handlers_disconnect_by_data(monitor, this);
+  g_file_monitor_cancel(monitor);
+  g_object_unref(monitor);
 }
 
 void FileWatch::on_changed(GFileMonitor* monitor, GFile*, GFile*, GFileMonitorEvent event,

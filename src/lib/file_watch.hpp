@@ -21,6 +21,9 @@ class FileWatch {
  public:
   FileWatch(engine::NativeEngineState& state, engine::EventSink& events)
       : state_(state), events_(events) {}
+  // On the main loop: the monitors still watching go with it, so that none
+  // reports a later change to a watch that no longer exists.
+  ~FileWatch();
   FileWatch(const FileWatch&) = delete;
   FileWatch& operator=(const FileWatch&) = delete;
 
@@ -36,6 +39,7 @@ class FileWatch {
                          gpointer self);
   void start(const std::string& file_id, const std::string& path);
   void stop(const std::string& file_id);
+  void drop(GFileMonitor* monitor);
 
   engine::NativeEngineState& state_;
   engine::EventSink& events_;

@@ -76,7 +76,7 @@ describe('a crash at any moment after an edit', () => {
       const edited = `A ${step + 1}`;
       await setActiveText('left', edited);
       await sleep(delay);
-      killProgram(driver.home);
+      await killProgram(driver.home);
       await reopen();
       await session
         .waitFor(() =>
@@ -103,7 +103,8 @@ describe('a crash at any moment after an edit', () => {
     // Both outcomes occur across the sweep: the kills land before and after the write.
     expect(outcomes.some((o) => o.endsWith('old'))).toBe(true);
     expect(outcomes.some((o) => o.endsWith('new'))).toBe(true);
-  }, 240_000);
+    // Thirty-one starts of the program: a bound against a hang, loose enough for two busy cores.
+  }, 600_000);
 
   it.each([100, 650])(
     'brings back three tabs, each its own, after the window closes %i ms after an edit on a just-switched tab',

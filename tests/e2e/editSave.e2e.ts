@@ -122,6 +122,12 @@ describe('editing a comparison of two files', () => {
       ),
     );
     await session.chord(Keys.control, Keys.shift, 'z');
+    // Saved once the step forward is back in the tab.
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return !!document.querySelector('.tab-button[aria-label$="（未保存の変更あり）"]');`,
+      ),
+    );
     await session.chord(Keys.control, 's');
     await waitForNotice('right.txt を保存しました');
     expect(sameBytes(right, expected)).toBe(true);

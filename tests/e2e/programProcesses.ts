@@ -43,14 +43,58 @@ export function programProcesses(home: string): number[] {
   return [...family].reverse();
 }
 
-/** A crash of the whole program: SIGKILL to the window's process and the engine's. */
-export function killProgram(home: string): void {
-  for (const pid of programProcesses(home)) {
-    try {
-      process.kill(pid, 'SIGKILL');
-    } catch {
-      // gone already
+/** Whether `pid` has ended (an ended process its parent has not yet collected holds nothing). */
+function ended(pid: number): boolean {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z');
+  } catch {
+    return true;
+  }
+}
+
+/**
+ * The processes still running on the data home `home` apart from the
+ * WebKitWebDriver that started the program (it carries the home too).
+ */
+function leftOn(home: string): number[] {
+  return readdirSync('/proc')
+    .filter((d) => /^\d+$/u.test(d) && Number(d) !== process.pid)
+    .map(Number)
+    .filter((pid) => {
+      try {
+        if (readlinkSync(`/proc/${pid}/exe`).endsWith('/WebKitWebDriver')) return false;
+        return readFileSync(`/proc/${pid}/environ`, 'utf8')
+          .split('\0')
+          .includes(`XDG_DATA_HOME=${home}/data`);
+      } catch {
+        return false; // ended meanwhile
+      }
+    })
+    .filter((pid) => !ended(pid));
+}
+
+/**
+ * A crash of the whole program: SIGKILL to the window's process and the
+ * engine's, resolved once every process of the program has ended. A signal
+ * only asks: until a process has gone it still holds its files, and a window
+ * opened at once would meet the open-tabs database still in the dying
+ * program's hands, which no restart after a real crash does. An engine
+ * process started just as the family was listed is not in the list; it is
+ * found by the data home it runs on and ended too.
+ */
+export async function killProgram(home: string): Promise<void> {
+  const until = Date.now() + 30000;
+  for (let left = programProcesses(home); left.length > 0; left = leftOn(home)) {
+    for (const pid of left) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // gone already
+      }
     }
+    if (Date.now() > until) throw new Error(`processes ${left.join(', ')} did not end`);
+    await new Promise((r) => setTimeout(r, 20));
   }
 }
 

@@ -32,7 +32,33 @@ const keyring = spawn(
   },
 );
 keyring.stdin.end('e2e');
-await new Promise((r) => setTimeout(r, 800));
+// Ready once it holds the keyring's name on the bus.
+const keyringOnBus = () => {
+  try {
+    const owner = execFileSync(
+      'gdbus',
+      [
+        'call',
+        '--session',
+        '--dest',
+        'org.freedesktop.DBus',
+        '--object-path',
+        '/org/freedesktop/DBus',
+        '--method',
+        'org.freedesktop.DBus.GetConnectionUnixProcessID',
+        'org.freedesktop.secrets',
+      ],
+      { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] },
+    );
+    return owner.includes(`uint32 ${keyring.pid},`);
+  } catch {
+    return false; // no owner yet
+  }
+};
+for (let waited = 0; !keyringOnBus(); waited += 50) {
+  if (waited > 30000) throw new Error('the keyring did not take its name on the bus');
+  await new Promise((r) => setTimeout(r, 50));
+}
 
 // An update signed with minisign; the package is served with one byte changed.
 const minisign = (...args: string[]) =>

@@ -321,7 +321,7 @@ describe('stored data in the program window', () => {
        };`,
     );
     // Ended outright, so that the window does not write its tabs again on the way out.
-    killProgram(app.home);
+    await killProgram(app.home);
     await session.close().catch(() => undefined);
     const next = await openWith(app.driver, PROGRAM);
     const lefts = () =>

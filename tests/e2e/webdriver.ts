@@ -36,6 +36,38 @@ async function freePort(): Promise<number> {
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
+/** Whether process `pid` holds a socket listening on the TCP port `port` of this machine. */
+function listensOn(pid: number, port: number): boolean {
+  const sockets = new Set<string>();
+  try {
+    for (const fd of readdirSync(`/proc/${pid}/fd`)) {
+      try {
+        const m = /^socket:\[(\d+)\]$/.exec(readlinkSync(`/proc/${pid}/fd/${fd}`));
+        if (m) sockets.add(m[1]!);
+      } catch {
+        // closed meanwhile
+      }
+    }
+  } catch {
+    return false;
+  }
+  const hexPort = port.toString(16).toUpperCase().padStart(4, '0');
+  return ['/proc/net/tcp', '/proc/net/tcp6'].some((table) => {
+    try {
+      return readFileSync(table, 'latin1')
+        .split('\n')
+        .slice(1)
+        .some((line) => {
+          const f = line.trim().split(/\s+/);
+          // local address, state 0A (listening), inode
+          return f[1]?.endsWith(`:${hexPort}`) && f[3] === '0A' && sockets.has(f[9] ?? '');
+        });
+    } catch {
+      return false;
+    }
+  });
+}
+
 export class Driver {
   /** Every session opened here, so that stop() can close one a caller left open. */
   private readonly sessions: string[] = [];
@@ -46,25 +78,31 @@ export class Driver {
     readonly home: string,
   ) {}
 
-  /** Starts WebKitWebDriver with a fresh per-run data home for the program. */
+  /**
+   * Starts WebKitWebDriver with a fresh per-run data home for the program. The
+   * port is picked free a moment before the driver takes it, so another file's
+   * driver may take it first: then this one ends, and answers on the port come
+   * from the other, whose program would run on the other's data home. The
+   * driver is known ready only once it is itself listening there.
+   */
   static async start(): Promise<Driver> {
-    const port = await freePort();
     const home = mkdtempSync(join(tmpdir(), 'kelvorin-e2e-'));
-    const child = spawn('WebKitWebDriver', [`--port=${port}`], {
-      stdio: ['ignore', 'ignore', 'inherit'],
-      env: dataHomeEnv(home),
-    });
-    const driver = new Driver(child, `http://127.0.0.1:${port}`, home);
-    for (let i = 0; i < 100; i++) {
-      try {
-        const r = await fetch(`${driver.base}/status`);
-        if (r.ok) return driver;
-      } catch {
-        // not listening yet
+    for (let attempt = 0; attempt < 5; attempt++) {
+      const port = await freePort();
+      const child = spawn('WebKitWebDriver', [`--port=${port}`], {
+        stdio: ['ignore', 'ignore', 'inherit'],
+        env: dataHomeEnv(home),
+      });
+      let exited = false;
+      child.once('exit', () => (exited = true));
+      for (let i = 0; i < 100 && !exited; i++) {
+        if (child.pid !== undefined && listensOn(child.pid, port)) {
+          return new Driver(child, `http://127.0.0.1:${port}`, home);
+        }
+        await sleep(50);
       }
-      await sleep(100);
+      child.kill();
     }
-    child.kill();
     throw new Error('WebKitWebDriver did not start');
   }
 

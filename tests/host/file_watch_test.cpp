@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -93,6 +94,25 @@ TEST_F(FileWatchTest, AnUnwatchedFileSaysNothingAndAnUnknownOneIsRefused) {
   watch.unwatch(id);
   ASSERT_TRUE(spin_until([&] { return watch.watched() == 0; }));
   EXPECT_EQ(events.count(), 0u);
+}
+
+// A watch ended while it still watches leaves nothing behind: a change seen
+// afterwards reaches only the watch that still exists.
+TEST_F(FileWatchTest, AWatchEndedWhileWatchingReportsNoLaterChange) {
+  Recorded ended_events;
+  auto ended = std::make_unique<FileWatch>(state, ended_events);
+  ASSERT_TRUE(ended->watch(id));
+  ASSERT_TRUE(spin_until([&] { return ended->watched() == 1; }));
+  ended.reset();
+
+  ASSERT_TRUE(watch.watch(id));
+  ASSERT_TRUE(spin_until([&] { return watch.watched() == 1; }));
+  std::ofstream(file, std::ios::app) << "appended\n";
+  ASSERT_TRUE(spin_until([&] { return events.count() >= 1; }));
+  // The one reading of the file's changes queues them for every monitor at
+  // once: what is still queued for the ended one is delivered here.
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(ended_events.count(), 0u);
 }
 
 }  // namespace
