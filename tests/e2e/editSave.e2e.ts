@@ -3,7 +3,7 @@
 // checked byte for byte with `cmp` against what `iconv` makes of the expected
 // text; then the file changed by another program, with and without edits.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Driver, Keys, PROGRAM, type Session } from './webdriver';
@@ -38,8 +38,11 @@ function iconvFile(path: string, text: string, charset: string): void {
   writeFileSync(path, made.stdout);
 }
 
-function sameBytes(a: string, b: string): boolean {
-  return spawnSync('cmp', [a, b]).status === 0;
+/** `cmp`'s verdict, with both files' bytes in the message when they differ. */
+function expectSameBytes(a: string, b: string): void {
+  const same = spawnSync('cmp', [a, b]).status === 0;
+  const hex = (path: string) => readFileSync(path).toString('hex');
+  expect(same, `${a}: ${hex(a)}\n${b}: ${hex(b)}`).toBe(true);
 }
 
 /** A second launch, as a terminal or git difftool starts one; it hands over and ends. */
@@ -130,7 +133,7 @@ describe('editing a comparison of two files', () => {
     );
     await session.chord(Keys.control, 's');
     await waitForNotice('right.txt を保存しました');
-    expect(sameBytes(right, expected)).toBe(true);
+    expectSameBytes(right, expected);
     await session.waitFor(() =>
       session.execute<boolean>(
         `return !document.querySelector('.tab-button[aria-label$="（未保存の変更あり）"]');`,
@@ -249,7 +252,7 @@ describe('editing with the keyboard and the code editor', () => {
       expected,
       'top\n' + lines((i) => (i === 350 ? `左 ${i}` : i === 50 ? `右 ${i}` : `行 ${i}`)),
     );
-    expect(sameBytes(right, expected)).toBe(true);
+    expectSameBytes(right, expected);
   });
   it('saves a side of a folder pair opened as a file comparison back to its file in the folder', async () => {
     const leftFolder = join(work, 'pair-left');
@@ -271,8 +274,8 @@ describe('editing with the keyboard and the code editor', () => {
     await clickArrow('right');
     await session.chord(Keys.control, 's');
     await waitForNotice('memo.txt を保存しました');
-    expect(sameBytes(join(rightFolder, 'sub', 'memo.txt'), expected)).toBe(true);
-    expect(sameBytes(join(leftFolder, 'sub', 'memo.txt'), expected)).toBe(true);
+    expectSameBytes(join(rightFolder, 'sub', 'memo.txt'), expected);
+    expectSameBytes(join(leftFolder, 'sub', 'memo.txt'), expected);
   });
   it('saves a tab restored with unsaved edits after a crash to its file, by the identifier the host kept', async () => {
     const left = join(work, 'kept-left.txt');
@@ -325,6 +328,6 @@ describe('editing with the keyboard and the code editor', () => {
     );
     await session.chord(Keys.control, 's');
     await waitForNotice('kept-right.txt を保存しました');
-    expect(sameBytes(right, expected)).toBe(true);
+    expectSameBytes(right, expected);
   });
 });
