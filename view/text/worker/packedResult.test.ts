@@ -43,8 +43,9 @@ describe('a text diff result in columns', () => {
   });
 
   const good = () => packTextDiffResult(diffTextPlain('a\nb\n', 'a\nc\nd\n', false)).packedRows;
-  const broken = (change: (p: PackedRows & Record<string, unknown>) => void) => {
-    const p = good() as PackedRows & Record<string, unknown>;
+  type Editable = { -readonly [K in keyof PackedRows]: PackedRows[K] };
+  const broken = (change: (p: Editable) => void) => {
+    const p: Editable = { ...good() };
     change(p);
     return p;
   };
@@ -53,7 +54,7 @@ describe('a text diff result in columns', () => {
     ['a short column', broken((p) => (p.types = new Uint8Array(1))), /types/],
     [
       'a column of the wrong kind',
-      broken((p) => (p.leftLineNo = new Uint32Array(p.count))),
+      broken((p) => Object.assign(p, { leftLineNo: new Uint32Array(p.count) })),
       /leftLineNo/,
     ],
     ['an unknown kind', broken((p) => (p.types[0] = 9)), /種類/],

@@ -7,7 +7,7 @@ import {
 import { createChannelWorker } from '../../contract/testing/channelWorker';
 import { diffTextPlain } from '../plainDiff';
 import { builtInProfile, BUILT_IN_WORD_ID } from '../profiles/builtInProfiles';
-import { EMPTY_TEXT_DIFF_RESULT } from '../textDiffTypes';
+import { EMPTY_TEXT_DIFF_RESULT, type TextDiffResult } from '../textDiffTypes';
 import { textDiffJob } from './textDiffJob';
 import { TabJobOwner, type DispatchJob } from '../../contract/tabJobOwner';
 import { withWorker } from '../../contract/tabJobOwner';
@@ -89,7 +89,9 @@ describe('text-diff worker', () => {
       ],
     };
     expect(() => readTextDiffResult(bad)).toThrow(/movedBlocks/);
-    expect(() => readPackedTextDiffResult(packTextDiffResult(bad))).toThrow(/movedBlocks/);
+    expect(() => readPackedTextDiffResult(packTextDiffResult(bad as TextDiffResult))).toThrow(
+      /movedBlocks/,
+    );
   });
 
   it('runs a profile comparison when a profile is sent', async () => {
