@@ -24,20 +24,11 @@ function rotr(x: number, n: number): number {
   return (x >>> n) | (x << (32 - n));
 }
 
-export function sha256Digest(message: Uint8Array): Uint8Array {
-  const bitLength = message.length * 8;
-  // Message, the 0x80 marker, zero padding, then the 64-bit big-endian bit length.
-  const paddedLength = Math.ceil((message.length + 9) / 64) * 64;
-  const padded = new Uint8Array(paddedLength);
-  padded.set(message);
-  padded[message.length] = 0x80;
-  const view = new DataView(padded.buffer);
-  view.setUint32(paddedLength - 8, Math.floor(bitLength / 0x100000000));
-  view.setUint32(paddedLength - 4, bitLength >>> 0);
-
-  const h = Uint32Array.from(INITIAL);
+/** Runs the compression over the 64-byte blocks of `bytes` in [from, to), into `h`. */
+export function sha256Blocks(h: Uint32Array, bytes: Uint8Array, from: number, to: number): void {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const w = new Uint32Array(64);
-  for (let block = 0; block < paddedLength; block += 64) {
+  for (let block = from; block < to; block += 64) {
     for (let t = 0; t < 16; t += 1) w[t] = view.getUint32(block + t * 4);
     for (let t = 16; t < 64; t += 1) {
       const w15 = w[t - 15]!;
@@ -79,10 +70,39 @@ export function sha256Digest(message: Uint8Array): Uint8Array {
     h[6] = (h[6]! + g) >>> 0;
     h[7] = (h[7]! + hh) >>> 0;
   }
+}
+
+/** The state a hash starts from. */
+export function sha256Initial(): Uint32Array {
+  return Uint32Array.from(INITIAL);
+}
+
+/**
+ * Hashes the last bytes of a message (fewer than 64 after the blocks already
+ * run into `h`) with its padding, and gives the digest.
+ */
+export function sha256Finish(h: Uint32Array, tail: Uint8Array, totalBytes: number): Uint8Array {
+  const bitLength = totalBytes * 8;
+  // Tail, the 0x80 marker, zero padding, then the 64-bit big-endian bit length.
+  const paddedLength = Math.ceil((tail.length + 9) / 64) * 64;
+  const padded = new Uint8Array(paddedLength);
+  padded.set(tail);
+  padded[tail.length] = 0x80;
+  const view = new DataView(padded.buffer);
+  view.setUint32(paddedLength - 8, Math.floor(bitLength / 0x100000000));
+  view.setUint32(paddedLength - 4, bitLength >>> 0);
+  sha256Blocks(h, padded, 0, paddedLength);
   const digest = new Uint8Array(32);
   const out = new DataView(digest.buffer);
   for (let i = 0; i < 8; i += 1) out.setUint32(i * 4, h[i]!);
   return digest;
+}
+
+export function sha256Digest(message: Uint8Array): Uint8Array {
+  const h = sha256Initial();
+  const whole = message.length - (message.length % 64);
+  sha256Blocks(h, message, 0, whole);
+  return sha256Finish(h, message.subarray(whole), message.length);
 }
 
 const encoder = new TextEncoder();
