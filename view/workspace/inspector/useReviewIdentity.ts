@@ -2,13 +2,15 @@
 // is built from the inputs, the settings and the published list, with the
 // digests of PDF originals when a side is a PDF.
 
-import { useEffect, useSyncExternalStore } from 'react';
+import { useEffect, useMemo, useSyncExternalStore } from 'react';
 import { sha256Hex } from '../../contract/sha256';
+import { sha256HexAsync } from '../../contract/sha256Slices';
 import { isLoading, showsIntake } from '../intake/inputProblem';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
 import type { OutlineEntry, ResultsStore } from '../model/resultsStore';
 import {
   identityText,
+  REVIEW_KEY_PREFIX,
   REVIEW_PDF_FAILED,
   reviewSourceText,
   type ReviewMarks,
@@ -38,6 +40,22 @@ export function useOutline(results: ResultsStore) {
 
 const EMPTY: readonly OutlineEntry[] = [];
 
+/** Runs `work` in a task after the next frame is drawn; the returned function calls it off. */
+function afterNextFrame(work: () => void): () => void {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  if (typeof requestAnimationFrame !== 'function') {
+    timer = setTimeout(work, 0);
+    return () => clearTimeout(timer);
+  }
+  const frame = requestAnimationFrame(() => {
+    timer = setTimeout(work, 0);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
+
 export function useReviewIdentity(
   workspace: ComparisonWorkspace,
   results: ResultsStore,
@@ -47,21 +65,40 @@ export function useReviewIdentity(
   const nodes = outline?.value.nodes ?? outline?.value.items ?? EMPTY;
   const revision = outline?.value.revision ?? 0;
   const shown = !showsIntake(workspace) && !isLoading(workspace);
-  const source = shown
-    ? reviewSourceText({
-        mode: workspace.mainTab,
-        leftFilename: workspace.leftFile.filename,
-        leftContent: workspace.leftFile.content,
-        leftNativeId: workspace.leftFile.nativeSource?.sourceId ?? null,
-        rightFilename: workspace.rightFile.filename,
-        rightContent: workspace.rightFile.content,
-        rightNativeId: workspace.rightFile.nativeSource?.sourceId ?? null,
-        ignoreWhitespace: workspace.ignoreWhitespace,
-        structuredDiff: workspace.structuredDiff,
-        appliedProfile: workspace.appliedProfile,
-        profileEvidence: null,
-      })
-    : null;
+  // The source text holds both inputs whole: it is made again only when one of its parts changes.
+  const { mainTab, leftFile, rightFile, ignoreWhitespace, structuredDiff, appliedProfile } =
+    workspace;
+  const source = useMemo(
+    () =>
+      shown
+        ? reviewSourceText({
+            mode: mainTab,
+            leftFilename: leftFile.filename,
+            leftContent: leftFile.content,
+            leftNativeId: leftFile.nativeSource?.sourceId ?? null,
+            rightFilename: rightFile.filename,
+            rightContent: rightFile.content,
+            rightNativeId: rightFile.nativeSource?.sourceId ?? null,
+            ignoreWhitespace,
+            structuredDiff,
+            appliedProfile,
+            profileEvidence: null,
+          })
+        : null,
+    [
+      shown,
+      mainTab,
+      leftFile.filename,
+      leftFile.content,
+      leftFile.nativeSource?.sourceId,
+      rightFile.filename,
+      rightFile.content,
+      rightFile.nativeSource?.sourceId,
+      ignoreWhitespace,
+      structuredDiff,
+      appliedProfile,
+    ],
+  );
   const { left: pdfLeft, right: pdfRight } = workspace.pdfSources;
 
   useEffect(() => {
@@ -69,23 +106,35 @@ export function useReviewIdentity(
       review.setIdentity(null, nodes);
       return;
     }
+    // The identity holds both texts: its digest is taken off the page's thread,
+    // so that a large pair does not hold the window still while it is hashed.
+    const stop = new AbortController();
+    const settle = (identity: string) => {
+      if (review.holds(identity)) return;
+      review.hold();
+      sha256HexAsync(identity, { signal: stop.signal }).then(
+        (hex) => review.setIdentity(identity, nodes, undefined, REVIEW_KEY_PREFIX + hex),
+        () => undefined,
+      );
+    };
     if (!pdfLeft && !pdfRight) {
-      review.setIdentity(identityText(source, revision, nodes), nodes);
-      return;
+      // Made once the result's first rows are drawn: the text is as long as both inputs.
+      const later = afterNextFrame(() => settle(identityText(source, revision, nodes)));
+      return () => {
+        later();
+        stop.abort();
+      };
     }
-    let current = true;
     Promise.all([pdfDigest(pdfLeft), pdfDigest(pdfRight)]).then(
       ([left, right]) => {
-        if (!current) return;
+        if (stop.signal.aborted) return;
         const withPdf = JSON.stringify([source, left, right]);
-        review.setIdentity(identityText(withPdf, revision, nodes), nodes);
+        settle(identityText(withPdf, revision, nodes));
       },
       () => {
-        if (current) review.setIdentity(null, nodes, REVIEW_PDF_FAILED);
+        if (!stop.signal.aborted) review.setIdentity(null, nodes, REVIEW_PDF_FAILED);
       },
     );
-    return () => {
-      current = false;
-    };
+    return () => stop.abort();
   }, [source, nodes, revision, pdfLeft, pdfRight, review]);
 }

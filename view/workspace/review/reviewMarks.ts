@@ -184,7 +184,13 @@ export class ReviewMarks {
   getState = (): ReviewState => this.state;
 
   /** A new comparison, or none (`identity` null), or one that cannot be identified (`failure`). */
-  setIdentity(identity: string | null, nodes: readonly OutlineEntry[], failure?: string): void {
+  setIdentity(
+    identity: string | null,
+    nodes: readonly OutlineEntry[],
+    failure?: string,
+    /** The identity's key when the caller has taken its digest already (sha256HexInSlices). */
+    knownKey?: string,
+  ): void {
     if (identity === this.identity && failure === undefined) return;
     const hadMarks = this.marks.size > 0 || this.state.stale;
     this.identity = identity;
@@ -203,7 +209,7 @@ export class ReviewMarks {
     this.leaves = new Set(leaves);
     let key: string;
     try {
-      key = reviewKey(identity);
+      key = knownKey ?? reviewKey(identity);
     } catch {
       this.set({ ready: false, message: REVIEW_NO_IDENTITY, stale: false, writeFailed: false });
       return;
@@ -232,6 +238,18 @@ export class ReviewMarks {
     this.marks = stored;
     const stale = hadMarks && stored.size === 0;
     this.set({ ready: true, message: stale ? REVIEW_STALE : null, stale, writeFailed: false });
+  }
+
+  /** True when `identity` is the one the marks are kept under now. */
+  holds(identity: string): boolean {
+    return this.identity === identity;
+  }
+
+  /** Another identity is on its way (its digest is being taken): nothing is marked meanwhile. */
+  hold(): void {
+    if (!this.state.ready) return;
+    const { message, stale, writeFailed } = this.state;
+    this.set({ ready: false, message, stale, writeFailed });
   }
 
   /** Marks items; ids that are not leaves of the list are left out. */
