@@ -5,6 +5,7 @@ import { builtInProfile, BUILT_IN_WORD_ID } from '../profiles/builtInProfiles';
 import type { TextDiffResult } from '../textDiffTypes';
 import { packedTransfer, packTextDiffResult, unpackRows, type PackedRows } from './packedResult';
 import { readPackedTextDiffResult } from './textDiffEngine';
+import { DIFF_TAB_SIZE, lineColumns, widestLineColumns } from '../presentation/lineWidth';
 
 /** Through the columns and a structured clone with their buffers moved, as a worker message goes. */
 function travel(result: TextDiffResult): TextDiffResult {
@@ -83,6 +84,17 @@ describe('a text diff result in columns', () => {
     ],
   ])('refuses %s', (_, value, message) => {
     expect(() => unpackRows(value)).toThrow(message);
+  });
+
+  it('brings the widest line measured in the worker, so that the page does not measure again', () => {
+    const result = diffTextPlain('short\n\tx\n', '全角の行がいちばん長い\n\tx\n', false);
+    const packed = packTextDiffResult(result);
+    expect(packed.widestColumns).toBe(lineColumns('全角の行がいちばん長い', DIFF_TAB_SIZE));
+    const rows = readPackedTextDiffResult({ ...packed, widestColumns: 99 }).lines;
+    expect(widestLineColumns(rows, DIFF_TAB_SIZE)).toBe(99);
+    expect(() => readPackedTextDiffResult({ ...packed, widestColumns: -1 })).toThrow(
+      /widestColumns/,
+    );
   });
 
   it('refuses stats that do not count the rows', () => {

@@ -12,6 +12,7 @@ import {
   type InlineRanges,
   type TextDiffResult,
 } from '../textDiffTypes';
+import { DIFF_TAB_SIZE, widestLineColumns } from '../presentation/lineWidth';
 
 /** Bits of a row's flags. */
 const LEFT_NO_NEWLINE = 1;
@@ -43,6 +44,8 @@ export interface PackedRows {
 
 export type PackedTextDiffResult = Omit<TextDiffResult, 'lines'> & {
   readonly packedRows: PackedRows;
+  /** The widest line's columns as the panes count them, measured in the worker. */
+  readonly widestColumns: number;
 };
 
 export function packRows(rows: readonly DiffRow[]): PackedRows {
@@ -98,7 +101,11 @@ export function packRows(rows: readonly DiffRow[]): PackedRows {
 
 export function packTextDiffResult(result: TextDiffResult): PackedTextDiffResult {
   const { lines, ...rest } = result;
-  return { ...rest, packedRows: packRows(lines) };
+  return {
+    ...rest,
+    packedRows: packRows(lines),
+    widestColumns: widestLineColumns(lines, DIFF_TAB_SIZE),
+  };
 }
 
 /** The buffers a packed result hands over rather than copies. */

@@ -4,6 +4,7 @@ import { EMPTY_TEXT_DIFF_RESULT, type TextDiffResult } from '../textDiffTypes';
 import { runTextDiffWithinBudget } from './textDiffBudget';
 import type { TextDiffPayload } from './textDiffJob';
 import { unpackRows } from './packedResult';
+import { knownWidestLineColumns } from '../presentation/lineWidth';
 
 // The text diff as a per-tab engine: what a tab asks of it, when the first
 // answer is computed right here, and how a worker's answer is checked.
@@ -94,14 +95,18 @@ export function readPackedTextDiffResult(value: unknown): TextDiffResult {
   if (typeof value !== 'object' || value === null || !('packedRows' in value)) {
     throw new TypeError('text diff result is malformed (packedRows: 行の列がありません)');
   }
-  const { packedRows, ...rest } = value as Record<string, unknown>;
+  const { packedRows, widestColumns, ...rest } = value as Record<string, unknown>;
   const lines = unpackRows(packedRows);
+  if (typeof widestColumns !== 'number' || !Number.isInteger(widestColumns) || widestColumns < 0) {
+    throw new TypeError('text diff result is malformed (widestColumns: 0以上の整数ではありません)');
+  }
   const parsed = textDiffSummarySchema(lines).safeParse(rest);
   if (!parsed.success) {
     const first = parsed.error.issues[0];
     const where = first ? `${first.path.join('.')}: ${first.message}` : '';
     throw new TypeError(`text diff result is malformed (${where})`);
   }
+  knownWidestLineColumns(lines, widestColumns);
   return { ...parsed.data, lines };
 }
 
