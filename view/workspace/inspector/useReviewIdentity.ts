@@ -2,7 +2,7 @@
 // is built from the inputs, the settings and the published list, with the
 // digests of PDF originals when a side is a PDF.
 
-import { useEffect, useMemo, useSyncExternalStore } from 'react';
+import { useEffect, useSyncExternalStore } from 'react';
 import { sha256Hex } from '../../contract/sha256';
 import { sha256HexAsync } from '../../contract/sha256Slices';
 import { isLoading, showsIntake } from '../intake/inputProblem';
@@ -40,18 +40,30 @@ export function useOutline(results: ResultsStore) {
 
 const EMPTY: readonly OutlineEntry[] = [];
 
-/** Runs `work` in a task after the next frame is drawn; the returned function calls it off. */
-function afterNextFrame(work: () => void): () => void {
+/**
+ * Runs each step in a task of its own, the first after the next frame is
+ * drawn, so that none holds the window long and a new result is drawn first;
+ * the returned function calls off the steps not run yet.
+ */
+function inLaterTasks(steps: readonly (() => void)[]): () => void {
+  let stopped = false;
   let timer: ReturnType<typeof setTimeout> | undefined;
-  if (typeof requestAnimationFrame !== 'function') {
-    timer = setTimeout(work, 0);
-    return () => clearTimeout(timer);
+  let frame: number | undefined;
+  const run = (at: number) => {
+    if (stopped || at >= steps.length) return;
+    steps[at]!();
+    timer = setTimeout(() => run(at + 1), 0);
+  };
+  if (typeof requestAnimationFrame === 'function') {
+    frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => run(0), 0);
+    });
+  } else {
+    timer = setTimeout(() => run(0), 0);
   }
-  const frame = requestAnimationFrame(() => {
-    timer = setTimeout(work, 0);
-  });
   return () => {
-    cancelAnimationFrame(frame);
+    stopped = true;
+    if (frame !== undefined) cancelAnimationFrame(frame);
     clearTimeout(timer);
   };
 }
@@ -65,50 +77,38 @@ export function useReviewIdentity(
   const nodes = outline?.value.nodes ?? outline?.value.items ?? EMPTY;
   const revision = outline?.value.revision ?? 0;
   const shown = !showsIntake(workspace) && !isLoading(workspace);
-  // The source text holds both inputs whole: it is made again only when one of its parts changes.
   const { mainTab, leftFile, rightFile, ignoreWhitespace, structuredDiff, appliedProfile } =
     workspace;
-  const source = useMemo(
-    () =>
-      shown
-        ? reviewSourceText({
-            mode: mainTab,
-            leftFilename: leftFile.filename,
-            leftContent: leftFile.content,
-            leftNativeId: leftFile.nativeSource?.sourceId ?? null,
-            rightFilename: rightFile.filename,
-            rightContent: rightFile.content,
-            rightNativeId: rightFile.nativeSource?.sourceId ?? null,
-            ignoreWhitespace,
-            structuredDiff,
-            appliedProfile,
-            profileEvidence: null,
-          })
-        : null,
-    [
-      shown,
-      mainTab,
-      leftFile.filename,
-      leftFile.content,
-      leftFile.nativeSource?.sourceId,
-      rightFile.filename,
-      rightFile.content,
-      rightFile.nativeSource?.sourceId,
-      ignoreWhitespace,
-      structuredDiff,
-      appliedProfile,
-    ],
-  );
+  const leftFilename = leftFile.filename;
+  const leftContent = leftFile.content;
+  const leftNativeId = leftFile.nativeSource?.sourceId ?? null;
+  const rightFilename = rightFile.filename;
+  const rightContent = rightFile.content;
+  const rightNativeId = rightFile.nativeSource?.sourceId ?? null;
   const { left: pdfLeft, right: pdfRight } = workspace.pdfSources;
 
   useEffect(() => {
-    if (source === null || nodes.length === 0) {
+    if (!shown || nodes.length === 0) {
       review.setIdentity(null, nodes);
       return;
     }
-    // The identity holds both texts: its digest is taken off the page's thread,
-    // so that a large pair does not hold the window still while it is hashed.
+    // The identity holds both texts whole: it is made in tasks of its own
+    // after the result is drawn, and its digest is taken off the page's thread.
     const stop = new AbortController();
+    const sourceText = () =>
+      reviewSourceText({
+        mode: mainTab,
+        leftFilename,
+        leftContent,
+        leftNativeId,
+        rightFilename,
+        rightContent,
+        rightNativeId,
+        ignoreWhitespace,
+        structuredDiff,
+        appliedProfile,
+        profileEvidence: null,
+      });
     const settle = (identity: string) => {
       if (review.holds(identity)) return;
       review.hold();
@@ -118,17 +118,22 @@ export function useReviewIdentity(
       );
     };
     if (!pdfLeft && !pdfRight) {
-      // Made once the result's first rows are drawn: the text is as long as both inputs.
-      const later = afterNextFrame(() => settle(identityText(source, revision, nodes)));
+      let source = '';
+      let identity = '';
+      const stopTasks = inLaterTasks([
+        () => (source = sourceText()),
+        () => (identity = identityText(source, revision, nodes)),
+        () => settle(identity),
+      ]);
       return () => {
-        later();
+        stopTasks();
         stop.abort();
       };
     }
     Promise.all([pdfDigest(pdfLeft), pdfDigest(pdfRight)]).then(
       ([left, right]) => {
         if (stop.signal.aborted) return;
-        const withPdf = JSON.stringify([source, left, right]);
+        const withPdf = JSON.stringify([sourceText(), left, right]);
         settle(identityText(withPdf, revision, nodes));
       },
       () => {
@@ -136,5 +141,22 @@ export function useReviewIdentity(
       },
     );
     return () => stop.abort();
-  }, [source, nodes, revision, pdfLeft, pdfRight, review]);
+  }, [
+    shown,
+    mainTab,
+    leftFilename,
+    leftContent,
+    leftNativeId,
+    rightFilename,
+    rightContent,
+    rightNativeId,
+    ignoreWhitespace,
+    structuredDiff,
+    appliedProfile,
+    nodes,
+    revision,
+    pdfLeft,
+    pdfRight,
+    review,
+  ]);
 }
