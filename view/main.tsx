@@ -3,7 +3,7 @@ import { createRoot } from 'react-dom/client';
 import { installNativeEvents } from './native/bridge';
 import { AppShell } from './workspace/AppShell';
 import { openWindowWorkspaceStorage } from './workspace/autosave/workspaceDatabase';
-import { ErrorBoundary } from './workspace/settings/ErrorPage';
+import { ErrorBoundary } from './workspace/settingsPage/ErrorPage';
 import './workspace/base.css';
 
 installNativeEvents();

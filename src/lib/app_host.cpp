@@ -249,6 +249,10 @@ int run(int argc, char** argv) {
   gchar* picks = g_build_filename(page_data, "picked-files.json", nullptr);
   state->set_pick_memory(std::make_shared<engine::PickMemory>(picks));
   g_free(picks);
+  // The files the page may save back to, so that a restored tab still saves to its file.
+  gchar* chosen = g_build_filename(page_data, "chosen-files.json", nullptr);
+  state->set_chosen_file_memory(std::make_shared<engine::ChosenFileMemory>(chosen));
+  g_free(chosen);
   g_free(page_data);
   register_storage_commands(*table, *storage);
 

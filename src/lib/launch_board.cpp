@@ -14,6 +14,8 @@
 #include "chosen_files.hpp"
 #include "folder_session.hpp"
 #include "source_registry.hpp"
+#include "text_encoder.hpp"
+#include "text_encoding.hpp"
 
 namespace kelvorin::host {
 namespace {
@@ -53,32 +55,44 @@ Json modified_of(const struct stat& st) {
 
 std::string os_error() { return std::strerror(errno); }
 
+// A file that holds only ASCII reads the same in every encoding here, so it
+// says nothing about which one the merge result should be written in.
+bool tells_its_encoding(std::string_view bytes, const engine::EncodingGuess& guess) {
+  if (guess.encoding != engine::TextEncoding::kUtf8 || guess.bom_length > 0) return true;
+  return std::any_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 }  // namespace
 
-std::string base64_encode(std::string_view bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
+engine::Result<std::string> encode_merge_output(const std::string& text,
+                                                const std::vector<std::string>& inputs,
+                                                const std::string& output_name) {
+  // The merge result goes where git expects the file it merged, so it keeps
+  // the inputs' encoding and byte-order mark: the first input (local, then
+  // remote, then base) whose bytes tell one decides. Their bytes also lend
+  // the lines that did not change their exact form in the Japanese encodings.
+  engine::EncodeTarget target;
+  std::string original;
+  bool decided = false;
+  for (const std::string& bytes : inputs) {
+    const engine::EncodingGuess guess = engine::detect_encoding(bytes);
+    if (!decided && tells_its_encoding(bytes, guess)) {
+      decided = true;
+      target.encoding = guess.encoding;
+      target.utf8_bom = guess.encoding == engine::TextEncoding::kUtf8 && guess.bom_length > 0;
+    }
   }
-  if (i < bytes.size()) {
-    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
-    out += '=';
+  // Bytes valid in no encoding were shown with stand-ins; UTF-8 is all that
+  // can be written for them, as before.
+  if (target.encoding == engine::TextEncoding::kBytes) target = engine::EncodeTarget{};
+  for (const std::string& bytes : inputs) {
+    if (engine::detect_encoding(bytes).encoding != target.encoding) continue;
+    original += bytes;
+    if (!bytes.empty() && bytes.back() != '\n') original += '\n';
   }
-  return out;
+  return engine::encode_text(text, target, original, output_name,
+                             "文字を直してから保存してください");
 }
 
 engine::Status write_merge_output(const std::string& path, const std::string& text) {
@@ -279,6 +293,7 @@ engine::Result<Json> LaunchBoard::report(const std::string& request_id, const st
 engine::Result<Json> LaunchBoard::save_merge(const std::string& request_id,
                                              const std::string& text) {
   std::string output;
+  std::vector<std::string> inputs;
   {
     std::lock_guard lock(mutex_);
     auto it = requests_.find(request_id);
@@ -286,8 +301,18 @@ engine::Result<Json> LaunchBoard::save_merge(const std::string& request_id,
       return error(kUnknownRequest);
     }
     output = it->second.options.output;
+    // Local, remote, base: the order in which they decide the encoding.
+    const auto& files = it->second.files;
+    if (files.size() == 3) inputs = {files[0], files[2], files[1]};
   }
-  auto written = write_merge_output(output, text);
+  std::vector<std::string> bytes;
+  for (const std::string& path : inputs) {
+    auto read = engine::read_whole_file(path, limits_.page_file_bytes);
+    if (read) bytes.push_back(std::move(*read));
+  }
+  auto encoded = encode_merge_output(text, bytes, base_name(output));
+  if (!encoded) return error(encoded.error());
+  auto written = write_merge_output(output, *encoded);
   if (!written) return error(written.error());
   finish(request_id, 0);
   return Json(nullptr);

@@ -16,6 +16,7 @@
 
 #include "command_line.hpp"
 #include "command_table.hpp"
+#include "git_paths.hpp"
 #include "json.hpp"
 #include "native_engine_state.hpp"
 #include "result.hpp"
@@ -91,6 +92,14 @@ inline constexpr const char* kLaunchEvent = "kelvorin://launch-request";
 // file or the whole new one, and says in the merge's words what failed.
 engine::Status write_merge_output(const std::string& path, const std::string& text);
 
-std::string base64_encode(std::string_view bytes);
+// The page's merge result (UTF-8, its line endings as they are) in the
+// encoding and byte-order mark of the merge's input files (their bytes, local
+// first); a character that encoding cannot hold stops it with its line named.
+engine::Result<std::string> encode_merge_output(const std::string& text,
+                                                const std::vector<std::string>& inputs,
+                                                const std::string& output_name);
+
+// The file's bytes travel to the page as the engine's base64.
+using engine::base64_encode;
 
 }  // namespace kelvorin::host

@@ -7,6 +7,8 @@
 
 #include "chosen_files.hpp"
 #include "command_table.hpp"
+#include "folder_session.hpp"
+#include "git_paths.hpp"
 
 namespace kelvorin::engine {
 namespace {
@@ -32,29 +34,48 @@ struct SaveAsArgs {
   std::optional<TextEncoding> encoding;
 };
 
+struct FolderFileArgs {
+  std::string sessionId;
+  std::uint64_t generation = 0;
+  std::uint64_t rowId = 0;
+  bool left = true;
+};
+
+// The path of a file of a folder comparison's row, as the engine found it
+// under the folder the user chose; the page names only the row.
+Result<std::string> folder_file_path(NativeEngineState& state, const FolderFileArgs& a) {
+  std::shared_ptr<FolderSession> session;
+  {
+    auto guard = state.lock();
+    if (!guard) return error(guard.error());
+    auto it = (*guard)->folder_sessions.find(a.sessionId);
+    if (it == (*guard)->folder_sessions.end()) {
+      return error("フォルダ比較セッションは期限切れです。もう一度比較してください");
+    }
+    session = it->second;
+  }
+  std::lock_guard lock(session->mutex);
+  const auto& result = session->result;
+  if (!result || session->generation != a.generation || a.rowId >= result->rows.size()) {
+    return error("比較結果が更新されました。一覧から選び直してください");
+  }
+  const FolderRow& row = result->rows[a.rowId];
+  const bool has = a.left ? row.has_left : row.has_right;
+  // Only a plain file: a link is saved through only when the comparison
+  // followed links, and then the walk already reported what it points to.
+  if (!has || (a.left ? row.left_kind : row.right_kind) != WalkKind::kFile) {
+    return error("この項目は保存先として使えるファイルではありません");
+  }
+  std::string folder = a.left ? session->left.path : session->right.path;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + std::string(row.path);
+}
+
 const std::vector<std::pair<std::string, TextEncoding>> kEncodings = {
     {"utf-8", TextEncoding::kUtf8},       {"utf-16le", TextEncoding::kUtf16Le},
     {"utf-16be", TextEncoding::kUtf16Be}, {"shift_jis", TextEncoding::kShiftJis},
     {"euc-jp", TextEncoding::kEucJp},
 };
-
-std::string base64(std::string_view bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (n > 1) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (n > 2) v |= static_cast<unsigned char>(bytes[i + 2]);
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(n > 1 ? kAlphabet[(v >> 6) & 63] : '=');
-    out.push_back(n > 2 ? kAlphabet[v & 63] : '=');
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -63,8 +84,30 @@ void register_chosen_file_commands(CommandTable& table) {
                               [](CommandContext& ctx, FileArgs& a) -> Result<Json> {
                                 auto bytes = read_chosen_file(ctx.state, a.fileId, kMaxReadBytes);
                                 if (!bytes) return error(bytes.error());
-                                return Json{{"data", base64(*bytes)}};
+                                return Json{{"data", base64_encode(*bytes)}};
                               }));
+
+  // A file of a folder pair opened as a file comparison: the page gets an
+  // identifier to read it by and save it back to, as for a file it picked.
+  table.add(command<FolderFileArgs>(
+      "native_choose_folder_file",
+      {arg("sessionId", &FolderFileArgs::sessionId), arg("generation", &FolderFileArgs::generation),
+       arg("rowId", &FolderFileArgs::rowId),
+       enum_arg("side", &FolderFileArgs::left, {{"left", true}, {"right", false}})},
+      [](CommandContext& ctx, FolderFileArgs& a) -> Result<Json> {
+        auto path = folder_file_path(ctx.state, a);
+        if (!path) return error(path.error());
+        auto id = register_chosen_file(ctx.state, *path);
+        if (!id) return Json{{"fileId", nullptr}};
+        // What the page reads next is checked against this read when it saves:
+        // a change in between makes the save ask rather than overwrite it.
+        auto read = read_chosen_file(ctx.state, *id, kMaxReadBytes);
+        if (!read) {
+          release_chosen_file(ctx.state, *id);
+          return error(read.error());
+        }
+        return Json{{"fileId", *id}};
+      }));
 
   table.add(command<FileArgs>(
       "native_chosen_file_status", {arg("fileId", &FileArgs::fileId)},

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "atomic_file.hpp"
+#include "content_hash.hpp"
 #include "engine_ids.hpp"
 #include "source_registry.hpp"
 #include "text_encoder.hpp"
@@ -18,17 +19,6 @@ namespace kelvorin::engine {
 namespace {
 
 std::string os_error() { return std::strerror(errno); }
-
-// FNV-1a, 64 bits: with the size, time and inode beside it, it tells a file
-// that changed from the one that was read; nobody chooses its bytes to fool it.
-std::uint64_t hash_of(std::string_view bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
 
 std::int64_t modified_ns_of(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -50,7 +40,7 @@ ChosenFileRead stamp_of(const struct stat& st, std::string_view bytes) {
   read.modified_ns = modified_ns_of(st);
   read.device = st.st_dev;
   read.inode = st.st_ino;
-  read.hash = hash_of(bytes);
+  read.hash = content_hash(bytes);
   read.encoding = detect_encoding(bytes);
   read.exact = exact_in(bytes, read.encoding);
   return read;
@@ -102,19 +92,38 @@ Result<Bytes> read_whole(const std::string& path, const std::string& name, std::
 }
 
 Result<ChosenFileEntry> entry_of(NativeEngineState& state, const std::string& file_id) {
+  {
+    auto guard = state.lock();
+    if (!guard) return error(guard.error());
+    auto& files = guard->data().chosen_files;
+    if (auto it = files.find(file_id); it != files.end()) return it->second;
+  }
+  // Handed out before a restart: the record says which file and what it was
+  // when the page last read it, which the save checks the disk against.
+  auto memory = state.chosen_file_memory();
+  auto kept = memory ? memory->find(file_id) : std::nullopt;
+  if (!kept) return error(kUnknownChosenFile);
   auto guard = state.lock();
   if (!guard) return error(guard.error());
   auto& files = guard->data().chosen_files;
-  auto it = files.find(file_id);
-  if (it == files.end()) return error(kUnknownChosenFile);
-  return it->second;
+  if (files.size() >= kMaxChosenFiles && files.count(file_id) == 0) {
+    return error(kUnknownChosenFile);
+  }
+  return files.emplace(file_id, *kept).first->second;
 }
 
 void remember(NativeEngineState& state, const std::string& file_id, const ChosenFileRead& read) {
-  auto guard = state.lock();
-  if (!guard) return;
-  auto& files = guard->data().chosen_files;
-  if (auto it = files.find(file_id); it != files.end()) it->second.read = read;
+  std::optional<ChosenFileEntry> entry;
+  {
+    auto guard = state.lock();
+    if (!guard) return;
+    auto& files = guard->data().chosen_files;
+    if (auto it = files.find(file_id); it != files.end()) {
+      it->second.read = read;
+      entry = it->second;
+    }
+  }
+  if (auto memory = state.chosen_file_memory(); memory && entry) memory->keep(file_id, *entry);
 }
 
 // A link is saved through: the file it names is replaced, the link stays.
@@ -273,9 +282,12 @@ std::optional<std::string> chosen_file_path(NativeEngineState& state, const std:
 }
 
 void release_chosen_file(NativeEngineState& state, const std::string& file_id) {
-  auto guard = state.lock();
-  if (!guard) return;
-  guard->data().chosen_files.erase(file_id);
+  {
+    auto guard = state.lock();
+    if (!guard) return;
+    guard->data().chosen_files.erase(file_id);
+  }
+  if (auto memory = state.chosen_file_memory()) memory->forget(file_id);
 }
 
 }  // namespace kelvorin::engine

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "folder_text.hpp"
+#include "git_paths.hpp"
 #include "native_engine_state.hpp"
 
 namespace kelvorin::engine {
@@ -689,21 +690,10 @@ Result<Json> read_folder_entry(FolderSession& s, std::uint64_t generation, std::
   }
   ::close(fd);
   if (as_bytes) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-      const std::size_t left_over = std::min<std::size_t>(3, bytes.size() - i);
-      std::uint32_t v = static_cast<unsigned char>(bytes[i]) << 16;
-      if (left_over > 1) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-      if (left_over > 2) v |= static_cast<unsigned char>(bytes[i + 2]);
-      out += kAlphabet[(v >> 18) & 63];
-      out += kAlphabet[(v >> 12) & 63];
-      out += left_over > 1 ? kAlphabet[(v >> 6) & 63] : '=';
-      out += left_over > 2 ? kAlphabet[v & 63] : '=';
-    }
-    return Json{{"present", true}, {"kind", "file"}, {"data", out}, {"truncated", truncated}};
+    return Json{{"present", true},
+                {"kind", "file"},
+                {"data", base64_encode(bytes)},
+                {"truncated", truncated}};
   }
   FolderText text = decode_folder_text(bytes);
   if (text.binary) {

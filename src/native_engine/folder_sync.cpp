@@ -13,6 +13,7 @@
 #include <random>
 
 #include "atomic_file.hpp"
+#include "content_hash.hpp"
 #include "engine_ids.hpp"
 
 namespace kelvorin::engine {
@@ -114,14 +115,6 @@ WalkKind kind_of(mode_t mode) {
   return WalkKind::kSpecial;
 }
 
-std::uint64_t fnv(std::uint64_t h, const char* data, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    h ^= static_cast<unsigned char>(data[i]);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
 EntryState state_at(int folder, const std::string& name) {
   EntryState out;
   struct stat st {};
@@ -134,7 +127,7 @@ EntryState state_at(int folder, const std::string& name) {
   if (out.kind == WalkKind::kFile && out.size <= kMaxHashedBytes) {
     Fd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.ok()) {
-      std::uint64_t h = 14695981039346656037ull;
+      std::uint64_t h = kContentHashStart;
       std::array<char, 1 << 16> buffer{};
       bool good = true;
       for (;;) {
@@ -142,7 +135,7 @@ EntryState state_at(int folder, const std::string& name) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) good = false;
         if (n <= 0) break;
-        h = fnv(h, buffer.data(), static_cast<std::size_t>(n));
+        h = content_hash(std::string_view(buffer.data(), static_cast<std::size_t>(n)), h);
       }
       out.hashed = good;
       out.hash = good ? h : 0;

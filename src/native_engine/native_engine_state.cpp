@@ -39,4 +39,14 @@ void NativeEngineState::set_pick_memory(std::shared_ptr<PickMemory> memory) {
   pick_memory_ = std::move(memory);
 }
 
+std::shared_ptr<ChosenFileMemory> NativeEngineState::chosen_file_memory() const {
+  std::lock_guard<std::mutex> lock(file_system_mutex_);
+  return chosen_file_memory_;
+}
+
+void NativeEngineState::set_chosen_file_memory(std::shared_ptr<ChosenFileMemory> memory) {
+  std::lock_guard<std::mutex> lock(file_system_mutex_);
+  chosen_file_memory_ = std::move(memory);
+}
+
 }  // namespace kelvorin::engine

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "chosen_file_entry.hpp"
+#include "chosen_file_memory.hpp"
 #include "file_system.hpp"
 #include "job_threads.hpp"
 #include "pick_memory.hpp"
@@ -105,6 +106,9 @@ class NativeEngineState {
   // Where picked files are remembered across restarts; none until the host sets it.
   std::shared_ptr<PickMemory> pick_memory() const;
   void set_pick_memory(std::shared_ptr<PickMemory> memory);
+  // Where the files the page may save back to are kept across restarts.
+  std::shared_ptr<ChosenFileMemory> chosen_file_memory() const;
+  void set_chosen_file_memory(std::shared_ptr<ChosenFileMemory> memory);
 
  private:
   std::mutex mutex_;
@@ -113,6 +117,7 @@ class NativeEngineState {
   mutable std::mutex file_system_mutex_;
   std::shared_ptr<FileSystem> file_system_ = system_file_system();
   std::shared_ptr<PickMemory> pick_memory_;
+  std::shared_ptr<ChosenFileMemory> chosen_file_memory_;
   // Last member: its threads may still publish into the members above until
   // shut_down has joined them.
   JobThreads job_threads_;

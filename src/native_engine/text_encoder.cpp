@@ -33,7 +33,7 @@ char32_t code_point_at(std::string_view text, std::size_t at, std::size_t length
 }
 
 std::string unencodable(const std::string& name, std::string_view text, std::size_t at,
-                        TextEncoding encoding) {
+                        TextEncoding encoding, const std::string& remedy) {
   std::size_t subpart = 0;
   const std::size_t length = utf8_sequence_length(
       reinterpret_cast<const unsigned char*>(text.data() + at), text.size() - at, &subpart);
@@ -42,8 +42,7 @@ std::string unencodable(const std::string& name, std::string_view text, std::siz
                 static_cast<unsigned>(length ? code_point_at(text, at, length) : 0xFFFD));
   const std::string shown = length ? std::string(text.substr(at, length)) : "\uFFFD";
   return name + " の " + std::to_string(line_of(text, at)) + " 行目の文字「" + shown + "」（" +
-         code + "）は " + encoding_label(encoding) + " で保存できません。文字を直すか、" +
-         "名前を付けて保存で UTF-8 を選んでください";
+         code + "）は " + encoding_label(encoding) + " で保存できません。" + remedy;
 }
 
 // The first byte that is not well-formed UTF-8, or npos.
@@ -145,7 +144,8 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 }
 
 Result<std::string> to_japanese(std::string_view text, TextEncoding encoding,
-                                std::string_view original, const std::string& name) {
+                                std::string_view original, const std::string& name,
+                                const std::string& remedy) {
   // The web engine's Shift_JIS and EUC-JP are the Windows code pages with
   // their vendor rows, the C library's CP932 and EUC-JP-MS (as for showing).
   const char* charset = encoding == TextEncoding::kShiftJis ? "CP932" : "EUC-JP-MS";
@@ -169,7 +169,7 @@ Result<std::string> to_japanese(std::string_view text, TextEncoding encoding,
     } else {
       std::size_t failed = 0;
       if (!encoder.convert(line, out, &failed)) {
-        return error(unencodable(name, text, offset + failed, encoding));
+        return error(unencodable(name, text, offset + failed, encoding, remedy));
       }
     }
     offset += line.size();
@@ -180,7 +180,8 @@ Result<std::string> to_japanese(std::string_view text, TextEncoding encoding,
 }  // namespace
 
 Result<std::string> encode_text(std::string_view utf8, EncodeTarget target,
-                                std::string_view original, const std::string& name) {
+                                std::string_view original, const std::string& name,
+                                const std::string& remedy) {
   if (first_ill_formed(utf8) != std::string_view::npos) {
     return error("保存する文章に正しくない文字が含まれています");
   }
@@ -196,7 +197,7 @@ Result<std::string> encode_text(std::string_view utf8, EncodeTarget target,
       return to_utf16(utf8, false);
     case TextEncoding::kShiftJis:
     case TextEncoding::kEucJp:
-      return to_japanese(utf8, target.encoding, original, name);
+      return to_japanese(utf8, target.encoding, original, name, remedy);
     case TextEncoding::kBytes:
       break;
   }

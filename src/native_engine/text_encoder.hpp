@@ -27,8 +27,12 @@ struct EncodeTarget {
 
 // `original` is the file's bytes as read (byte-order mark included), used only
 // to keep the bytes of unchanged lines in the Japanese encodings; it may be
-// empty. `name` is the file's shown name for the messages.
+// empty. `name` is the file's shown name for the messages; `remedy` is what
+// the message for a character the encoding cannot hold tells the user to do.
+inline constexpr const char* kSaveAsUtf8Remedy =
+    "文字を直すか、名前を付けて保存で UTF-8 を選んでください";
 Result<std::string> encode_text(std::string_view utf8, EncodeTarget target,
-                                std::string_view original, const std::string& name);
+                                std::string_view original, const std::string& name,
+                                const std::string& remedy = kSaveAsUtf8Remedy);
 
 }  // namespace kelvorin::engine

@@ -25,52 +25,38 @@ bool in_range(std::string_view b, std::size_t i, unsigned lo, unsigned hi) {
   return c >= lo && c <= hi;
 }
 
-Plausibility shift_jis_plausibility(std::string_view b) {
-  const std::size_t end = b.size() < kSniffWindowBytes ? b.size() : kSniffWindowBytes;
-  Plausibility out;
-  std::size_t i = 0;
-  while (i < end) {
-    const auto c = static_cast<unsigned char>(b[i]);
-    if (c <= 0x7F || (c >= 0xA1 && c <= 0xDF)) {
-      ++i;
-    } else if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
-      if (!in_range(b, i + 1, 0x40, 0x7E) && !in_range(b, i + 1, 0x80, 0xFC)) {
-        return {false, out.multi_byte};
-      }
-      ++out.multi_byte;
-      i += 2;
-    } else {
-      return {false, out.multi_byte};
-    }
+// Bytes of the Shift_JIS character starting at b[i], or 0 when none can.
+std::size_t shift_jis_length(std::string_view b, std::size_t i) {
+  const auto c = static_cast<unsigned char>(b[i]);
+  if (c <= 0x7F || (c >= 0xA1 && c <= 0xDF)) return 1;
+  if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+    return in_range(b, i + 1, 0x40, 0x7E) || in_range(b, i + 1, 0x80, 0xFC) ? 2 : 0;
   }
-  return out;
+  return 0;
 }
 
-Plausibility euc_jp_plausibility(std::string_view b) {
+// The same for EUC-JP: half-width kana after 0x8E, JIS X 0212 after 0x8F.
+std::size_t euc_jp_length(std::string_view b, std::size_t i) {
+  const auto c = static_cast<unsigned char>(b[i]);
+  if (c <= 0x7F) return 1;
+  if (c == 0x8E) return in_range(b, i + 1, 0xA1, 0xDF) ? 2 : 0;
+  if (c == 0x8F) return in_range(b, i + 1, 0xA1, 0xFE) && in_range(b, i + 2, 0xA1, 0xFE) ? 3 : 0;
+  if (c >= 0xA1 && c <= 0xFE) return in_range(b, i + 1, 0xA1, 0xFE) ? 2 : 0;
+  return 0;
+}
+
+// Whether the sniff window reads as a run of the encoding's characters (one
+// starting inside it is checked in full), and how many of them are multi-byte.
+Plausibility plausibility(std::string_view b,
+                          std::size_t (*length)(std::string_view, std::size_t)) {
   const std::size_t end = b.size() < kSniffWindowBytes ? b.size() : kSniffWindowBytes;
   Plausibility out;
   std::size_t i = 0;
   while (i < end) {
-    const auto c = static_cast<unsigned char>(b[i]);
-    if (c <= 0x7F) {
-      ++i;
-    } else if (c == 0x8E) {
-      if (!in_range(b, i + 1, 0xA1, 0xDF)) return {false, out.multi_byte};
-      ++out.multi_byte;
-      i += 2;
-    } else if (c == 0x8F) {
-      if (!in_range(b, i + 1, 0xA1, 0xFE) || !in_range(b, i + 2, 0xA1, 0xFE)) {
-        return {false, out.multi_byte};
-      }
-      ++out.multi_byte;
-      i += 3;
-    } else if (c >= 0xA1 && c <= 0xFE) {
-      if (!in_range(b, i + 1, 0xA1, 0xFE)) return {false, out.multi_byte};
-      ++out.multi_byte;
-      i += 2;
-    } else {
-      return {false, out.multi_byte};
-    }
+    const std::size_t n = length(b, i);
+    if (n == 0) return {false, out.multi_byte};
+    if (n > 1) ++out.multi_byte;
+    i += n;
   }
   return out;
 }
@@ -353,8 +339,8 @@ EncodingGuess detect_encoding(std::string_view bytes) {
   if (first_ill_formed(p, bytes.size()) == bytes.size()) {
     return {TextEncoding::kUtf8, EncodingSource::kValidUtf8, 0};
   }
-  const Plausibility sjis = shift_jis_plausibility(bytes);
-  const Plausibility euc = euc_jp_plausibility(bytes);
+  const Plausibility sjis = plausibility(bytes, shift_jis_length);
+  const Plausibility euc = plausibility(bytes, euc_jp_length);
   if (sjis.possible && !euc.possible) return {TextEncoding::kShiftJis, EncodingSource::kHeuristic};
   if (euc.possible && !sjis.possible) return {TextEncoding::kEucJp, EncodingSource::kHeuristic};
   if (sjis.possible && euc.possible) {

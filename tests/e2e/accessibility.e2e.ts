@@ -434,15 +434,68 @@ const WINDOW_REGION = '[role="status"][data-count]';
 const TAB_REGION = '.tab-bar [role="status"]';
 
 describe('the keyboard alone', () => {
-  it('hears a failed comparison in a live region', async () => {
+  it('hears a failed comparison and a file that could not be read in the window, once each', async () => {
     const { session } = app;
+    await freshIntake(session);
+    // Everything the window's live region says from here on, in order.
+    await session.execute(
+      `window.kvHeard = [];
+       const region = document.querySelector(arguments[0]);
+       let count = region.dataset.count;
+       new MutationObserver(() => {
+         if (region.dataset.count === count) return;
+         count = region.dataset.count;
+         window.kvHeard.push(region.textContent);
+       }).observe(region, { attributes: true, childList: true, characterData: true, subtree: true });`,
+      [WINDOW_REGION],
+    );
+    const heard = () => session.execute<string[]>('return window.kvHeard');
     await compareDropped(
       session,
       { name: 'cut.png', bytes: [...png(80, 40, 10).subarray(0, 40)] },
       { name: 'after.png', bytes: [...png(80, 40, 20)] },
-      '[role="alert"]',
+      '.image-message',
     );
-    await waitForText(session, '[role="alert"]', '画像の読み込みに失敗しました');
+    await waitForText(session, WINDOW_REGION, '画像の読み込みに失敗しました');
+
+    // A common ancestor that is no text: the notice says so, and the window says it once.
+    await freshIntake(session);
+    await paste(session, 'left', 'one\nLEFT\n');
+    await paste(session, 'right', 'one\nRIGHT\n');
+    await clickButton(session, '比較する');
+    await clickButton(session, 'マージを開始');
+    await waitForText(session, '.kv-merge-title', 'マージエディタ');
+    await session.execute(
+      `const input = document.querySelector('[data-testid="merge-base-input"]');
+       const transfer = new DataTransfer();
+       transfer.items.add(new File([new Uint8Array([0x6f, 0x6e, 0x65, 0, 0, 0x0a])], 'base.bin'));
+       input.files = transfer.files;
+       input.dispatchEvent(new Event('change', { bubbles: true }));`,
+    );
+    await waitForText(session, WINDOW_REGION, 'base.bin を読み込めませんでした');
+    // The notice shows it without an alert of its own, so it is not heard twice.
+    await waitForText(
+      session,
+      '.notice-bar [data-notice="error"]',
+      'base.bin を読み込めませんでした',
+    );
+    expect(
+      await session.execute<number>(
+        'return document.querySelectorAll(".notice-bar [role=alert], .notice-bar [aria-live]").length',
+      ),
+    ).toBe(0);
+
+    // Something else said afterwards: anything said twice would stand before it.
+    await session.chord(Keys.alt, 'n');
+    await waitForText(session, '.tab-list', '新しい比較');
+    await session.chord(Keys.control, 'w');
+    await waitForText(session, WINDOW_REGION, 'を閉じました');
+    const said = await heard();
+    const failures = said.filter((text) => /失敗|読み込めません/.test(text));
+    expect(failures).toHaveLength(2);
+    expect(failures[0]).toContain('画像の読み込みに失敗しました');
+    expect(failures[1]).toContain('base.bin を読み込めませんでした');
+    expect(said.at(-1)).toContain('を閉じました');
   });
 
   it('opens a pair, steps through its changes, opens the merge and closes the tab, all heard', async () => {
@@ -489,9 +542,12 @@ describe('the keyboard alone', () => {
     await session.chord(Keys.control, 'w');
     await waitForText(session, WINDOW_REGION, 'を閉じました');
     expect(await tabs()).toBe(1);
-    // The strip hands the keyboard to the tab left active, but the panel shown again can take it
-    // a frame later on a busy machine; the walk goes on from the tab, reached by Tab.
-    await tabTo(session, '[role=tab][aria-selected=true]', true);
+    // The strip hands the keyboard to the tab left active.
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        'return document.activeElement?.matches("[role=tab][aria-selected=true]") === true',
+      ),
+    );
     // From the tab, the next stop is its close button.
     await session.chord(TAB);
     expect(

@@ -223,6 +223,42 @@ describe('git', () => {
     expect(readFileSync(join(work, 'crlf-out.txt'), 'latin1')).toBe('a\r\nL\r\nc\r\nd\r\nE');
   });
 
+  it('writes --output in the inputs’ Shift_JIS, checked against iconv with cmp', async () => {
+    const sjis = (text: string) => {
+      const made = spawnSync('iconv', ['-f', 'UTF-8', '-t', 'SHIFT_JIS'], { input: text });
+      expect(made.status, made.stderr.toString()).toBe(0);
+      return made.stdout;
+    };
+    for (const [name, text] of [
+      ['sjis-local.txt', '見出し\r\n左の行\r\n共通\r\n'],
+      ['sjis-base.txt', '見出し\r\n元の行\r\n共通\r\n'],
+      ['sjis-remote.txt', '見出し\r\n元の行\r\n共通\r\n'],
+      ['sjis-expected.txt', '見出し\r\n左の行\r\n共通\r\n'],
+    ] as const) {
+      writeFileSync(join(work, name), sjis(text));
+    }
+    const merge = launch([
+      '--merge',
+      'sjis-local.txt',
+      'sjis-base.txt',
+      'sjis-remote.txt',
+      '--output',
+      'sjis-out.txt',
+    ]);
+    await waitForTab('sjis-local.txt ↔ sjis-remote.txt');
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return !!document.querySelector('[role="tabpanel"]:not([hidden]) .kv-merge--three-way');`,
+      ),
+    );
+    await session.execute(
+      `[...document.querySelectorAll('[role="tabpanel"]:not([hidden]) button')].find((b) => b.textContent === '保存して終了').click();`,
+    );
+    expect((await merge.done).status).toBe(0);
+    const same = spawnSync('cmp', [join(work, 'sjis-out.txt'), join(work, 'sjis-expected.txt')]);
+    expect(same.status, same.stdout.toString()).toBe(0);
+  });
+
   it('leaves the output alone and exits 1 when the merge closes unsaved', async () => {
     for (const [name, text] of [
       ['local.txt', 'a\nL\n'],

@@ -7,6 +7,8 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Driver, Keys, PROGRAM, type Session } from './webdriver';
+import { killProgram } from './programProcesses';
+import { clickButton } from './workspacePage';
 
 let driver: Driver;
 let session: Session;
@@ -241,6 +243,82 @@ describe('editing with the keyboard and the code editor', () => {
       expected,
       'top\n' + lines((i) => (i === 350 ? `左 ${i}` : i === 50 ? `右 ${i}` : `行 ${i}`)),
     );
+    expect(sameBytes(right, expected)).toBe(true);
+  });
+  it('saves a side of a folder pair opened as a file comparison back to its file in the folder', async () => {
+    const leftFolder = join(work, 'pair-left');
+    const rightFolder = join(work, 'pair-right');
+    mkdirSync(join(leftFolder, 'sub'), { recursive: true });
+    mkdirSync(join(rightFolder, 'sub'), { recursive: true });
+    iconvFile(join(leftFolder, 'sub', 'memo.txt'), '見出し\r\n左の行\r\n', 'EUC-JP');
+    iconvFile(join(rightFolder, 'sub', 'memo.txt'), '見出し\r\n右の行\r\n', 'EUC-JP');
+    const expected = join(work, 'pair-expected.txt');
+    iconvFile(expected, '見出し\r\n左の行\r\n', 'EUC-JP');
+    await compareFromCommandLine(leftFolder, rightFolder);
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return (document.querySelector('.folder-preview-pane .folder-pane-title')?.textContent ?? '')
+           .includes('memo.txt');`,
+      ),
+    );
+    await clickButton(session, 'ファイル比較で開く');
+    await clickArrow('right');
+    await session.chord(Keys.control, 's');
+    await waitForNotice('memo.txt を保存しました');
+    expect(sameBytes(join(rightFolder, 'sub', 'memo.txt'), expected)).toBe(true);
+    expect(sameBytes(join(leftFolder, 'sub', 'memo.txt'), expected)).toBe(true);
+  });
+  it('saves a tab restored with unsaved edits after a crash to its file, by the identifier the host kept', async () => {
+    const left = join(work, 'kept-left.txt');
+    const right = join(work, 'kept-right.txt');
+    const expected = join(work, 'kept-expected.txt');
+    iconvFile(left, '同じ\n左から\n', 'UTF-8');
+    iconvFile(right, '同じ\r\n右の元\r\n', 'SHIFT_JIS');
+    iconvFile(expected, '同じ\r\n左から\r\n', 'SHIFT_JIS');
+    await compareFromCommandLine(left, right);
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return [...document.querySelectorAll('.tab-label')].some((e) => e.textContent === 'kept-left.txt ↔ kept-right.txt')
+           && !!${panel}?.querySelector('.kv-copy-arrow--right');`,
+      ),
+    );
+    await clickArrow('right');
+    // The open tabs' database holds the edit with its link before the crash.
+    await session.waitFor(() =>
+      session.executeAsync<boolean>(
+        `const done = arguments[arguments.length - 1];
+         const open = indexedDB.open('kelvorin.openTabs');
+         open.onerror = () => done(false);
+         open.onsuccess = () => {
+           const db = open.result;
+           if (!db.objectStoreNames.contains('tabRecords')) { db.close(); done(false); return; }
+           const all = db.transaction('tabRecords', 'readonly').objectStore('tabRecords').getAll();
+           all.onsuccess = () => {
+             db.close();
+             done(all.result.some((t) => t.rightFile?.filename === 'kept-right.txt'
+               && typeof t.rightFile?.savedFile?.savedText === 'string'));
+           };
+           all.onerror = () => { db.close(); done(false); };
+         };`,
+      ),
+    );
+    killProgram(driver.home);
+    await session.close().catch(() => undefined);
+    process.env.KELVORIN_AUTOMATION_SINGLE_INSTANCE = '1';
+    try {
+      session = await driver.open();
+    } finally {
+      delete process.env.KELVORIN_AUTOMATION_SINGLE_INSTANCE;
+    }
+    await waitForNotice('未保存の変更を復元しました');
+    await session.waitFor(() =>
+      session.execute<boolean>(
+        `return !!document.querySelector('.tab-button[aria-label$="（未保存の変更あり）"]')
+           && (${panel}?.textContent ?? '').includes('右: 編集 ●');`,
+      ),
+    );
+    await session.chord(Keys.control, 's');
+    await waitForNotice('kept-right.txt を保存しました');
     expect(sameBytes(right, expected)).toBe(true);
   });
 });

@@ -386,6 +386,84 @@ TEST(LaunchBoard, ReplacesTheOutputAtomicallyAndKeepsItsPermissions) {
   EXPECT_FALSE(write_merge_output(f.path() + "/missing/x.txt", "x").ok());
 }
 
+// `text` (UTF-8) in `charset` by iconv, the reference nobody here wrote.
+std::string iconv_of(const Folder& f, const std::string& text, const std::string& charset) {
+  const std::string in = f.write("iconv-in", text);
+  const std::string out = f.path() + "/iconv-out";
+  const std::string command = "iconv -f UTF-8 -t " + charset + " '" + in + "' > '" + out + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return read(out);
+}
+
+bool same_bytes_by_cmp(const std::string& a, const std::string& b) {
+  return std::system(("cmp -s '" + a + "' '" + b + "'").c_str()) == 0;
+}
+
+TEST(LaunchBoard, WritesTheMergeResultInTheInputsEncodingAndLineEndings) {
+  const std::string local = "見出し\r\n左の行\r\n共通\r\n";
+  const std::string base = "見出し\r\n元の行\r\n共通\r\n";
+  const std::string remote = "見出し\r\n右の行\r\n共通\r\n";
+  const std::string merged = "見出し\r\n左の行\r\n右の行\r\n共通\r\n";
+  struct Case {
+    std::string charset;  // iconv's name for the inputs' encoding
+    std::string bom;      // written before each input and expected before the result
+  };
+  for (const Case& c : std::vector<Case>{{"CP932", ""},
+                                         {"EUC-JP-MS", ""},
+                                         {"UTF-8", "\xEF\xBB\xBF"},
+                                         {"UTF-16LE", "\xFF\xFE"},
+                                         {"UTF-8", ""}}) {
+    SCOPED_TRACE(c.charset + (c.bom.empty() ? "" : " with BOM"));
+    Folder f;
+    f.write("local.txt", c.bom + iconv_of(f, local, c.charset));
+    f.write("base.txt", c.bom + iconv_of(f, base, c.charset));
+    f.write("remote.txt", c.bom + iconv_of(f, remote, c.charset));
+    const std::string expected = f.write("expected.txt", c.bom + iconv_of(f, merged, c.charset));
+    Board b;
+    const auto merge = b.submit(
+        {"--merge", "local.txt", "base.txt", "remote.txt", "--output", "out.txt"}, f.path());
+    (void)b.board.take();
+    (void)b.board.report(merge, "opened", "");
+    auto saved = b.board.save_merge(merge, merged);
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_TRUE(same_bytes_by_cmp(f.path() + "/out.txt", expected));
+  }
+}
+
+TEST(LaunchBoard, AnInputThatIsOnlyAsciiDoesNotDecideTheMergeEncoding) {
+  Folder f;
+  f.write("local.txt", "plain\n");
+  f.write("base.txt", iconv_of(f, "元\n", "CP932"));
+  f.write("remote.txt", iconv_of(f, "右\n", "CP932"));
+  const std::string expected = f.write("expected.txt", iconv_of(f, "plain\n右\n", "CP932"));
+  Board b;
+  const auto merge =
+      b.submit({"--merge", "local.txt", "base.txt", "remote.txt", "--output", "out.txt"}, f.path());
+  (void)b.board.take();
+  auto saved = b.board.save_merge(merge, "plain\n右\n");
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_TRUE(same_bytes_by_cmp(f.path() + "/out.txt", expected));
+}
+
+TEST(LaunchBoard, AMergeCharacterTheInputsEncodingCannotHoldStopsTheSave) {
+  Folder f;
+  const std::string before = f.write("out.txt", "<<<<<<< 前のまま\n");
+  f.write("local.txt", iconv_of(f, "一\n", "CP932"));
+  f.write("base.txt", iconv_of(f, "二\n", "CP932"));
+  f.write("remote.txt", iconv_of(f, "三\n", "CP932"));
+  Board b;
+  const auto merge =
+      b.submit({"--merge", "local.txt", "base.txt", "remote.txt", "--output", "out.txt"}, f.path());
+  (void)b.board.take();
+  auto saved = b.board.save_merge(merge, "一\n二\n絵文字😀\n");
+  ASSERT_FALSE(saved.ok());
+  EXPECT_NE(saved.error().find("3 行目"), std::string::npos) << saved.error();
+  EXPECT_NE(saved.error().find("😀"), std::string::npos) << saved.error();
+  EXPECT_NE(saved.error().find("Shift_JIS"), std::string::npos) << saved.error();
+  EXPECT_EQ(read(before), "<<<<<<< 前のまま\n") << "nothing is written";
+  EXPECT_EQ(b.done.count(merge), 0u) << "the merge is still open to be fixed and saved";
+}
+
 TEST(LaunchBoard, EncodesBase64LikeTheReference) {
   for (const std::string& s :
        {std::string(""), std::string("f"), std::string("fo"), std::string("foo"),

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <string>
 
+#include "chosen_file_memory.hpp"
 #include "chosen_files.hpp"
 #include "command_table.hpp"
+#include "content_hash.hpp"
+#include "folder_session.hpp"
 #include "native_engine_state.hpp"
 #include "test_support.hpp"
 
@@ -312,6 +318,173 @@ TEST_F(ChosenFile, TheCommandsReadAndSaveByIdentifierOnly) {
                           Json{{"fileId", *id}, {"text", "x"}, {"encoding", "latin1"}}, context));
   EXPECT_FALSE(
       table.call("native_save_chosen_file", Json{{"path", file.string()}, {"text", "x"}}, context));
+}
+
+// Waits for a folder comparison's run to complete, by its status events.
+class FolderRuns final : public EventSink {
+ public:
+  void emit(std::string_view name, const Json& payload) override {
+    if (name != kFolderStatusEvent) return;
+    std::lock_guard lock(mutex_);
+    if (payload["phase"] == "completed") done_ = payload["generation"].get<std::uint64_t>();
+    changed_.notify_all();
+  }
+  void wait_for(std::uint64_t generation) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return done_ >= generation; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t done_ = 0;
+};
+
+TEST_F(ChosenFile, AFolderPairsFileSavesBackByTheRowTheEngineFoundIt) {
+  CommandTable table;
+  register_all_commands(table);
+  NoDialogs dialogs;
+  FolderRuns events;
+  CommandContext context{state, dialogs, events};
+  const fs::path left = dir.path() / "left", right = dir.path() / "right";
+  fs::create_directories(left / "sub");
+  fs::create_directories(right / "sub");
+  ASSERT_TRUE(make_with_iconv(left / "sub" / "a.txt", "一\r\n二\r\n", kShiftJis));
+  ASSERT_TRUE(make_with_iconv(right / "sub" / "a.txt", "一\r\n三\r\n", kShiftJis));
+  // A link is compared as a link here, not saved through.
+  fs::create_symlink("sub/a.txt", left / "link.txt");
+  fs::create_symlink("sub/a.txt", right / "link.txt");
+  const fs::path expected = dir.path() / "expected.txt";
+  ASSERT_TRUE(make_with_iconv(expected, "一\r\n二\r\n", kShiftJis));
+
+  auto l = table.call("native_open_folder", {{"path", left.string()}}, context);
+  auto r = table.call("native_open_folder", {{"path", right.string()}}, context);
+  ASSERT_TRUE(l && r);
+  auto started = table.call(
+      "native_start_folder_comparison",
+      {{"leftFolderId", (*l)["folderId"]}, {"rightFolderId", (*r)["folderId"]}}, context);
+  ASSERT_TRUE(started) << started.error();
+  const std::string session = (*started)["sessionId"];
+  events.wait_for(1);
+  auto page = table.call("native_get_folder_page",
+                         {{"sessionId", session}, {"filter", "all"}, {"start", 0}}, context);
+  ASSERT_TRUE(page) << page.error();
+  std::map<std::string, std::uint64_t> rows;
+  for (const auto& row : (*page)["rows"]) rows[row["path"]] = row["id"];
+  ASSERT_EQ(rows.count("sub/a.txt"), 1u);
+
+  const auto choose = [&](std::uint64_t row, const char* side, std::uint64_t generation = 1) {
+    return table.call(
+        "native_choose_folder_file",
+        {{"sessionId", session}, {"generation", generation}, {"rowId", row}, {"side", side}},
+        context);
+  };
+  auto chosen = choose(rows.at("sub/a.txt"), "right");
+  ASSERT_TRUE(chosen) << chosen.error();
+  const std::string id = (*chosen)["fileId"];
+  // Saved in the file's own encoding, to the right side's file only.
+  auto saved =
+      table.call("native_save_chosen_file", {{"fileId", id}, {"text", "一\r\n二\r\n"}}, context);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ((*saved)["status"], "saved");
+  EXPECT_TRUE(same_bytes(right / "sub" / "a.txt", expected));
+  EXPECT_TRUE(same_bytes(left / "sub" / "a.txt", expected));
+
+  // A change on disk after the host read it is the save's question.
+  write_file(right / "sub" / "a.txt", "someone else\n");
+  auto conflict =
+      table.call("native_save_chosen_file", {{"fileId", id}, {"text", "mine\n"}}, context);
+  ASSERT_TRUE(conflict) << conflict.error();
+  EXPECT_EQ((*conflict)["status"], "conflict");
+  EXPECT_EQ(read_file(right / "sub" / "a.txt"), "someone else\n");
+
+  // A link's row, a stale generation or a row out of range hands out nothing.
+  ASSERT_EQ(rows.count("link.txt"), 1u);
+  EXPECT_FALSE(choose(rows.at("link.txt"), "left"));
+  EXPECT_FALSE(choose(rows.at("sub/a.txt"), "left", 2));
+  EXPECT_FALSE(choose(1000, "left"));
+  // The page names a row, never a path.
+  EXPECT_FALSE(table.call("native_choose_folder_file",
+                          {{"sessionId", session},
+                           {"generation", 1},
+                           {"path", (right / "sub" / "a.txt").string()},
+                           {"side", "right"}},
+                          context));
+  state.shut_down();
+}
+
+TEST_F(ChosenFile, AnIdentifierStillSavesAfterARestartAndTheDiskIsCheckedAgain) {
+  const std::string record = (dir.path() / "chosen-files.json").string();
+  const fs::path kept = dir.path() / "kept.txt";
+  const fs::path changed = dir.path() / "changed.txt";
+  const fs::path released = dir.path() / "released.txt";
+  const fs::path expected = dir.path() / "expected.txt";
+  ASSERT_TRUE(make_with_iconv(kept, "一\r\n二\r\n", kEucJp));
+  ASSERT_TRUE(make_with_iconv(expected, "一\r\n直した\r\n", kEucJp));
+  write_file(changed, "before\n");
+  write_file(released, "before\n");
+  std::string kept_id, changed_id, released_id;
+  {
+    NativeEngineState first;
+    first.set_chosen_file_memory(std::make_shared<ChosenFileMemory>(record));
+    for (auto [path, id] : {std::pair{&kept, &kept_id}, std::pair{&changed, &changed_id},
+                            std::pair{&released, &released_id}}) {
+      *id = *register_chosen_file(first, path->string());
+      ASSERT_TRUE(read_chosen_file(first, *id, 1 << 20));
+    }
+    release_chosen_file(first, released_id);
+  }
+  // Edited by another program while this one was closed.
+  write_file(changed, "someone else\n");
+
+  NativeEngineState second;
+  second.set_chosen_file_memory(std::make_shared<ChosenFileMemory>(record));
+  auto saved = save_chosen_file(second, kept_id, SaveBack{"一\r\n直した\r\n", false, std::nullopt});
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ((*saved)["status"], "saved");
+  EXPECT_TRUE(same_bytes(kept, expected)) << "saved in the encoding it was read in";
+
+  auto conflict = save_chosen_file(second, changed_id, SaveBack{"mine\n", false, std::nullopt});
+  ASSERT_TRUE(conflict) << conflict.error();
+  EXPECT_EQ((*conflict)["status"], "conflict");
+  EXPECT_EQ(read_file(changed), "someone else\n");
+
+  EXPECT_FALSE(save_chosen_file(second, released_id, SaveBack{"x\n", true, std::nullopt}));
+  EXPECT_EQ(read_file(released), "before\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(record.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the record names the user's files";
+}
+
+TEST_F(ChosenFile, TheKeptRecordIsBoundedAndADamagedOneStartsEmpty) {
+  const std::string record = (dir.path() / "chosen-files.json").string();
+  const fs::path file = dir.path() / "a.txt";
+  write_file(file, "a\n");
+  std::vector<std::string> ids;
+  {
+    NativeEngineState first;
+    first.set_chosen_file_memory(std::make_shared<ChosenFileMemory>(record));
+    for (std::size_t i = 0; i <= kMaxRememberedChosenFiles; ++i) {
+      ids.push_back(*register_chosen_file(first, file.string()));
+      ASSERT_TRUE(read_chosen_file(first, ids.back(), 1 << 20));
+    }
+  }
+  ChosenFileMemory again(record);
+  EXPECT_FALSE(again.find(ids.front())) << "the oldest is forgotten past the limit";
+  EXPECT_TRUE(again.find(ids.back()));
+  EXPECT_TRUE(again.find(ids[1]));
+
+  write_file(record, "{\"files\": [{\"fileId\": \"file-x\", \"path\": 3}]");
+  ChosenFileMemory damaged(record);
+  EXPECT_FALSE(damaged.find("file-x"));
+}
+
+TEST(ContentHash, IsFnv1a64AndContinuesAcrossPieces) {
+  // The published FNV-1a test vectors.
+  EXPECT_EQ(content_hash(""), 0xcbf29ce484222325ull);
+  EXPECT_EQ(content_hash("a"), 0xaf63dc4c8601ec8cull);
+  EXPECT_EQ(content_hash("foobar"), 0x85944171f73967e8ull);
+  EXPECT_EQ(content_hash("bar", content_hash("foo")), content_hash("foobar"));
 }
 
 }  // namespace

@@ -27,6 +27,12 @@ export interface ChosenFileCommandArgs {
     encoding?: SaveEncoding | null;
   };
   native_release_chosen_file: { fileId: string };
+  native_choose_folder_file: {
+    sessionId: string;
+    generation: number;
+    rowId: number;
+    side: 'left' | 'right';
+  };
   native_watch_chosen_file: { fileId: string };
   native_unwatch_chosen_file: { fileId: string };
 }
@@ -57,6 +63,7 @@ export const chosenFileCommandResults = {
   native_save_chosen_file: saveOutcomeSchema,
   native_save_chosen_file_as: savedAsSchema.nullable(),
   native_release_chosen_file: z.null(),
+  native_choose_folder_file: z.strictObject({ fileId: z.string().min(1).max(512).nullable() }),
   native_watch_chosen_file: z.null(),
   native_unwatch_chosen_file: z.null(),
 } as const satisfies { [K in keyof ChosenFileCommandArgs]: z.ZodType };

@@ -20,19 +20,20 @@ import { NoticeBar } from './ui/NoticeBar';
 import { ConfirmDialog } from './ui/ConfirmDialog';
 import { LibraryDrawer } from './ui/LibraryDrawer';
 import { TabBar, panelElementId } from './ui/TabBar';
-import { TabPanels } from './ui/TabPanels';
+import { TabPanels } from './screens/TabPanels';
 import { useProtectedStores } from './ui/useProtectedStores';
 import { useResultsAnnouncements } from './ui/useResultsAnnouncements';
 import { WorkspaceProvider } from './ui/workspaceContext';
 import { createWorkspaceController, type WorkspaceController } from './workspaceController';
-import { NetworkMonitor } from './ai/NetworkMonitor';
+import { NetworkMonitor } from './updates/NetworkMonitor';
 import { windowAppActions } from './palette/appActions';
 import { PaletteButton, PaletteOverlays } from './palette/PaletteFrame';
 import { HeaderTools } from './settings/HeaderTools';
-import { SettingsPage } from './settings/SettingsPage';
+import { SettingsPage } from './settingsPage/SettingsPage';
 import { useSettingsRoute } from './settings/settingsRoute';
 import { useSettingsShell } from './settings/useSettingsShell';
 import { useUpdateCheck } from './updates/useUpdateCheck';
+import { focusWhenDrawn } from './ui/deferredFocus';
 import './settings/theme.css';
 import './shell.css';
 import './workspace.css';
@@ -64,17 +65,15 @@ function useFocusRequests(controller: WorkspaceController) {
     () =>
       controller.onFocusRequest((request) => {
         if (request.kind === 'back') return;
-        requestAnimationFrame(() => {
+        focusWhenDrawn(() => {
           const panel = document.getElementById(panelElementId(request.tabId));
-          const target =
-            request.kind === 'first-text-area'
-              ? panel?.querySelector('textarea')
-              : request.kind === 'slot'
-                ? panel?.querySelector<HTMLElement>(
-                    `.input-slot[data-side="${request.side}"] textarea`,
-                  )
-                : panel;
-          target?.focus();
+          return request.kind === 'first-text-area'
+            ? panel?.querySelector('textarea')
+            : request.kind === 'slot'
+              ? panel?.querySelector<HTMLElement>(
+                  `.input-slot[data-side="${request.side}"] textarea`,
+                )
+              : panel;
         });
       }),
     [controller],

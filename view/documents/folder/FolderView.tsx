@@ -18,7 +18,8 @@ import {
 } from './nativeFolderTabs';
 import { FolderList } from './FolderList';
 import { FolderSkips } from './FolderSkips';
-import { OPEN_READ_BYTES, readSide, useNativePair, type PairSide } from './useNativePair';
+import { OPEN_READ_BYTES, useNativePair, type PairSide } from './useNativePair';
+import { pairFile, readSavableSide, type FolderPairFile } from './folderPairFiles';
 import { useFolderRows } from './useFolderRows';
 import { base64Bytes, useDocumentTexts } from './documentTexts';
 import { FolderSyncBar } from './sync/FolderSyncBar';
@@ -139,10 +140,7 @@ export interface FolderViewProps {
   readonly notices: FolderNotices;
   readonly results: FolderResultsPublisher;
   /** Opens the pair as an ordinary file comparison of the tab. */
-  readonly openPair: (
-    left: { content: string; filename: string },
-    right: { content: string; filename: string },
-  ) => void;
+  readonly openPair: (left: FolderPairFile, right: FolderPairFile) => void;
   /** A document's text as the file intake reads it (PDF, Word, workbooks). */
   readonly documentText: (bytes: Uint8Array, name: string) => Promise<string>;
   /** The window's yes-or-no question (the merge asks before dropping edits). */
@@ -339,7 +337,7 @@ export function FolderView({
   const openSelected = async (row: NativeFolderRow) => {
     if (session === null) return;
     const read = async (side: FolderSideName) => {
-      if ((side === 'left' ? row.leftSize : row.rightSize) === null) return '';
+      if ((side === 'left' ? row.leftSize : row.rightSize) === null) return null;
       if (row.content === 'document') {
         const entry = await engine.invoke('native_read_folder_entry', {
           sessionId: session.sessionId,
@@ -349,19 +347,15 @@ export function FolderView({
           asBytes: true,
           maxBytes: OPEN_READ_BYTES,
         });
-        if (!entry.present || !('data' in entry)) return '';
+        if (!entry.present || !('data' in entry)) return null;
         if (entry.truncated) throw new Error('ファイルが大きすぎるため開けません（上限 20 MiB）');
-        return documentText(base64Bytes(entry.data), row.path);
+        return { text: await documentText(base64Bytes(entry.data), row.path), fileId: null };
       }
-      const text = await readSide(engine, session, row, side, OPEN_READ_BYTES);
-      if (text.kind === 'failed') throw new Error(text.message);
-      if (text.kind !== 'text') return '';
-      if (text.truncated) throw new Error('ファイルが大きすぎるため開けません（上限 20 MiB）');
-      return text.text;
+      return readSavableSide(engine, session, row, side);
     };
     try {
       const [left, right] = await Promise.all([read('left'), read('right')]);
-      openPair({ content: left, filename: row.path }, { content: right, filename: row.path });
+      openPair(pairFile(left, row.path), pairFile(right, row.path));
     } catch (error) {
       notices.error('ファイル比較で開けませんでした', {
         description: error instanceof Error ? error.message : String(error),

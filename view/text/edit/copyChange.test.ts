@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { splitLines } from '../core/lines';
 import { diffTextPlain } from '../plainDiff';
 import { changeBlocks, type CopyDirection } from './changeBlocks';
-import { applyReplacement, copyAllChanges, copyChange } from './copyChange';
+import { applyReplacement, copyAllChanges, copyChange, lineIndex } from './copyChange';
 
 const contents = (text: string) => splitLines(text).map((l) => l.content);
 
@@ -115,5 +115,24 @@ describe('change blocks', () => {
         right: { start: 1, end: 1 },
       },
     ]);
+  });
+  it('indexes lines where the diff splits them, for any mix of breaks', () => {
+    const pieces = ['a', '一', '𠮷', '\n', '\r\n', '\r', ''];
+    let seed = 7;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) % pieces.length;
+    const texts = ['', '\n', '\r', '\r\n', 'a', 'a\r\rb\n\r\nc'];
+    for (let t = 0; t < 200; t += 1) {
+      texts.push(Array.from({ length: t % 17 }, () => pieces[next()]).join(''));
+    }
+    for (const text of texts) {
+      const index = lineIndex(text);
+      const lines = splitLines(text);
+      expect(index.length, JSON.stringify(text)).toBe(lines.length);
+      expect([...index.starts.slice(0, index.length)]).toEqual(lines.map((l) => l.start));
+      const breaks = ['', '\n', '\r\n', '\r'];
+      expect([...index.breaks.slice(0, index.length)].map((k) => breaks[k])).toEqual(
+        lines.map((l) => l.lineBreak),
+      );
+    }
   });
 });

@@ -5,24 +5,74 @@
 // one stays CRLF; a target of mixed breaks gets the lines as they were
 // written. A last line without a break gets one when lines follow it.
 
-import { splitLines, type TextLine } from '../core/lines';
 import type { ChangeBlock, CopyDirection, LineRange } from './changeBlocks';
 
+const BREAKS = ['', '\n', '\r\n', '\r'] as const;
+
+/**
+ * Where a text's lines start and how each ends, read in one pass without
+ * copying any line: a copy needs only offsets and breaks, and a whole
+ * `splitLines` of both sides cost more than the diff itself in a long pair.
+ * Breaks are counted as the diff counts them: CRLF, LF or a lone CR.
+ */
+export interface LineIndex {
+  readonly length: number;
+  readonly textLength: number;
+  /** Start of each line. */
+  readonly starts: Int32Array;
+  /** Index into BREAKS of each line's break. */
+  readonly breaks: Uint8Array;
+}
+
+export function lineIndex(text: string): LineIndex {
+  let starts = new Int32Array(1024);
+  let breaks = new Uint8Array(1024);
+  let count = 0;
+  let start = 0;
+  const push = (at: number, kind: number) => {
+    if (count === starts.length) {
+      const s = new Int32Array(count * 2);
+      s.set(starts);
+      starts = s;
+      const b = new Uint8Array(count * 2);
+      b.set(breaks);
+      breaks = b;
+    }
+    starts[count] = at;
+    breaks[count] = kind;
+    count += 1;
+  };
+  const length = text.length;
+  for (let i = 0; i < length; i++) {
+    const c = text.charCodeAt(i);
+    if (c !== 10 && c !== 13) continue;
+    const crlf = c === 13 && text.charCodeAt(i + 1) === 10;
+    push(start, crlf ? 2 : c === 10 ? 1 : 3);
+    start = crlf ? i + 2 : i + 1;
+    if (crlf) i += 1;
+  }
+  if (start < length) push(start, 0);
+  return { length: count, textLength: length, starts, breaks };
+}
+
+const breakOf = (lines: LineIndex, index: number): string => BREAKS[lines.breaks[index]!]!;
+
 /** The break a line gets in `lines` when it needs one: the text's first, else LF. */
-function usualBreak(lines: readonly TextLine[]): string {
-  for (const line of lines) if (line.lineBreak !== '') return line.lineBreak;
+function usualBreak(lines: LineIndex): string {
+  for (let i = 0; i < lines.length; i++) if (lines.breaks[i] !== 0) return breakOf(lines, i);
   return '\n';
 }
 
 /** The one break of the text, or null when it has none or several kinds. */
-function uniformBreak(lines: readonly TextLine[]): string | null {
-  let found: string | null = null;
-  for (const line of lines) {
-    if (line.lineBreak === '') continue;
-    if (found === null) found = line.lineBreak;
-    else if (found !== line.lineBreak) return null;
+function uniformBreak(lines: LineIndex): string | null {
+  let found = 0;
+  for (let i = 0; i < lines.length; i++) {
+    const kind = lines.breaks[i]!;
+    if (kind === 0) continue;
+    if (found === 0) found = kind;
+    else if (found !== kind) return null;
   }
-  return found;
+  return found === 0 ? null : BREAKS[found]!;
 }
 
 function withBreak(text: string, lineBreak: string | null): string {
@@ -30,8 +80,8 @@ function withBreak(text: string, lineBreak: string | null): string {
   return text.replace(/\r\n|\n|\r/g, lineBreak);
 }
 
-function offsetOfLine(lines: readonly TextLine[], index: number, textLength: number): number {
-  return index < lines.length ? lines[index]!.start : textLength;
+function offsetOfLine(lines: LineIndex, index: number): number {
+  return index < lines.length ? lines.starts[index]! : lines.textLength;
 }
 
 export interface TextReplacement {
@@ -47,13 +97,13 @@ export function copyReplacement(
   target: string,
   sourceRange: LineRange,
   targetRange: LineRange,
-  sourceLines: readonly TextLine[] = splitLines(source),
-  targetLines: readonly TextLine[] = splitLines(target),
+  sourceLines: LineIndex = lineIndex(source),
+  targetLines: LineIndex = lineIndex(target),
 ): TextReplacement {
-  let from = offsetOfLine(targetLines, targetRange.start, target.length);
-  const to = offsetOfLine(targetLines, targetRange.end, target.length);
-  const sFrom = offsetOfLine(sourceLines, sourceRange.start, source.length);
-  const sTo = offsetOfLine(sourceLines, sourceRange.end, source.length);
+  let from = offsetOfLine(targetLines, targetRange.start);
+  const to = offsetOfLine(targetLines, targetRange.end);
+  const sFrom = offsetOfLine(sourceLines, sourceRange.start);
+  const sTo = offsetOfLine(sourceLines, sourceRange.end);
   let insert = withBreak(source.slice(sFrom, sTo), uniformBreak(targetLines));
   const endsWithoutBreak = insert !== '' && !/[\r\n]$/.test(insert);
   const linesFollow = targetRange.end < targetLines.length;
@@ -61,17 +111,18 @@ export function copyReplacement(
     insert += usualBreak(targetLines);
   } else if (insert !== '' && !linesFollow && targetRange.start > 0) {
     // Appended after a last line that had no break: that line needs one now.
-    const before = targetLines[targetRange.start - 1]!;
-    if (before.lineBreak === '' && targetRange.start === targetLines.length) {
+    if (
+      breakOf(targetLines, targetRange.start - 1) === '' &&
+      targetRange.start === targetLines.length
+    ) {
       insert = usualBreak(targetLines) + insert;
     }
   } else if (insert === '' && !linesFollow && targetRange.start > 0 && to > from) {
     // Removing the last lines: the line before them ends the text as the
     // removed last line did, with or without a break.
-    const removedLast = targetLines[targetRange.end - 1]!;
-    const before = targetLines[targetRange.start - 1]!;
-    if (removedLast.lineBreak === '' && before.lineBreak !== '') {
-      from -= before.lineBreak.length;
+    const before = breakOf(targetLines, targetRange.start - 1);
+    if (breakOf(targetLines, targetRange.end - 1) === '' && before !== '') {
+      from -= before.length;
     }
   }
   return { from, to, insert };
@@ -116,8 +167,8 @@ export function copyAllChanges(
 ): string {
   const [source, initial] =
     direction === 'toRight' ? [texts.left, texts.right] : [texts.right, texts.left];
-  const sourceLines = splitLines(source);
-  const targetLines = splitLines(initial);
+  const sourceLines = lineIndex(source);
+  const targetLines = lineIndex(initial);
   let target = initial;
   for (let i = blocks.length - 1; i >= 0; i -= 1) {
     const { sourceRange, targetRange } = ranges(blocks[i]!, direction);

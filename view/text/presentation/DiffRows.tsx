@@ -57,16 +57,31 @@ function LineNumberCell(props: {
   row: ScreenRow;
 }) {
   const { side, line, hooks } = props;
-  const slot = useScreenDecorations().gutter?.(side, props.row);
+  const gutter = useScreenDecorations().gutter;
+  const content = gutter?.(side, props.row);
+  // On a split row the slot (a change's copy arrow) is a cell of its own beside
+  // the line number, on every row so the texts stay aligned, and a click meant
+  // for the number's comment never takes a change; a unified row keeps it in
+  // the number's cell between its two gutters.
+  const own = gutter !== undefined && props.row.side === null;
+  const inside = own ? null : content;
+  const slot = own && (
+    <div role="cell" className="kv-diff-gutter-slot">
+      {content}
+    </div>
+  );
   if (line === null) {
     return (
-      <div role="cell" className={props.className}>
+      <>
+        <div role="cell" className={props.className}>
+          {inside}
+        </div>
         {slot}
-      </div>
+      </>
     );
   }
   const activate = hooks?.onActivate;
-  return (
+  const number = (
     <div
       role="cell"
       className={props.className}
@@ -84,8 +99,14 @@ function LineNumberCell(props: {
     >
       {line}
       {hooks?.decorate?.(side, line)}
-      {slot}
+      {inside}
     </div>
+  );
+  return (
+    <>
+      {number}
+      {slot}
+    </>
   );
 }
 

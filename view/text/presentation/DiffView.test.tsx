@@ -357,6 +357,10 @@ describe('DiffView on the diff screen', () => {
     });
     expect(screen.getByText('slot-left')).toBeTruthy();
     expect(screen.queryByText('slot-right')).toBeNull();
+    // A slot is a cell of its own: a click on the line number never reaches it.
+    const slot = screen.getByText('slot-left').closest('[role="cell"]')!;
+    expect(slot.classList.contains('kv-diff-gutter-slot')).toBe(true);
+    expect(slot.closest('.kv-diff-gutter')).toBeNull();
     expect(screen.getByText('editor')).toBeTruthy();
     expect(document.querySelectorAll('.kv-diff-row--modified.is-picked')).toHaveLength(1);
   });

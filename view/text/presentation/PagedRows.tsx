@@ -82,16 +82,27 @@ function Gutter(props: {
   decorations: ScreenDecorations;
 }) {
   const { line, side } = props;
+  const gutter = props.decorations.gutter;
+  const content = gutter?.(side, props.row);
+  // A split row's slot is a cell of its own beside the number, as on the small screen.
+  const own = gutter !== undefined && props.row.side === null;
   return (
-    <div
-      role="cell"
-      className={`kv-diff-gutter${props.second ? ' kv-diff-gutter--second' : ''}`}
-      data-side={line === null ? undefined : side}
-      data-line={line ?? undefined}
-    >
-      {line ?? ''}
-      {props.decorations.gutter?.(side, props.row)}
-    </div>
+    <>
+      <div
+        role="cell"
+        className={`kv-diff-gutter${props.second ? ' kv-diff-gutter--second' : ''}`}
+        data-side={line === null ? undefined : side}
+        data-line={line ?? undefined}
+      >
+        {line ?? ''}
+        {own ? null : content}
+      </div>
+      {own && (
+        <div role="cell" className="kv-diff-gutter-slot">
+          {content}
+        </div>
+      )}
+    </>
   );
 }
 

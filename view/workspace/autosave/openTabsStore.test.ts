@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { createDefaultWorkspace, type ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { createSessionTabsOwner } from '../model/sessionTabsOwner';
+import { unsavedSides } from '../model/sideEdits';
 import {
   assembleWindow,
   buildOpenTabsRecord,
@@ -63,6 +64,35 @@ describe('the open tabs store', () => {
     });
     // Stored under the name every version has written.
     expect(record.tabs[1]).toMatchObject({ unifiedView: true });
+  });
+
+  it('keeps a side’s link to its file across a restart, with its unsaved edits still unsaved', () => {
+    const tabs = [
+      text('a', 'b', {
+        leftFile: {
+          content: 'edited\n',
+          filename: 'a.txt',
+          savedFile: { fileId: 'file-1', savedText: 'as read\n' },
+        },
+        rightFile: {
+          content: 'saved\n',
+          filename: 'b.txt',
+          savedFile: { fileId: 'file-2', savedText: 'saved\n' },
+        },
+      }),
+      text('pasted', 'b', { leftFile: { content: 'typed\n', filename: '', edited: true } }),
+    ];
+    const record = buildOpenTabsRecord(ownerWith(tabs, 0).getState(), 1)!;
+    const read = readOpenTabs(JSON.parse(JSON.stringify(record)));
+    expect(read.kind).toBe('ready');
+    // A saved side keeps no second copy of its text.
+    expect(record.tabs[0]!.rightFile.savedFile).toEqual({ fileId: 'file-2' });
+    const [linked, typed] = record.tabs.map(workspaceFromStoredTab);
+    expect(linked!.leftFile.savedFile).toEqual({ fileId: 'file-1', savedText: 'as read\n' });
+    expect(linked!.rightFile.savedFile).toEqual({ fileId: 'file-2', savedText: 'saved\n' });
+    expect(unsavedSides(linked!)).toEqual(['left']);
+    expect(linked!.leftFile.unsavedRestored).toBeUndefined();
+    expect(typed!.leftFile.savedFile).toBeUndefined();
   });
 
   it('names the tabs it cannot keep, and keeps the one before an active tab that is not kept', () => {

@@ -77,6 +77,16 @@ const file = z.object({
   edited: z.boolean().optional(),
   /** The text holds edits not saved to its file (whose link does not outlive the window). */
   unsaved: z.boolean().optional(),
+  /**
+   * The file it saves back to, by the identifier the host keeps across restarts;
+   * the text as read or last saved only when it differs from the side's text.
+   */
+  savedFile: z
+    .object({
+      fileId: z.string().min(1).max(512),
+      savedText: z.string().optional(),
+    })
+    .optional(),
 });
 const recoverySide = z.object({
   expected: file.shape.sourceMetadata.unwrap(),
@@ -167,7 +177,10 @@ function storedFile(f: InputFile): StoredTab['leftFile'] {
   if (f.encoding) out.encoding = { ...f.encoding };
   if (f.sourceFile && f.sourceFile.size <= MAX_KEPT_FILE) out.sourceFile = f.sourceFile;
   if (f.edited) out.edited = true;
-  if (isUnsaved(f)) out.unsaved = true;
+  if (f.savedFile) {
+    const { fileId, savedText } = f.savedFile;
+    out.savedFile = savedText === f.content ? { fileId } : { fileId, savedText };
+  } else if (isUnsaved(f)) out.unsaved = true;
   return out;
 }
 
@@ -253,7 +266,9 @@ function restoredFile(f: StoredTab['leftFile']): InputFile {
   if (f.encoding) out.encoding = f.encoding;
   if (f.sourceFile) out.sourceFile = f.sourceFile as File;
   if (f.edited) out.edited = true;
-  if (f.unsaved) out.unsavedRestored = true;
+  if (f.savedFile) {
+    out.savedFile = { fileId: f.savedFile.fileId, savedText: f.savedFile.savedText ?? f.content };
+  } else if (f.unsaved) out.unsavedRestored = true;
   return out;
 }
 
@@ -288,6 +303,9 @@ const SKIP_TEXTS: Readonly<Record<SkipReason, string>> = {
 export const UNSAVED_RESTORED_TITLE = '未保存の変更を復元しました';
 export const UNSAVED_RESTORED_DESCRIPTION =
   'ファイルとのつながりは再起動で切れたため、「名前を付けて保存」で保存してください。';
+/** Every restored edit still has its file: 保存 writes it there, asking if the file changed. */
+export const UNSAVED_RESTORED_LINKED_DESCRIPTION =
+  '保存すると元のファイルに書き込みます。閉じている間にファイルが変更されていれば、保存の前に確認します。';
 
 export const TABS_NOT_KEPT_TITLE = '一部の比較タブは復元できませんでした';
 

@@ -7,7 +7,7 @@ import { createSessionTabsOwner } from '../model/sessionTabsOwner';
 import { unsavedSides } from '../model/sideEdits';
 import type { Notices, NoticeOptions } from '../notices';
 import { CHANGED_ON_DISK_TITLE, createChoices, UNSAVED_CLOSE_TITLE } from './choices';
-import { createSideEditor, type FileCommands } from './sideEditor';
+import { createSideEditor, NO_PLACE_TO_SAVE_BACK, type FileCommands } from './sideEditor';
 
 const base64 = (text: string) => Buffer.from(text, 'utf8').toString('base64');
 
@@ -202,6 +202,26 @@ describe('the side editor', () => {
       encoding: null,
     });
     expect(s.w().leftFile.savedFile).toEqual({ fileId: 'file-new', savedText: 'pasted\n' });
+  });
+
+  it('says why a file read through the page saves only under a new name', async () => {
+    const base = createDefaultWorkspace();
+    const picked = new File(['picked\n'], 'picked.txt');
+    const s = setup({
+      ...base,
+      leftFile: { content: 'picked\n', filename: 'picked.txt', sourceFile: picked },
+    });
+    s.editor.edit(s.tabId, 'left', 'edited\n');
+    expect(await s.editor.save(s.tabId, 'left')).toBe('saved');
+    expect(s.host.files.save).not.toHaveBeenCalled();
+    expect(s.shown).toContainEqual({
+      kind: 'info',
+      title: NO_PLACE_TO_SAVE_BACK,
+      options: undefined,
+    });
+    expect(s.host.files.saveAs).toHaveBeenCalledWith(
+      expect.objectContaining({ suggestedName: 'picked.txt', text: 'edited\n', fileId: null }),
+    );
   });
 
   it('says why a save failed and keeps the edits', async () => {

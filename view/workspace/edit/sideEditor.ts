@@ -72,6 +72,9 @@ export interface SideEditor {
 }
 
 export const SAVE_FAILED_TITLE = '保存できませんでした';
+/** A file read through the page's own file input arrives without its place on disk. */
+export const NO_PLACE_TO_SAVE_BACK =
+  'ページで読み込んだファイルは元の場所が分からないため、名前を付けて保存で保存先を選んでください';
 export const RELOAD_FAILED_TITLE = 'ファイルを読み直せませんでした';
 export const savedTitle = (name: string) => `${name} を保存しました`;
 export const reloadedTitle = (name: string) =>
@@ -198,7 +201,10 @@ export function createSideEditor(deps: SideEditorDeps): SideEditor {
     const w = workspaceOf(tabId);
     if (!w || !files) return 'failed';
     const file = sideFile(w, side);
-    if (!file.savedFile) return saveAs(tabId, side);
+    if (!file.savedFile) {
+      if (file.sourceFile) notices.info(NO_PLACE_TO_SAVE_BACK);
+      return saveAs(tabId, side);
+    }
     const { fileId } = file.savedFile;
     const text = file.content;
     let outcome: SaveOutcome;

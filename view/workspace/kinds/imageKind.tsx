@@ -10,7 +10,7 @@ import type { ImageDiffPayload } from '../../documents/image/imageDiffJob';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { usePanel } from '../ui/workspaceContext';
 import type { ComparisonKindEntry, KindJob, KindViewProps } from './comparisonKind';
-import { bothOfKind } from './pairFacts';
+import { bothOfKind } from '../model/pairFacts';
 import { useKindJob } from './useKindJob';
 
 export const imageJob: KindJob<ImageDiffPayload, ImageComparison | null> = {

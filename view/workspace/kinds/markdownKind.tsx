@@ -5,9 +5,9 @@ import { useState } from 'react';
 import { MarkdownRenderedComparison } from '../../text/markdown/MarkdownRenderedComparison';
 import { isMarkdownName, type MarkdownViewMode } from '../../text/markdown/markdownModes';
 import { MarkdownToolbar } from '../../text/markdown/MarkdownToolbar';
-import { TextDiffResults } from '../ui/TextDiffResults';
+import { TextDiffResults } from './TextDiffResults';
 import type { ComparisonKindEntry, KindViewProps } from './comparisonKind';
-import { both, isViewTextPair } from './pairFacts';
+import { both, isViewTextPair } from '../model/pairFacts';
 import { textDiffJob } from './textDiffJob';
 import { WhitespaceOption } from './textKind';
 

@@ -5,7 +5,7 @@ import { AUDIO_LOADING, VIDEO_LOADING } from '../../documents/media/mediaTexts';
 import { sideKind } from '../model/inputFacts';
 import { usePanel } from '../ui/workspaceContext';
 import type { ComparisonKindEntry, KindViewProps } from './comparisonKind';
-import { bothOfKind } from './pairFacts';
+import { bothOfKind } from '../model/pairFacts';
 
 const AudioComparisonView = lazy(() => import('../../documents/media/AudioComparisonView'));
 const VideoComparisonView = lazy(() => import('../../documents/media/VideoComparisonView'));

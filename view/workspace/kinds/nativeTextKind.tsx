@@ -4,7 +4,7 @@
 import { NativeTextResults } from './NativeTextResults';
 import { useController, usePanel } from '../ui/workspaceContext';
 import type { ComparisonKindEntry, KindViewProps } from './comparisonKind';
-import { nativeCount } from './pairFacts';
+import { nativeCount } from '../model/pairFacts';
 
 function WhitespaceOption({ workspace }: KindViewProps) {
   const controller = useController();

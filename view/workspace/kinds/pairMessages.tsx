@@ -4,7 +4,7 @@ import { KIND_NAMES } from '../model/fileKinds';
 import { kindsDiffer, mismatchAlert } from '../intake/inputProblem';
 import { sideKind } from '../model/inputFacts';
 import { messageKind } from './messageKind';
-import { both, nativeCount } from './pairFacts';
+import { both, nativeCount } from '../model/pairFacts';
 
 export const oneNativeSide = messageKind(
   'one-native',

@@ -5,7 +5,7 @@ import { isPatchInput } from '../model/patchInput';
 import { hasInput, type ComparisonWorkspace, type InputFile } from '../model/comparisonWorkspace';
 import { usePanel } from '../ui/workspaceContext';
 import type { ComparisonKindEntry, KindViewProps } from './comparisonKind';
-import { isPatch } from './pairFacts';
+import { isPatch } from '../model/pairFacts';
 
 function patchSide(workspace: ComparisonWorkspace): InputFile {
   const { leftFile, rightFile } = workspace;

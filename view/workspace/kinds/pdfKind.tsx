@@ -7,11 +7,11 @@ import { PdfComparisonView } from '../../documents/pdf/PdfComparisonView';
 import type { PagePairProps } from '../../documents/pdf/PdfVisualMode';
 import { isPdfName } from '../model/fileKinds';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
-import { TextDiffResults } from '../ui/TextDiffResults';
+import { TextDiffResults } from './TextDiffResults';
 import { useTabJob } from '../ui/useTabJob';
 import { usePanel } from '../ui/workspaceContext';
 import type { ComparisonKindEntry, KindViewProps } from './comparisonKind';
-import { both, isViewTextPair } from './pairFacts';
+import { both, isViewTextPair } from '../model/pairFacts';
 import { textDiffJob } from './textDiffJob';
 import { textKind } from './textKind';
 

@@ -23,7 +23,7 @@ import { hasInput, type ComparisonWorkspace } from '../model/comparisonWorkspace
 import { useTabJob } from '../ui/useTabJob';
 import { useController, usePanel } from '../ui/workspaceContext';
 import { isNativeSide } from '../model/inputFacts';
-import { isViewTextPair } from './pairFacts';
+import { isViewTextPair } from '../model/pairFacts';
 import { textDiffRequest } from './textDiffJob';
 
 function pairKind(w: ComparisonWorkspace): ExportPairKind {

@@ -12,7 +12,7 @@ import {
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { useController, usePanel } from '../ui/workspaceContext';
 import type { ComparisonKindEntry, KindJob, KindViewProps } from './comparisonKind';
-import { bothOfKind } from './pairFacts';
+import { bothOfKind } from '../model/pairFacts';
 import { useKindJob } from './useKindJob';
 
 export const workbookJob: KindJob<WorkbookDiffRequest, PackedWorkbookDiff | null> = {

@@ -4,11 +4,11 @@
 import { useEffect } from 'react';
 import { AlertTriangle } from 'lucide-react';
 import { decideStructuredNotices, PRECISION_TITLE } from '../../text/structured/structuredNotices';
-import { TextDiffResults } from '../ui/TextDiffResults';
+import { TextDiffResults } from './TextDiffResults';
 import { useController, usePanel } from '../ui/workspaceContext';
 import { STRUCTURED_OPTION, structuredOptionCommand } from '../commands/workspaceCommands';
 import type { ComparisonKindEntry, KindViewProps } from './comparisonKind';
-import { isViewTextPair } from './pairFacts';
+import { isViewTextPair } from '../model/pairFacts';
 import { hasStructuredSide, structuredPairOf } from './structuredTexts';
 import { textDiffJob } from './textDiffJob';
 import { WhitespaceOption } from './textKind';

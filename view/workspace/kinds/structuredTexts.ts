@@ -8,7 +8,7 @@ import {
   type StructuredPair,
 } from '../../text/structured/normalizeStructured';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
-import { isViewTextPair } from './pairFacts';
+import { isViewTextPair } from '../model/pairFacts';
 
 /** Either side is named as JSON or YAML. */
 export const hasStructuredSide = (w: ComparisonWorkspace) =>

@@ -1,6 +1,6 @@
 // Two texts the view layer holds: the text diff view over the text diff engine.
 
-import { TextDiffResults } from '../ui/TextDiffResults';
+import { TextDiffResults } from './TextDiffResults';
 import { useController, usePanel } from '../ui/workspaceContext';
 import type { ComparisonKindEntry, KindViewProps } from './comparisonKind';
 import { detectsMoves, textDiffJob } from './textDiffJob';

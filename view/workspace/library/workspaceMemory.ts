@@ -8,6 +8,7 @@ import {
   skippedDescription,
   TABS_NOT_KEPT_TITLE,
   UNSAVED_RESTORED_DESCRIPTION,
+  UNSAVED_RESTORED_LINKED_DESCRIPTION,
   UNSAVED_RESTORED_TITLE,
   TABS_UNAVAILABLE_DESCRIPTION,
   TABS_UNAVAILABLE_TITLE,
@@ -257,9 +258,14 @@ export function createWorkspaceMemory(deps: WorkspaceMemoryDeps): WorkspaceMemor
     if (stored.skipped.length > 0) {
       notices.warning(TABS_NOT_KEPT_TITLE, { description: skippedDescription(stored.skipped) });
     }
-    if (native.workspaces.some((w) => unsavedSides(w).length > 0)) {
+    const unsaved = native.workspaces.flatMap((w) =>
+      unsavedSides(w).map((side) => (side === 'left' ? w.leftFile : w.rightFile)),
+    );
+    if (unsaved.length > 0) {
       notices.info(UNSAVED_RESTORED_TITLE, {
-        description: UNSAVED_RESTORED_DESCRIPTION,
+        description: unsaved.every((f) => f.savedFile)
+          ? UNSAVED_RESTORED_LINKED_DESCRIPTION
+          : UNSAVED_RESTORED_DESCRIPTION,
         persistent: true,
       });
     }

@@ -1,5 +1,6 @@
-// Which of the palette and the shortcut help is open (at most one), and the
-// polite announcements of the window's commands.
+// Which of the palette and the shortcut help is open (at most one). The
+// window's announcements live below every part that speaks; they are named
+// here too, where the commands have always found them.
 
 import { useSyncExternalStore } from 'react';
 
@@ -21,9 +22,9 @@ function store<T>(initial: T) {
   };
 }
 
+export { announce, useAnnouncement } from '../announcer';
+
 const overlay = store<Overlay>(null);
-// A counter beside the text, so that the same words said twice are read twice.
-const announcement = store<{ text: string; count: number }>({ text: '', count: 0 });
 
 export const overlays = {
   current: overlay.get,
@@ -31,14 +32,6 @@ export const overlays = {
   close: () => overlay.set(null),
 };
 
-export function announce(text: string): void {
-  announcement.set({ text, count: announcement.get().count + 1 });
-}
-
 export function useOverlay(): Overlay {
   return useSyncExternalStore(overlay.subscribe, overlay.get, overlay.get);
-}
-
-export function useAnnouncement() {
-  return useSyncExternalStore(announcement.subscribe, announcement.get, announcement.get);
 }

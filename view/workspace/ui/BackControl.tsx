@@ -3,6 +3,7 @@
 import { ArrowLeft } from 'lucide-react';
 import { useEffect, useRef } from 'react';
 import { showsIntake } from '../intake/inputProblem';
+import { focusWhenDrawn } from './deferredFocus';
 import { backLabel } from '../model/workspaceModes';
 import { useActiveWorkspace, useController } from './workspaceContext';
 
@@ -15,7 +16,7 @@ export function BackControl() {
     () =>
       controller.onFocusRequest((request) => {
         if (request.kind !== 'back') return;
-        requestAnimationFrame(() => button.current?.focus());
+        focusWhenDrawn(() => button.current);
       }),
     [controller],
   );

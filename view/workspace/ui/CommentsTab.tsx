@@ -4,7 +4,7 @@
 
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { panelStateFor } from '../inspector/panelState';
-import { isViewTextPair } from '../kinds/pairFacts';
+import { isViewTextPair } from '../model/pairFacts';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
 import type { ResultsStore } from '../model/resultsStore';
 import {

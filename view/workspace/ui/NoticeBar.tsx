@@ -4,8 +4,9 @@
 // pointer resting on the bar keeps its notices from going.
 
 import { CircleAlert, CircleCheck, Info, LoaderCircle, TriangleAlert, X } from 'lucide-react';
-import { useSyncExternalStore } from 'react';
+import { useEffect, useSyncExternalStore } from 'react';
 import { windowNotices, type NoticeKind, type NoticeStore, type ShownNotice } from '../notices';
+import { announceErrorNotices } from './failureAnnouncements';
 import './noticeBar.css';
 
 const ICONS: Readonly<Record<NoticeKind, typeof Info>> = {
@@ -23,7 +24,8 @@ function NoticeItem({ notice, store }: { notice: ShownNotice; store: NoticeStore
     <div
       className={`notice notice-${notice.kind}`}
       data-notice={notice.kind}
-      role={notice.kind === 'error' ? 'alert' : 'status'}
+      // An error is said once in the window's live region; a live role here would say it again.
+      role={notice.kind === 'error' ? undefined : 'status'}
       title={full}
     >
       <Icon size={15} aria-hidden className="notice-icon" />
@@ -57,6 +59,7 @@ function NoticeItem({ notice, store }: { notice: ShownNotice; store: NoticeStore
 
 export function NoticeBar({ store = windowNotices }: { store?: NoticeStore }) {
   const shown = useSyncExternalStore(store.subscribe, store.getSnapshot, store.getSnapshot);
+  useEffect(() => announceErrorNotices(store), [store]);
   return (
     <footer
       className="notice-bar"

@@ -6,8 +6,11 @@
 import { useEffect, useRef, useState } from 'react';
 import type { Side } from '../../contract/enums';
 import type { CodeEditor } from '../../text/edit/codeEditor';
+import { announce } from '../announcer';
 import { sideFile } from '../model/comparisonWorkspace';
 import { useController } from './workspaceContext';
+
+const editorFailedText = (message: string) => `エディタを読み込めませんでした: ${message}`;
 
 /** How long typing rests before the rows are compared again. */
 export const EDIT_SETTLE_MS = 250;
@@ -74,7 +77,11 @@ export function SideCodeEditor(props: {
         editor.current.focus();
       })
       .catch((error: unknown) => {
-        if (!cancelled) setFailed(error instanceof Error ? error.message : String(error));
+        if (cancelled) return;
+        const message = error instanceof Error ? error.message : String(error);
+        setFailed(message);
+        // Said once in the window's live region; the line shown has no live role of its own.
+        announce(editorFailedText(message));
       });
     return () => {
       cancelled = true;
@@ -93,11 +100,7 @@ export function SideCodeEditor(props: {
   }, [controller, tabId, side, text]);
 
   if (failed !== null) {
-    return (
-      <p className="side-editor-failed" role="alert">
-        エディタを読み込めませんでした: {failed}
-      </p>
-    );
+    return <p className="side-editor-failed">{editorFailedText(failed)}</p>;
   }
   return <div ref={host} className="side-code-editor" data-side={side} />;
 }

@@ -4,9 +4,13 @@
 // window's error page.
 
 import { Component, type ErrorInfo, type ReactNode } from 'react';
+import { announce } from '../announcer';
 
 export const TAB_FAILED_TITLE = 'この比較タブを表示できませんでした';
 export const TAB_FAILED_NOTE = 'ほかのタブと保存済みの内容には影響していません。';
+
+const failureMessage = (error: unknown) =>
+  (error instanceof Error ? error.message : String(error)) || '原因を特定できませんでした。';
 
 interface Props {
   readonly children: ReactNode;
@@ -27,16 +31,17 @@ export class TabErrorBoundary extends Component<Props, State> {
 
   override componentDidCatch(error: unknown, info: ErrorInfo): void {
     console.error('kelvorin: a tab failed to draw', error, info.componentStack);
+    // Said once in the window's live region; the failure shown below has no live role of its own.
+    announce(`${TAB_FAILED_TITLE}: ${failureMessage(error)}`);
   }
 
   override render(): ReactNode {
     const { error } = this.state;
     if (error === null) return this.props.children;
-    const message = error instanceof Error ? error.message : String(error);
     return (
-      <div className="tab-failure" role="alert">
+      <div className="tab-failure">
         <h2>{TAB_FAILED_TITLE}</h2>
-        <p>{message || '原因を特定できませんでした。'}</p>
+        <p>{failureMessage(error)}</p>
         <p>{TAB_FAILED_NOTE}</p>
         <button
           type="button"

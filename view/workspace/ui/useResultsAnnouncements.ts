@@ -3,7 +3,7 @@
 // of tab says nothing of its own: the tab strip announces tabs.
 
 import { useEffect } from 'react';
-import { announce } from '../palette/overlays';
+import { announce } from '../announcer';
 import type { WorkspaceController } from '../workspaceController';
 import { NOTHING_HEARD, hearResults, resultsAnnouncement } from './resultsAnnouncements';
 

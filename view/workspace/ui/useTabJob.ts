@@ -6,6 +6,7 @@ import type { RetryView } from '../../contract/failureDisplay';
 import type { JobError } from '../../contract/job';
 import type { TabJobEngine, TabJobEntry } from '../../contract/tabJobOwner';
 import type { WorkerProgress } from '../../contract/workerProtocol';
+import { useJobFailureAnnouncement } from './failureAnnouncements';
 import { useController } from './workspaceContext';
 
 export interface TabJobState<Result> {
@@ -73,11 +74,13 @@ export function useTabJob<Request, Result>(
   const shown = phase === 'done' ? entry!.result : entry?.hasResult ? entry.result : null;
   const status = entry?.status;
   const retry = entry?.retry ?? FIRST_ATTEMPT;
+  const error = phase === 'failed' && status?.kind === 'failed' ? status.error : null;
+  useJobFailureAnnouncement(tabId, error);
   return {
     phase,
     result: shown,
     progress: phase === 'computing' && status?.kind === 'running' ? status.progress : null,
-    error: phase === 'failed' && status?.kind === 'failed' ? status.error : null,
+    error,
     retry: { attempt: retry.attempt, maxAttempts: retry.maxAttempts, canRetry: retry.canRetry },
     requestRetry: () => void owner.retry(tabId),
     retryNow: () => {

@@ -1,12 +1,12 @@
 // Settings page sections "AI要約" and "通信".
 
 import { useRef, useState } from 'react';
-import { notify } from './aiNotices';
-import { isConfigured, type AiBackend } from './aiConfig';
-import { checkOllamaConnection, isAbort } from './aiBackends';
-import { useAiConfig, windowAiConfig, windowAiDependencies } from './aiWindow';
-import { RadioChoice } from '../settings/RadioChoice';
-import { Section as SettingsSectionBlock } from '../settings/SettingsSection';
+import { notify } from '../ai/aiNotices';
+import { isConfigured, type AiBackend } from '../ai/aiConfig';
+import { checkOllamaConnection, isAbort } from '../ai/aiBackends';
+import { useAiConfig, windowAiConfig, windowAiDependencies } from '../ai/aiWindow';
+import { RadioChoice } from './RadioChoice';
+import { Section as SettingsSectionBlock } from './SettingsSection';
 
 function Badge({ ready }: { ready: boolean }) {
   return (

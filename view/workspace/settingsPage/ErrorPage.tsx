@@ -2,9 +2,9 @@
 // page, which shows the stack and copies a report for the issue tracker.
 
 import { Component, useEffect, useState, type ErrorInfo, type ReactNode } from 'react';
-import { buildSettings } from './buildSettings';
-import { errorReport, errorStack } from './errorReport';
-import { openExternal } from './externalLinks';
+import { buildSettings } from '../settings/buildSettings';
+import { errorReport, errorStack } from '../settings/errorReport';
+import { openExternal } from '../settings/externalLinks';
 import './settings.css';
 
 function ErrorPage({ error, componentStack }: { error: unknown; componentStack: string | null }) {

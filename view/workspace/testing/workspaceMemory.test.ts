@@ -5,7 +5,7 @@ import type { LoadedFile } from '../intake/inputActions';
 import { createDefaultWorkspace } from '../model/comparisonWorkspace';
 import type { Notices } from '../notices';
 import { encodeSharePayload } from '../share/shareCodec';
-import { createTestController } from '../testing/testController';
+import { createTestController } from './testController';
 import { RECENT_KEY } from '../recents/recentStore';
 
 function memoryStorage(

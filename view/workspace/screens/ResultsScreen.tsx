@@ -7,9 +7,9 @@ import { showsBadgeInResults } from '../intake/encodingTexts';
 import { kindOf } from '../kinds/registry';
 import { ReportExport } from '../kinds/reportExport';
 import { MergeToggle } from '../kinds/mergeKind';
-import { EncodingBadge } from './EncodingBadge';
+import { EncodingBadge } from '../ui/EncodingBadge';
 import { PanelToggles, ResultsWithPanels } from './Inspector';
-import { useController, usePanel } from './workspaceContext';
+import { useController, usePanel } from '../ui/workspaceContext';
 
 export function ResultsScreen({ workspace }: { workspace: ComparisonWorkspace }) {
   const controller = useController();

@@ -14,7 +14,7 @@ import { LIBRARY_CHANGED_EVENT } from '../library/libraryStore';
 import { screenNotices } from '../notices';
 import { RECENT_CHANGED_EVENT } from '../recents/recentStore';
 import { useController } from '../ui/workspaceContext';
-import { DENSITY_CHANGED_EVENT, PALETTE_CHANGED_EVENT } from './appearance';
+import { DENSITY_CHANGED_EVENT, PALETTE_CHANGED_EVENT } from '../settings/appearance';
 import { Section } from './SettingsSection';
 
 /** The stores that read their keys again when told. */

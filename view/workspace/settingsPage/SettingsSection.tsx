@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import type { SettingsSection } from './settingsRoute';
+import type { SettingsSection } from '../settings/settingsRoute';
 
 export function settingsSectionId(section: SettingsSection): string {
   return `settings-${section}`;

@@ -3,7 +3,7 @@
 
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { showsIntake } from '../intake/inputProblem';
-import { IntakeScreen } from './IntakeScreen';
+import { IntakeScreen } from '../ui/IntakeScreen';
 import { ResultsScreen } from './ResultsScreen';
 
 export function ComparisonPanel({ workspace }: { workspace: ComparisonWorkspace }) {

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { afterEach, describe, expect, it } from 'vitest';
 import { createTestController } from '../testing/testController';
 import { TabPanels } from './TabPanels';
-import { WorkspaceProvider } from './workspaceContext';
+import { WorkspaceProvider } from '../ui/workspaceContext';
 
 function renderPanels() {
   const controller = createTestController();

@@ -19,13 +19,13 @@ import {
 } from '../edit/editCommands';
 import { setEditSurface, type EditSurface } from '../edit/editSurface';
 import { editTargetOf } from '../edit/editTarget';
-import { comparedTexts } from '../kinds/structuredTexts';
+import { comparedTexts } from './structuredTexts';
 import { sideFile, type ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { isEditableText } from '../model/inputFacts';
 import { isPatchPair } from '../model/patchInput';
 import { isUnsaved } from '../model/sideEdits';
-import { SideCodeEditor } from './SideCodeEditor';
-import { useController } from './workspaceContext';
+import { SideCodeEditor } from '../ui/SideCodeEditor';
+import { useController } from '../ui/workspaceContext';
 import './textEditing.css';
 
 const NO_BLOCKS: readonly ChangeBlock[] = [];
@@ -53,7 +53,7 @@ function CopyArrow(props: { block: ChangeBlock; direction: CopyDirection; onCopy
       aria-label={label}
       data-change={props.block.id}
       onClick={(event) => {
-        // The gutter cell's own click opens a comment.
+        // The arrow's click is the arrow's alone, not the row's.
         event.stopPropagation();
         props.onCopy();
       }}

@@ -10,7 +10,7 @@ import {
   saveComments,
   sortedComments,
   updateComment,
-} from './lineComments';
+} from '../review/lineComments';
 import {
   identityText,
   MAX_UNDO,
@@ -19,13 +19,8 @@ import {
   ReviewMarks,
   reviewKey,
   reviewSourceText,
-} from './reviewMarks';
-import {
-  countLeaves,
-  matchingLeaves,
-  NO_FILTERS,
-  nextUnreviewed,
-} from '../inspector/outlineFilter';
+} from '../review/reviewMarks';
+import { countLeaves, matchingLeaves, NO_FILTERS, nextUnreviewed } from './outlineFilter';
 
 function memory() {
   const map = new Map<string, string>();

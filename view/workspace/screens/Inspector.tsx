@@ -12,12 +12,12 @@ import { useReviewIdentity } from '../inspector/useReviewIdentity';
 import { ReportExport } from '../kinds/reportExport';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
 import type { ResultsStore } from '../model/resultsStore';
-import { ChangeList } from './ChangeList';
-import { CommentsTab } from './CommentsTab';
-import { ReviewTab } from './ReviewTab';
-import { ShareTab } from './ShareTab';
-import { usePanel } from './workspaceContext';
-import './sidePanels.css';
+import { ChangeList } from '../ui/ChangeList';
+import { CommentsTab } from '../ui/CommentsTab';
+import { ReviewTab } from '../ui/ReviewTab';
+import { ShareTab } from '../ui/ShareTab';
+import { usePanel } from '../ui/workspaceContext';
+import '../ui/sidePanels.css';
 
 const TAB_LABELS: Readonly<Record<InspectorTab, string>> = {
   summary: '概要',

@@ -1,9 +1,9 @@
 // Facts about a tab's pair that the kinds' conditions are written in.
 
-import type { ComparisonWorkspace, InputFile } from '../model/comparisonWorkspace';
-import type { ComparisonKindOfSide } from '../model/fileKinds';
-import { isNativeSide, sideKind } from '../model/inputFacts';
-import { isPatchPair } from '../model/patchInput';
+import type { ComparisonWorkspace, InputFile } from './comparisonWorkspace';
+import type { ComparisonKindOfSide } from './fileKinds';
+import { isNativeSide, sideKind } from './inputFacts';
+import { isPatchPair } from './patchInput';
 
 export const both = (w: ComparisonWorkspace, test: (f: InputFile) => boolean) =>
   test(w.leftFile) && test(w.rightFile);

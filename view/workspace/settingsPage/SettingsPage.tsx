@@ -3,17 +3,17 @@
 // that name a section.
 
 import { useEffect, useRef } from 'react';
-import { buildSettings } from './buildSettings';
-import { openExternal } from './externalLinks';
+import { buildSettings } from '../settings/buildSettings';
+import { openExternal } from '../settings/externalLinks';
 import { ProfileManager } from './ProfileManager';
 import { RadioChoice } from './RadioChoice';
-import { closeSettings, type SettingsSection } from './settingsRoute';
+import { closeSettings, type SettingsSection } from '../settings/settingsRoute';
 import { StorageSection } from './StorageSection';
 import { Section, settingsSectionId } from './SettingsSection';
-import { AiSettingsSection, NetworkSettingsSection } from '../ai/AiSettingsSection';
+import { AiSettingsSection, NetworkSettingsSection } from './AiSettingsSection';
 import { DENSITY_CHOICES, PALETTE_CHOICES, THEME_CHOICES } from './settingsTexts';
-import { useAppearance, windowAppearance } from './windowAppearance';
-import { useDetectMovesDefault, windowComparisonDefaults } from './comparisonDefaults';
+import { useAppearance, windowAppearance } from '../settings/windowAppearance';
+import { useDetectMovesDefault, windowComparisonDefaults } from '../settings/comparisonDefaults';
 import './settings.css';
 
 function AboutLink({ url, label }: { url: string | null; label: string }) {

@@ -1,4 +1,4 @@
-import type { Density, Palette, ThemePreference } from './appearance';
+import type { Density, Palette, ThemePreference } from '../settings/appearance';
 import type { Choice } from './RadioChoice';
 
 export const THEME_CHOICES: readonly Choice<ThemePreference>[] = [

@@ -9,10 +9,10 @@ import {
 } from '../../text/profiles/profileStore';
 import { createDefaultWorkspace, type ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { createTestController } from '../testing/testController';
-import { takesTextProfile } from './ProfileConditions';
+import { takesTextProfile } from '../ui/ProfileConditions';
 import { TabPanels } from './TabPanels';
-import { ProfileStoreProvider } from './useProfiles';
-import { WorkspaceProvider } from './workspaceContext';
+import { ProfileStoreProvider } from '../ui/useProfiles';
+import { WorkspaceProvider } from '../ui/workspaceContext';
 
 class MemoryStorage implements ProfileStorage {
   readonly values = new Map<string, string>();

@@ -5,9 +5,9 @@ import { memo } from 'react';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
 import { tabLabel } from '../model/tabLabels';
 import { ComparisonPanel } from './ComparisonPanel';
-import { panelElementId, tabElementId } from './TabBar';
-import { TabErrorBoundary } from './TabErrorBoundary';
-import { PanelProvider, useController, useTabsState } from './workspaceContext';
+import { panelElementId, tabElementId } from '../ui/TabBar';
+import { TabErrorBoundary } from '../ui/TabErrorBoundary';
+import { PanelProvider, useController, useTabsState } from '../ui/workspaceContext';
 
 interface PanelHostProps {
   readonly tabId: string;

@@ -3,9 +3,9 @@
 import { Check } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { requestSettings } from '../settings/settingsRoute';
-import { useUpdateHost } from '../updates/useUpdateHost';
-import { useNetworkLog } from './aiWindow';
-import { entryLine, monitorLabel, monitorStatement, recentEntries } from './networkMonitor';
+import { useUpdateHost } from './useUpdateHost';
+import { useNetworkLog } from '../ai/aiWindow';
+import { entryLine, monitorLabel, monitorStatement, recentEntries } from '../ai/networkMonitor';
 
 export function NetworkMonitor() {
   const entries = useNetworkLog();
