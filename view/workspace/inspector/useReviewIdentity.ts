@@ -41,7 +41,7 @@ export function useOutline(results: ResultsStore) {
 const EMPTY: readonly OutlineEntry[] = [];
 
 /**
- * Runs each step in a task of its own, the first after the next frame is
+ * Runs each step in a task of its own, the first once the frame after next is
  * drawn, so that none holds the window long and a new result is drawn first;
  * the returned function calls off the steps not run yet.
  */
@@ -55,8 +55,11 @@ function inLaterTasks(steps: readonly (() => void)[]): () => void {
     timer = setTimeout(() => run(at + 1), 0);
   };
   if (typeof requestAnimationFrame === 'function') {
+    // The frame after next: the first shows the result's rows, the second has them on screen.
     frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => run(0), 0);
+      frame = requestAnimationFrame(() => {
+        timer = setTimeout(() => run(0), 0);
+      });
     });
   } else {
     timer = setTimeout(() => run(0), 0);
