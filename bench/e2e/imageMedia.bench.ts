@@ -1,6 +1,7 @@
 // Images and audio in the real program window.
 // - Two 4000 × 4000 PNG files (made by PIL, 1 % of pixels changed): from both files dropped to
-//   the statistics line, beside ImageMagick's `compare -metric AE -fuzz 10%` on the same files.
+//   the statistics line, beside ImageMagick's `compare -metric AE -fuzz 10%` on the same files,
+//   counting alone and writing the difference image (the window shows both at once).
 // - Two 18-minute 44.1 kHz stereo WAV files (the largest the intake takes, 200 MB): from both
 //   dropped to the bucket line, with the decoding, the peaks and the spectra apart (the spectral
 //   comparison's goal: at most 1 s added for the pair); and a one-hour pair
@@ -120,9 +121,12 @@ base.save('after.png', compress_level=6)`,
     { cwd: dir },
   );
   const size = (name: string) => `${(statSync(join(dir, name)).size / 1048576).toFixed(1)} MB`;
-  const compareArgs = ['-metric', 'AE', '-fuzz', '10%', 'before.png', 'after.png', 'null:'];
-  const reference = timed('compare', compareArgs, dir);
-  const oneThread = timed('compare', ['-limit', 'thread', '1', ...compareArgs], dir);
+  const compareArgs = ['-metric', 'AE', '-fuzz', '10%', 'before.png', 'after.png'];
+  const reference = timed('compare', [...compareArgs, 'null:'], dir);
+  const oneThread = timed('compare', ['-limit', 'thread', '1', ...compareArgs, 'null:'], dir);
+  // The window shows its count with the difference image, so its like is ImageMagick writing
+  // one, as an 8-bit palette PNG as ours is (its own RGBA one takes several times longer).
+  const withImage = timed('compare', [...compareArgs, 'PNG8:difference.png'], dir);
 
   await freshTab(session);
   await sendFile(session, join(dir, 'before.png'), 'before.png');
@@ -151,9 +155,14 @@ base.save('after.png', compress_level=6)`,
   console.log(
     `  ImageMagick compare -metric AE -fuzz 10%: ${s(reference.ms)} (${reference.stderr.trim()} px)`,
   );
-  console.log(`  ImageMagick on one thread: ${s(oneThread.ms)}`);
   console.log(
-    `  ratio window / ImageMagick: ${(ours / reference.ms).toFixed(3)}; against one thread ${(ours / oneThread.ms).toFixed(3)} (goal below 0.1)`,
+    `  ImageMagick on one thread: ${s(oneThread.ms)}; writing the difference as a palette PNG: ${s(withImage.ms)}`,
+  );
+  console.log(
+    `  ratio 比較する to the statistics line and difference image / ImageMagick writing its palette PNG: ${(compare / withImage.ms).toFixed(2)} (goal at most 0.5)`,
+  );
+  console.log(
+    `  ratio / ImageMagick counting alone: ${(compare / reference.ms).toFixed(2)}; drop to statistics line / ImageMagick counting: ${(ours / reference.ms).toFixed(2)}`,
   );
 }
 
@@ -201,6 +210,13 @@ async function audioInWindow(session: Session, dir: string): Promise<void> {
   );
   const sum = (name: string) =>
     measures.filter((m) => m.name === name).reduce((n, m) => n + m.duration, 0);
+  // Two PCM files are read side by side: from the first start to the last end.
+  const span = (name: string) => {
+    const of = measures.filter((m) => m.name === name);
+    return (
+      Math.max(...of.map((m) => m.startTime + m.duration)) - Math.min(...of.map((m) => m.startTime))
+    );
+  };
   const reference = timed('sox', ['a.wav', 'b.wav', '-n', 'stat'], dir);
   const line = await session.execute<string>(
     'return document.querySelector(".audio-buckets").textContent',
@@ -212,7 +228,7 @@ async function audioInWindow(session: Session, dir: string): Promise<void> {
     `  read (object URLs): ${s(readLeft + readRight)}; compare to the bucket line ${s(compare)} — "${line}"`,
   );
   console.log(
-    `  decoding both ${s(sum('kelvorin:audio-decode'))} (of it waiting for the file's bytes ${s(sum('kelvorin:audio-read'))}), peaks of both ${s(sum('kelvorin:audio-peaks'))}`,
+    `  decoding both ${s(span('kelvorin:audio-decode'))} (their own times added ${s(sum('kelvorin:audio-decode'))}, of it waiting for the file's bytes ${s(sum('kelvorin:audio-read'))}; a PCM file's peaks are taken as it is read), peaks of both apart ${s(sum('kelvorin:audio-peaks'))}`,
   );
   console.log(
     `  spectra of both ${s(sum('kelvorin:audio-spectra'))} (goal: at most 1 s added) — "${await session.execute<string>(

@@ -1,14 +1,18 @@
-// What the workspace brings back, in the real program window: a library
+// What the window's processes hold at rest, with a 50,000-line pair opened
+// from the command line and after a closed 100,000-line tab (windowMemory.ts);
+// then what the workspace brings back, in the real program window: a library
 // entry of two 5 MB texts (click on "読み込み" to the first diff rows, beside
 // the same pair compared from the intake), and a share link at its
 // 60,000-character cap (window load to the first diff rows, beside a plain
 // load of the window to its intake). Run under a virtual display:
 //   xvfb-run -a dbus-run-session -- npx tsx bench/e2e/memory.bench.ts
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
 import { encodeSharePayload, MAX_SHARE_VALUE } from '../../view/workspace/share/shareCodec';
 import { Driver, PROGRAM, type Session } from '../../tests/e2e/webdriver';
 import { rounds, SMOKE, skipped } from '../benchSize';
+import { windowMemory } from './windowMemory';
 
 const MB = 1024 * 1024;
 const ACTIVE = '[role=tabpanel]:not([hidden])';
@@ -118,6 +122,13 @@ async function main(): Promise<void> {
     skipped('workspace memory: skipped (program, WebKitWebDriver or display missing)');
     return;
   }
+  const files = mkdtempSync(join(tmpdir(), 'kelvorin-bench-memory-'));
+  try {
+    await windowMemory(files);
+  } finally {
+    rmSync(files, { recursive: true, force: true });
+  }
+  if (process.env.KV_BENCH_MEMORY_ONLY) return;
   const driver = await Driver.start();
   try {
     const session = await driver.open();

@@ -2,8 +2,8 @@
 // 40 lines a page, one line in ten pages changed) in the real program window:
 // each side's read from the drop to its card (pages per second of text
 // extraction), and the text comparison from "比較する" to the first diff rows
-// on screen. Beside it, poppler's pdftotext on the same files and GNU diff on
-// its output, which is what one would otherwise run. Under a virtual display:
+// on screen. Beside it, poppler's `pdftotext -layout` on the same files and GNU
+// diff on its output, which is what one would otherwise run. Under a virtual display:
 //   xvfb-run -a dbus-run-session -- npx tsx bench/e2e/pdf.bench.ts
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -103,8 +103,8 @@ async function main(): Promise<void> {
   try {
     const [before, after] = makePdfs(dir);
     const extract = timed(() => {
-      execFileSync('pdftotext', [before, join(dir, 'before.txt')]);
-      execFileSync('pdftotext', [after, join(dir, 'after.txt')]);
+      execFileSync('pdftotext', ['-layout', before, join(dir, 'before.txt')]);
+      execFileSync('pdftotext', ['-layout', after, join(dir, 'after.txt')]);
     });
     const diffMs = timed(() => {
       try {
@@ -131,17 +131,20 @@ async function main(): Promise<void> {
           `return (document.querySelector('.intake-status')?.textContent ?? '').includes('比較できます')`,
         ),
       );
+      // The view opens at the first change, so the rows on screen hold some page's header row
+      // but not necessarily the first page's.
       const compare = await session.executeAsync<number>(
         `const done = arguments[arguments.length - 1];
          const start = performance.now();
          [...document.querySelectorAll('button')].find((b) => b.textContent.includes('比較する')).click();
          const check = () => {
-           if (document.querySelector('.kv-diff-counter') && document.querySelector('.kv-diff-view')?.textContent.includes('━━━ Page 1 ━━━')) done(performance.now() - start);
+           if (document.querySelector('.kv-diff-counter') && document.querySelector('.kv-diff-view')?.textContent.includes('━━━ Page ')) done(performance.now() - start);
            else if (performance.now() - start > 120000) done(-1);
            else setTimeout(check, 5);
          };
          check();`,
       );
+      if (compare < 0) throw new Error('the PDF comparison showed no rows within 120 s');
       const s = (x: number) => `${(x / 1000).toFixed(2)} s`;
       const rate = (ms: number) => `${((PAGES * 1000) / ms).toFixed(0)} pages/s`;
       console.log(
@@ -151,10 +154,14 @@ async function main(): Promise<void> {
         `  extraction: left ${s(readLeft)} (${rate(readLeft)}), right ${s(readRight)} (${rate(readRight)})`,
       );
       console.log(
-        `  pdftotext, both files: ${s(extract)} (${rate(extract / 2)} each); ratio ${((readLeft + readRight) / extract).toFixed(2)}`,
+        `  pdftotext -layout, both files: ${s(extract)} (${rate(extract / 2)} each); ratio ${((readLeft + readRight) / extract).toFixed(2)}`,
       );
       console.log(
         `  text comparison to the first rows on screen: ${s(compare)}; GNU diff on pdftotext output ${s(diffMs)}`,
+      );
+      const ours = readLeft + readRight + compare;
+      console.log(
+        `  drops to the first rows ${s(ours)}; pdftotext -layout × 2 + diff ${s(extract + diffMs)}; ratio ${(ours / (extract + diffMs)).toFixed(2)} (goal at most 2)`,
       );
       await driver.request('DELETE', `/session/${session.id}`).catch(() => undefined);
     } finally {

@@ -16,6 +16,7 @@
 #include "asset_table.hpp"
 #include "bridge.hpp"
 #include "command_line.hpp"
+#include "display_settings.hpp"
 #include "file_watch.hpp"
 #include "gtk_dialogs.hpp"
 #include "launch_host.hpp"
@@ -99,6 +100,36 @@ WebKitWebContext* make_web_context(const AppContext& app, const Options& options
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_asset_scheme(context, ServeOptions{options.automation});
   return context;
+}
+
+// The user's display settings, read once at start; a missing file is the default.
+DisplaySettings read_display_settings(const AppContext& app) {
+  gchar* path = g_build_filename(g_get_user_config_dir(), app.application_id.c_str(),
+                                 kDisplaySettingsFile, nullptr);
+  gchar* text = nullptr;
+  gsize size = 0;
+  DisplaySettings settings;
+  if (g_file_get_contents(path, &text, &size, nullptr)) {
+    settings = parse_display_settings(std::string_view(text, size));
+    for (const auto& line : settings.problems) {
+      g_printerr("kelvorin: %s: 分からない行を無視します: %s\n", path, line.c_str());
+    }
+  }
+  g_free(text);
+  g_free(path);
+  return settings;
+}
+
+WebKitHardwareAccelerationPolicy acceleration_policy(Compositing compositing) {
+  switch (compositing) {
+    case Compositing::OnDemand:
+      return WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
+    case Compositing::Always:
+      return WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+    case Compositing::Never:
+      break;
+  }
+  return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 }
 
 // The web engine does not apply `frame-ancestors` to documents of the
@@ -297,6 +328,8 @@ int run(int argc, char** argv) {
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(
+      settings, acceleration_policy(read_display_settings(*app).compositing));
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), new Options(options));
   g_signal_connect(view, "print", G_CALLBACK(on_print), window);

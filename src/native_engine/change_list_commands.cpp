@@ -38,6 +38,7 @@ void register_change_list_commands(CommandTable& table) {
         if (!session) return error("比較セッションは期限切れです。もう一度比較してください");
         return change_page_json(*session, args.layout, args.start, args.limit, args.position);
       }));
+  table.returns("native_list_changes", ResultKind::kObject);
 }
 
 }  // namespace kelvorin::engine

@@ -86,6 +86,7 @@ void register_chosen_file_commands(CommandTable& table) {
                                 if (!bytes) return error(bytes.error());
                                 return Json{{"data", base64_encode(*bytes)}};
                               }));
+  table.returns("native_read_chosen_file", ResultKind::kObject);
 
   // A file of a folder pair opened as a file comparison: the page gets an
   // identifier to read it by and save it back to, as for a file it picked.
@@ -108,10 +109,12 @@ void register_chosen_file_commands(CommandTable& table) {
         }
         return Json{{"fileId", *id}};
       }));
+  table.returns("native_choose_folder_file", ResultKind::kObject);
 
   table.add(command<FileArgs>(
       "native_chosen_file_status", {arg("fileId", &FileArgs::fileId)},
       [](CommandContext& ctx, FileArgs& a) { return chosen_file_status(ctx.state, a.fileId); }));
+  table.returns("native_chosen_file_status", ResultKind::kObject);
 
   table.add(
       command<SaveArgs>("native_save_chosen_file",
@@ -123,6 +126,7 @@ void register_chosen_file_commands(CommandTable& table) {
                               ctx.state, a.fileId,
                               SaveBack{std::move(a.text), a.overwrite.value_or(false), a.encoding});
                         }));
+  table.returns("native_save_chosen_file", ResultKind::kObject);
 
   // One save chooser of this kind at a time, as with the other choosers.
   auto dialog_open = std::make_shared<std::atomic<bool>>(false);
@@ -152,12 +156,14 @@ void register_chosen_file_commands(CommandTable& table) {
           throw;
         }
       }));
+  table.returns("native_save_chosen_file_as", ResultKind::kObjectOrNull);
 
   table.add(command<FileArgs>("native_release_chosen_file", {arg("fileId", &FileArgs::fileId)},
                               [](CommandContext& ctx, FileArgs& a) -> Result<Json> {
                                 release_chosen_file(ctx.state, a.fileId);
                                 return Json(nullptr);
                               }));
+  table.returns("native_release_chosen_file", ResultKind::kNull);
 }
 
 }  // namespace kelvorin::engine

@@ -156,6 +156,15 @@ void CommandTable::add(CommandSpec command) {
   }
 }
 
+void CommandTable::returns(const std::string& name, ResultKind kind) {
+  auto it = commands_.find(name);
+  if (it == commands_.end()) {
+    std::fprintf(stderr, "result kind declared for an unknown command: %s\n", name.c_str());
+    std::abort();
+  }
+  it->second.result = kind;
+}
+
 bool CommandTable::contains(const std::string& name) const { return commands_.count(name) != 0; }
 
 std::vector<std::string> CommandTable::names() const {
@@ -197,6 +206,26 @@ Result<Json> CommandTable::call(const std::string& name, const Json& args,
   start(name, args, context,
         Reply([answer](Result<Json> result) { answer->set_value(std::move(result)); }));
   return future.get();
+}
+
+const char* result_kind_word(ResultKind kind) {
+  switch (kind) {
+    case ResultKind::kNull:
+      return "null";
+    case ResultKind::kObject:
+      return "object";
+    case ResultKind::kObjectOrNull:
+      return "object|null";
+    case ResultKind::kArray:
+      return "array";
+    case ResultKind::kString:
+      return "string";
+    case ResultKind::kStringOrNull:
+      return "string|null";
+    case ResultKind::kIntegerOrNull:
+      return "integer|null";
+  }
+  return "null";
 }
 
 }  // namespace kelvorin::engine

@@ -149,12 +149,29 @@ ArgField<A> object_arg(
 }
 
 // The type-erased row of the table.
+// What a command answers with when it succeeds; the page's schema of the
+// result must be of the same kind (the command table file says both).
+enum class ResultKind {
+  kNull,
+  kObject,
+  kObjectOrNull,
+  kArray,
+  kString,
+  kStringOrNull,
+  kIntegerOrNull
+};
+// "null", "object", "object|null", "array", "string", "string|null", "integer|null".
+const char* result_kind_word(ResultKind kind);
+
 struct CommandSpec {
   std::string name;
   std::vector<ArgSpec> args;
   CommandClass command_class = CommandClass::kQuick;
   // Reads the arguments (answering the argument error itself) and runs the handler.
   std::function<void(CommandContext&, const Json& args, const Reply&)> run;
+  // Declared with CommandTable::returns; every engine command has one (the
+  // table file test requires it).
+  std::optional<ResultKind> result;
 };
 
 // The bridge's own messages.
@@ -223,6 +240,9 @@ class CommandTable {
  public:
   // Registering a name twice is a programming error and aborts.
   void add(CommandSpec command);
+  // Declares the result kind of a command just added; a name not added is a
+  // programming error and aborts.
+  void returns(const std::string& name, ResultKind kind);
   bool contains(const std::string& name) const;
   std::vector<std::string> names() const;
   // Every row, by name: what the page's table of commands must agree with.

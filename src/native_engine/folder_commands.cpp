@@ -155,12 +155,14 @@ void register_folder_commands(CommandTable& table) {
           throw;
         }
       }));
+  table.returns("native_pick_folder", ResultKind::kObjectOrNull);
 
   table.add(command<OpenArgs>("native_open_folder",
                               {arg("path", &OpenArgs::path), arg("label", &OpenArgs::label)},
                               [](CommandContext& ctx, OpenArgs& a) {
                                 return register_chosen_folder(ctx.state, a.path, a.label);
                               }));
+  table.returns("native_open_folder", ResultKind::kObject);
 
   table.add(command<StartArgs>(
       "native_start_folder_comparison",
@@ -212,6 +214,7 @@ void register_folder_commands(CommandTable& table) {
         }
         return folder_status_json(*session);
       }));
+  table.returns("native_start_folder_comparison", ResultKind::kObject);
 
   table.add(command<SessionArgs>("native_get_folder_status",
                                  {arg("sessionId", &SessionArgs::session_id)},
@@ -220,6 +223,7 @@ void register_folder_commands(CommandTable& table) {
                                    if (!s) return error(s.error());
                                    return folder_status_json(**s);
                                  }));
+  table.returns("native_get_folder_status", ResultKind::kObject);
 
   table.add(command<RecompareArgs>(
       "native_recompare_folder",
@@ -232,6 +236,7 @@ void register_folder_commands(CommandTable& table) {
         if (!started) return error("フォルダ比較を開始できませんでした: " + started.error());
         return folder_status_json(**s);
       }));
+  table.returns("native_recompare_folder", ResultKind::kObject);
 
   table.add(command<SessionArgs>("native_cancel_folder_comparison",
                                  {arg("sessionId", &SessionArgs::session_id)},
@@ -242,6 +247,7 @@ void register_folder_commands(CommandTable& table) {
                                    if ((*s)->cancel) (*s)->cancel->store(true);
                                    return Json(nullptr);
                                  }));
+  table.returns("native_cancel_folder_comparison", ResultKind::kNull);
 
   table.add(command<SessionArgs>("native_release_folder_session",
                                  {arg("sessionId", &SessionArgs::session_id)},
@@ -261,6 +267,7 @@ void register_folder_commands(CommandTable& table) {
                                    if (gone->watch_stop) gone->watch_stop->store(true);
                                    return Json(nullptr);
                                  }));
+  table.returns("native_release_folder_session", ResultKind::kNull);
 
   table.add(command<PageArgs>(
       "native_get_folder_page",
@@ -272,6 +279,7 @@ void register_folder_commands(CommandTable& table) {
         if (!s) return error(s.error());
         return folder_page_json(**s, a.filter, a.search.value_or(""), a.start, a.limit);
       }));
+  table.returns("native_get_folder_page", ResultKind::kObject);
 
   table.add(command<FindArgs>(
       "native_find_folder_row",
@@ -282,6 +290,7 @@ void register_folder_commands(CommandTable& table) {
         if (!s) return error(s.error());
         return find_folder_row(**s, a.filter, a.search.value_or(""), a.path);
       }));
+  table.returns("native_find_folder_row", ResultKind::kIntegerOrNull);
 
   table.add(command<SkipArgs>("native_get_folder_skips",
                               {arg("sessionId", &SkipArgs::session_id),
@@ -291,6 +300,7 @@ void register_folder_commands(CommandTable& table) {
                                 if (!s) return error(s.error());
                                 return folder_skips_json(**s, a.start, a.limit);
                               }));
+  table.returns("native_get_folder_skips", ResultKind::kObject);
 
   table.add(command<ReadArgs>(
       "native_read_folder_entry",
@@ -305,6 +315,7 @@ void register_folder_commands(CommandTable& table) {
         return read_folder_entry(**s, a.generation, a.row_id, a.left, a.as_bytes.value_or(false),
                                  cap);
       }));
+  table.returns("native_read_folder_entry", ResultKind::kObject);
 
   // Documents whose bytes differ are compared by their texts, which the page's
   // document readers extract: it asks for a few waiting pairs at a time, reads
@@ -319,6 +330,7 @@ void register_folder_commands(CommandTable& table) {
         return folder_documents_json(**s, a.generation,
                                      std::clamp<std::uint64_t>(a.limit.value_or(8), 1, 64));
       }));
+  table.returns("native_get_folder_documents", ResultKind::kObject);
 
   table.add(command<DocumentTextsArgs>(
       "native_set_folder_document_texts",
@@ -336,6 +348,7 @@ void register_folder_commands(CommandTable& table) {
         ctx.events.emit(kFolderStatusEvent, status);
         return status;
       }));
+  table.returns("native_set_folder_document_texts", ResultKind::kObject);
 }
 
 }  // namespace kelvorin::engine

@@ -135,6 +135,7 @@ void register_folder_sync_commands(CommandTable& table) {
         return out;
       },
       kLongFileWork));
+  table.returns("native_plan_folder_sync", ResultKind::kObject);
 
   table.add(command<RunArgs>(
       "native_run_folder_sync",
@@ -176,6 +177,7 @@ void register_folder_sync_commands(CommandTable& table) {
         return out;
       },
       kLongFileWork));
+  table.returns("native_run_folder_sync", ResultKind::kObject);
 
   table.add(command<SessionArgs>(
       "native_undo_folder_sync", {arg("sessionId", &SessionArgs::session_id)},
@@ -207,6 +209,7 @@ void register_folder_sync_commands(CommandTable& table) {
         return out;
       },
       kLongFileWork));
+  table.returns("native_undo_folder_sync", ResultKind::kObject);
 
   table.add(command<MergeArgs>(
       "native_save_folder_merge",
@@ -242,6 +245,7 @@ void register_folder_sync_commands(CommandTable& table) {
         return out;
       },
       kLongFileWork));
+  table.returns("native_save_folder_merge", ResultKind::kObject);
 
   table.add(command<SessionArgs>("native_get_folder_sync_log",
                                  {arg("sessionId", &SessionArgs::session_id)},
@@ -251,6 +255,7 @@ void register_folder_sync_commands(CommandTable& table) {
                                    if (it == book->sessions.end()) return Json::array();
                                    return log_json(it->second);
                                  }));
+  table.returns("native_get_folder_sync_log", ResultKind::kArray);
 }
 
 }  // namespace kelvorin::engine

@@ -95,6 +95,7 @@ void register_git_commands(CommandTable& table, GitEnvironmentSource environment
         return repository_json(*info);
       },
       CommandClass::kProcess));
+  table.returns("git_open_repository", ResultKind::kObject);
 
   table.add(command<LogArgs>(
       "git_log", {arg("path", &LogArgs::path), arg("limit", &LogArgs::limit)},
@@ -106,6 +107,7 @@ void register_git_commands(CommandTable& table, GitEnvironmentSource environment
         return log_json(*entries);
       },
       CommandClass::kProcess));
+  table.returns("git_log", ResultKind::kArray);
 
   // The target is read once, by the argument check itself.
   table.add(command<DiffArgs>(
@@ -120,6 +122,7 @@ void register_git_commands(CommandTable& table, GitEnvironmentSource environment
         return Json(std::move(*patch));
       },
       CommandClass::kProcess));
+  table.returns("git_diff", ResultKind::kString);
 }
 
 void register_git_commands(CommandTable& table) {

@@ -14,11 +14,14 @@ namespace {
 constexpr char kUnitSeparator = '\x1F';
 constexpr char kRecordSeparator = '\x1E';
 
-// Plain text whatever the repository or the user configured.
+// Plain text whatever the repository or the user configured. The name
+// prefixes are pinned too: the patch reader strips "a/" and "b/", and
+// diff.noPrefix or diff.mnemonicPrefix would otherwise leave a file named
+// "i/x" or take a real "a/" folder off a name.
 const std::vector<std::string>& diff_options() {
   static const std::vector<std::string> options = {
-      "--no-ext-diff",     "--no-textconv", "--no-color", "--ignore-submodules=dirty",
-      "--submodule=short",
+      "--no-ext-diff",     "--no-textconv",   "--no-color",      "--ignore-submodules=dirty",
+      "--submodule=short", "--src-prefix=a/", "--dst-prefix=b/",
   };
   return options;
 }
@@ -140,7 +143,10 @@ std::vector<std::string> diff_arguments(const DiffTarget& target) {
     case DiffKind::kWorking:
       return with_diff_options({"diff", "HEAD"});
     case DiffKind::kCommit:
-      return with_diff_options({"show", "--format=", "--patch"}, {target.sha});
+      // A merge commit would come as a combined diff, which no unified-diff
+      // reader takes: what it brought to its first parent is a plain patch.
+      return with_diff_options({"show", "--format=", "--patch", "--diff-merges=first-parent"},
+                               {target.sha});
     case DiffKind::kRange:
       return with_diff_options({"diff"}, {target.from, target.to});
     case DiffKind::kUntracked:

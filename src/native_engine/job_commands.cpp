@@ -32,6 +32,7 @@ void register_job_commands(CommandTable& table) {
                                                          args.right_source_id,
                                                          args.ignore_whitespace);
                                }));
+  table.returns("native_start_comparison", ResultKind::kObject);
 
   table.add(command<JobArgs>("native_get_job_status", {arg("jobId", &JobArgs::job_id)},
                              [](CommandContext& ctx, JobArgs& args) -> Result<Json> {
@@ -42,6 +43,7 @@ void register_job_commands(CommandTable& table) {
                                if (it == jobs.end()) return error(kJobNotFound);
                                return job_status_json(*it->second);
                              }));
+  table.returns("native_get_job_status", ResultKind::kObject);
 
   table.add(command<JobArgs>("native_cancel_job", {arg("jobId", &JobArgs::job_id)},
                              [](CommandContext& ctx, JobArgs& args) -> Result<Json> {
@@ -55,6 +57,7 @@ void register_job_commands(CommandTable& table) {
                                it->second->cancel->store(true);
                                return Json(nullptr);
                              }));
+  table.returns("native_cancel_job", ResultKind::kNull);
 
   table.add(command<JobArgs>(
       "native_abandon_job", {arg("jobId", &JobArgs::job_id)},
@@ -79,6 +82,7 @@ void register_job_commands(CommandTable& table) {
         return Json(nullptr);
       },
       CommandClass::kJobWait));
+  table.returns("native_abandon_job", ResultKind::kNull);
 }
 
 }  // namespace kelvorin::engine

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "atomic_file.hpp"
 #include "engine_ids.hpp"
 #include "json.hpp"
 
@@ -64,16 +65,11 @@ void PickMemory::write() const {
   }
   Json record = Json::object();
   record["picks"] = std::move(picks);
-  // Written aside and renamed over the record, so a crash leaves one whole record.
-  const std::string aside = file_ + ".new";
-  {
-    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out << record.dump();
-    if (!out) return;
-  }
-  std::error_code ec;
-  std::filesystem::rename(aside, file_, ec);
+  // Written aside and renamed over the record, so a crash leaves one whole record; it names the
+  // user's files, so it is readable by the user alone.
+  AtomicOptions options;
+  options.mode = 0600;
+  (void)write_file_atomically(file_, record.dump(), options);
 }
 
 }  // namespace kelvorin::engine

@@ -28,6 +28,7 @@ void register_release_commands(CommandTable& table) {
                                   state->data().sources.erase(args.source_id);
                                   return Json(nullptr);
                                 }));
+  table.returns("native_release_source", ResultKind::kNull);
 
   table.add(command<JobArgs>("native_release_job", {arg("jobId", &JobArgs::job_id)},
                              [](CommandContext& ctx, JobArgs& args) -> Result<Json> {
@@ -42,6 +43,7 @@ void register_release_commands(CommandTable& table) {
                                jobs.erase(it);
                                return Json(nullptr);
                              }));
+  table.returns("native_release_job", ResultKind::kNull);
 
   table.add(command<SessionArgs>("native_release_session",
                                  {arg("sessionId", &SessionArgs::session_id)},
@@ -51,6 +53,7 @@ void register_release_commands(CommandTable& table) {
                                    state->data().sessions.erase(args.session_id);
                                    return Json(nullptr);
                                  }));
+  table.returns("native_release_session", ResultKind::kNull);
 }
 
 }  // namespace kelvorin::engine

@@ -56,6 +56,7 @@ void register_repository_dialog_commands(CommandTable& table) {
           throw;
         }
       }));
+  table.returns("git_pick_repository", ResultKind::kStringOrNull);
 }
 
 }  // namespace kelvorin::engine

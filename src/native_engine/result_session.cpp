@@ -175,6 +175,26 @@ Json encoding_json(const DecodedText& text) {
 
 }  // namespace
 
+namespace {
+
+// Bounds the allocator to two arenas, set as the program loads, before any
+// thread has taken an arena of its own (the bound is read once, when the
+// first arenas are handed out). Left to itself the allocator gives each new
+// thread (reading threads, comparison jobs, the toolkit's workers) an arena
+// of up to 64 MiB, and the pages freed in them stay with the process after a
+// tab closes; with two, the window's thread keeps the main arena and every
+// other thread shares one, which trimming then gives back.
+struct ArenaBound {
+  ArenaBound() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 2);
+#endif
+  }
+};
+const ArenaBound arena_bound;
+
+}  // namespace
+
 void return_free_memory() {
 #if defined(__GLIBC__)
   malloc_trim(0);

@@ -75,6 +75,7 @@ void register_save_commands(CommandTable& table) {
           throw;
         }
       }));
+  table.returns("native_save_text", ResultKind::kObjectOrNull);
 }
 
 }  // namespace kelvorin::engine

@@ -248,6 +248,7 @@ void register_search_commands(CommandTable& table) {
         out["searchId"] = *id;
         return out;
       }));
+  table.returns("native_start_search", ResultKind::kObject);
 
   table.add(command<SearchArgs>("native_get_search_status",
                                 {arg("searchId", &SearchArgs::search_id)},
@@ -256,6 +257,7 @@ void register_search_commands(CommandTable& table) {
                                   if (!entry) return error(kSearchNotFound);
                                   return search_status_json(*entry);
                                 }));
+  table.returns("native_get_search_status", ResultKind::kObject);
 
   table.add(command<SearchArgs>("native_cancel_search", {arg("searchId", &SearchArgs::search_id)},
                                 [](CommandContext&, SearchArgs& args) -> Result<Json> {
@@ -264,12 +266,14 @@ void register_search_commands(CommandTable& table) {
                                   entry->cancel.store(true);
                                   return Json(nullptr);
                                 }));
+  table.returns("native_cancel_search", ResultKind::kNull);
 
   table.add(command<SearchArgs>("native_release_search", {arg("searchId", &SearchArgs::search_id)},
                                 [](CommandContext&, SearchArgs& args) -> Result<Json> {
                                   searches().release(args.search_id);
                                   return Json(nullptr);
                                 }));
+  table.returns("native_release_search", ResultKind::kNull);
 }
 
 }  // namespace kelvorin::engine

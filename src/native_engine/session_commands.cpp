@@ -52,6 +52,7 @@ void register_session_commands(CommandTable& table) {
                                    if (!session) return error(session.error());
                                    return summary_json(**session);
                                  }));
+  table.returns("native_get_comparison_summary", ResultKind::kObject);
 
   table.add(command<PageArgs>(
       "native_get_diff_page",
@@ -62,6 +63,7 @@ void register_session_commands(CommandTable& table) {
         if (!session) return error(session.error());
         return prewritten_json(page_json_text(**session, args.layout, args.start, args.limit));
       }));
+  table.returns("native_get_diff_page", ResultKind::kObject);
 
   table.add(command<FindArgs>(
       "native_find_change",
@@ -75,6 +77,7 @@ void register_session_commands(CommandTable& table) {
         auto found = find_change((*session)->rows, args.layout, args.from_index, args.direction);
         return found ? Json(*found) : Json(nullptr);
       }));
+  table.returns("native_find_change", ResultKind::kIntegerOrNull);
 }
 
 }  // namespace kelvorin::engine

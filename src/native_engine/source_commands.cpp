@@ -46,12 +46,14 @@ void register_source_commands(CommandTable& table) {
           throw;
         }
       }));
+  table.returns("native_pick_source", ResultKind::kObjectOrNull);
 
   table.add(command<ReopenArgs>("native_reopen_source",
                                 {arg("restoreToken", &ReopenArgs::restore_token)},
                                 [](CommandContext& ctx, ReopenArgs& args) -> Result<Json> {
                                   return reopen_picked_source(ctx.state, args.restore_token);
                                 }));
+  table.returns("native_reopen_source", ResultKind::kObject);
 }
 
 }  // namespace kelvorin::engine

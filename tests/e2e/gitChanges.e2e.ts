@@ -141,3 +141,67 @@ describe('the git changes screen', () => {
     expect(await patchText()).toContain('notes.md');
   }, 60_000);
 });
+
+describe('a merge commit on the git changes screen', () => {
+  it('shows what the merge brought to its first parent, as git diff from that parent says', async () => {
+    const merges = join(app.home, 'merges');
+    mkdirSync(merges);
+    const inMerges = (...args: string[]) =>
+      execFileSync('git', args, {
+        cwd: merges,
+        encoding: 'utf8',
+        env: {
+          ...process.env,
+          GIT_AUTHOR_NAME: '山田',
+          GIT_AUTHOR_EMAIL: 'y@example.invalid',
+          GIT_COMMITTER_NAME: '山田',
+          GIT_COMMITTER_EMAIL: 'y@example.invalid',
+        },
+      });
+    inMerges('init', '-q', '-b', 'main');
+    writeFileSync(join(merges, 'f.txt'), 'alpha\nbeta\ngamma\n');
+    inMerges('add', 'f.txt');
+    inMerges('commit', '-q', '-m', '元');
+    inMerges('checkout', '-q', '-b', 'side');
+    writeFileSync(join(merges, 'f.txt'), 'alpha\nside beta\ngamma\n');
+    inMerges('commit', '-q', '-am', '側');
+    inMerges('checkout', '-q', 'main');
+    writeFileSync(join(merges, 'f.txt'), 'main alpha\nbeta\ngamma\n');
+    inMerges('commit', '-q', '-am', '本');
+    try {
+      inMerges('merge', '-q', 'side', '-m', 'マージ');
+    } catch {
+      // The two sides touch neighbouring lines: the conflict is settled by hand below.
+    }
+    writeFileSync(join(merges, 'f.txt'), 'main alpha\nside beta\ngamma\nmerge line\n');
+    inMerges('commit', '-q', '-am', 'マージ');
+    // git show alone writes a combined diff; from the first parent it is a plain patch.
+    expect(inMerges('show', '--format=', 'HEAD')).toMatch(/^diff --cc f\.txt$/m);
+    expect(inMerges('diff', '--numstat', 'HEAD^1', 'HEAD')).toBe('2\t1\tf.txt\n');
+
+    if (!(await onGitScreen())) await clickButton(app.session, 'Git の変更');
+    await clickButton(app.session, 'git リポジトリを選択');
+    await choosePath('git リポジトリを選択', merges);
+    await app.session.waitFor(async () =>
+      (
+        await app.session.execute<string[]>(
+          'return [...document.querySelectorAll(".git-commit-select option")].map((o) => o.textContent)',
+        )
+      ).some((o) => o.endsWith(' マージ')),
+    );
+    await app.session.execute(
+      `const select = document.querySelector('.git-commit-select');
+       select.value = select.options[1].value;
+       select.dispatchEvent(new Event('change', { bubbles: true }));`,
+    );
+    await app.session.waitFor(async () => {
+      const text = await patchText();
+      return text.includes('merge line') && text.includes('side beta');
+    });
+    const text = await patchText();
+    expect(text).toContain('f.txt');
+    expect(text).toContain('+2');
+    expect(text).toContain('−1');
+    await app.screenshot('git-merge-commit.png');
+  }, 120_000);
+});

@@ -55,6 +55,8 @@ except Exception:
 // containers made by ffmpeg.
 sox('-n', '-r', '44100', '-c', '1', 'mono.wav', 'synth', '8', 'sine', '440', 'tremolo', '2', '90');
 sox('mono.wav', '-c', '2', 'stereo.wav');
+sox('stereo.wav', '-b', '24', 'stereo24.wav');
+sox('stereo.wav', '-e', 'floating-point', '-b', '32', 'stereo-float.wav');
 sox(
   '-n',
   '-r',
@@ -288,6 +290,23 @@ describe('sound in the program window', () => {
       if (!name.endsWith('.mp3')) {
         expect(await textOf(session, '.audio-spectral')).toBe('スペクトル差分 0 / 2048');
       }
+    },
+  );
+
+  it.each(['stereo24.wav', 'stereo-float.wav'])(
+    'finds %s the same as the 16-bit WAV it was made from',
+    async (name) => {
+      const { session } = app;
+      await compareFiles(session, 'stereo.wav', name);
+      await waitForText(
+        session,
+        '.audio-buckets',
+        '差分バケット: 0 / 2048（平均 0.0% · 最大 0.0%）',
+      );
+      expect(await textOf(session, '.audio-spectral')).toBe('スペクトル差分 0 / 2048');
+      expect(await textOf(session, '.audio-track--right .audio-track__facts')).toBe(
+        await textOf(session, '.audio-track--left .audio-track__facts'),
+      );
     },
   );
 

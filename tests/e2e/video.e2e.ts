@@ -49,10 +49,14 @@ ffmpeg(
 );
 ffmpeg(...pattern(4.5, '320x240'), '-c:v', 'libx264', '-pix_fmt', 'yuv420p', 'small.mp4');
 ffmpeg(...pattern(4, '640x480'), '-c:v', 'libx264', '-pix_fmt', 'yuv420p', 'large.mp4');
-// Live-style recordings, written to a pipe: no duration in the header and no index of clusters.
-for (const [name, seconds] of [
-  ['live-a.webm', 3.4],
-  ['live-b.webm', 5.2],
+// Live-style recordings, written to a pipe: no duration in the header and no index of clusters;
+// one pair of lengths, and one of the same pattern with and without the white box.
+const BOX = ['-vf', 'drawbox=x=0:y=0:w=160:h=120:color=white:t=fill'];
+for (const [name, seconds, filter] of [
+  ['live-a.webm', 3.4, []],
+  ['live-b.webm', 5.2, []],
+  ['live-plain.webm', 3, []],
+  ['live-boxed.webm', 3, BOX],
 ] as const) {
   const bytes = execFileSync(
     'ffmpeg',
@@ -60,6 +64,7 @@ for (const [name, seconds] of [
       '-v',
       'error',
       ...pattern(seconds, '320x240'),
+      ...filter,
       '-c:v',
       'libvpx',
       '-b:v',
@@ -164,6 +169,54 @@ async function seekTo(session: Session, seconds: number): Promise<void> {
   );
 }
 
+/** ffmpeg's picture of the file at `seconds`, as RGBA bytes. */
+function ffmpegFrame(name: string, seconds: number): Buffer {
+  return execFileSync(
+    'ffmpeg',
+    ['-v', 'error', '-i', name, '-ss', String(seconds), '-frames:v', '1'].concat([
+      '-f',
+      'rawvideo',
+      '-pix_fmt',
+      'rgba',
+      'pipe:1',
+    ]),
+    { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'], maxBuffer: 64 * 1024 * 1024 },
+  );
+}
+
+/** An image file (PNG) as RGBA bytes, read by ffmpeg. */
+function rgbaOf(png: Buffer): Buffer {
+  writeFileSync(join(dir, 'shown.png'), png);
+  return execFileSync(
+    'ffmpeg',
+    ['-v', 'error', '-i', 'shown.png', '-f', 'rawvideo', '-pix_fmt', 'rgba', 'pipe:1'],
+    { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'], maxBuffer: 64 * 1024 * 1024 },
+  );
+}
+
+/** The mean difference per colour channel of two RGBA pictures of the same size. */
+function meanDifference(a: Buffer, b: Buffer): number {
+  expect(a.length).toBe(b.length);
+  let sum = 0;
+  let count = 0;
+  for (let i = 0; i < a.length; i++) {
+    if (i % 4 === 3) continue;
+    sum += Math.abs(a[i]! - b[i]!);
+    count++;
+  }
+  return sum / count;
+}
+
+/** The picture drawn over the pane's video, as a PNG; null while none is drawn. */
+async function stillOf(session: Session, pane: number): Promise<Buffer | null> {
+  const url = await session.execute<string | null>(
+    `const still = document.querySelectorAll('.video-pane')[arguments[0]].querySelector('.video-pane__still');
+     return still && !still.hidden ? still.toDataURL('image/png') : null;`,
+    [pane],
+  );
+  return url === null ? null : Buffer.from(url.split(',')[1]!, 'base64');
+}
+
 async function playAudioTogether(session: Session): Promise<void> {
   await compareFiles(session, 'tone.wav', 'other.wav');
   await waitForText(session, '.audio-buckets', '差分バケット: ');
@@ -222,6 +275,49 @@ describe('videos in the program window', () => {
     ).toBeCloseTo(longer, 1);
     const [ratio] = await compareFrame(session);
     expect(ratio).toMatch(/フレーム差分率: /u);
+  });
+
+  it('shows and compares the frame at any time of live recordings, past what the player can seek', async () => {
+    const { session } = app;
+    await compareFiles(session, 'live-plain.webm', 'live-boxed.webm');
+    await waitForText(session, '.media-time', `/ ${mmss(lastPacketEnd('live-plain.webm'))}`);
+    // The player guessed about half a second from what it read; 2 s lies past it.
+    const reach = await session.execute<number[]>(
+      `return [...document.querySelectorAll('video')].map((v) => v.seekable.end(v.seekable.length - 1))`,
+    );
+    expect(Math.max(...reach)).toBeLessThan(1.5);
+    await session.execute(
+      `const bar = document.querySelector('.video-seek');
+       const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+       setValue.call(bar, '2');
+       bar.dispatchEvent(new Event('input', { bubbles: true }));`,
+    );
+    await waitForText(session, '.media-time', '00:02 /');
+    await session.waitFor(
+      async () => (await stillOf(session, 0)) !== null && (await stillOf(session, 1)) !== null,
+    );
+    // Each pane shows the picture ffmpeg gives for 2 s, not the one the player stopped at.
+    for (const [pane, name] of [
+      [0, 'live-plain.webm'],
+      [1, 'live-boxed.webm'],
+    ] as const) {
+      const shown = rgbaOf((await stillOf(session, pane))!);
+      expect(meanDifference(shown, ffmpegFrame(name, 2))).toBeLessThan(4);
+      expect(meanDifference(shown, ffmpegFrame(name, 0.4))).toBeGreaterThan(8);
+    }
+    const [ratio, area, time] = await compareFrame(session);
+    const share = Number(/フレーム差分率: ([\d.]+)%/u.exec(ratio!)![1]);
+    expect(share).toBeGreaterThan(15);
+    expect(share).toBeLessThanOrEqual(25.5);
+    expect(area).toBe('比較領域: 320×240');
+    expect(time).toBe('時刻: 00:02');
+    await app.screenshot('video-live-seek.png');
+    // Played again, the elements take over from the decoded pictures.
+    await session.click('.media-play');
+    await waitForText(session, '.media-play', '停止');
+    await session.waitFor(async () => (await stillOf(session, 0)) === null);
+    await session.click('.media-play');
+    await waitForText(session, '.media-play', '同期再生');
   });
 
   it('compares two MP4 files of different sizes on the smaller area and plays them in sync', async () => {

@@ -3,7 +3,15 @@
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { afterAll, beforeAll, beforeEach } from 'vitest';
 import { createServer } from 'node:net';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  readlinkSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
@@ -248,16 +256,29 @@ export class Session {
   }
 
   /**
-   * PNG bytes of the window, once what the page now holds is painted: the
-   * engine hands out its last painted frame, which can be a state behind.
+   * PNG bytes of the window, once what the page now holds is painted. They
+   * are read from the display, by the program's own window, rather than asked
+   * of the automation: a window painted without the engine's compositor never
+   * answers that request on some screens. The window is raised first (other
+   * runs may share the display) and read until two reads agree, since its last
+   * frame can still be on its way to the screen.
    */
   async screenshot(): Promise<Buffer> {
-    await this.executeAsync(
+    const size = await this.executeAsync<[number, number]>(
       `const done = arguments[arguments.length - 1];
-       requestAnimationFrame(() => requestAnimationFrame(() => done(null)));`,
+       requestAnimationFrame(() => requestAnimationFrame(() => done([innerWidth, innerHeight])));`,
     );
-    const b64 = (await this.driver.request('GET', this.path('/screenshot'))) as string;
-    return Buffer.from(b64, 'base64');
+    const window = programWindow(this.driver.home, size);
+    execFileSync('xdotool', ['windowraise', window]);
+    let last = Buffer.alloc(0);
+    for (let read = 0; read < 20; read += 1) {
+      const shot = execFileSync('import', ['-window', window, 'png:-'], {
+        maxBuffer: 256 * 1024 * 1024,
+      });
+      if (shot.equals(last)) return shot;
+      last = shot;
+    }
+    return last;
   }
 
   /** Clicks the point (x, y) of the viewport with the mouse, as a person would there. */
@@ -480,4 +501,32 @@ export async function waitForStoredItem(
     if (Date.now() > until) throw new Error(`nothing fitting was stored under ${key}`);
     await sleep(100);
   }
+}
+
+/**
+ * The X window of the program run on the data home `home` that shows its page:
+ * the one of the program's process whose size is the page's (`size`, its
+ * viewport), so that a dialog of the same process is not taken for it.
+ */
+export function programWindow(home: string, size: [number, number]): string {
+  const program = processesOn(home).find((pid) => {
+    try {
+      return readlinkSync(`/proc/${pid}/exe`) === PROGRAM;
+    } catch {
+      return false;
+    }
+  });
+  if (program === undefined) throw new Error('the program is not running');
+  const windows = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(program)])
+    .toString()
+    .split('\n')
+    .filter((id) => id !== '');
+  const found = windows.find((id) => {
+    const shape = execFileSync('xdotool', ['getwindowgeometry', '--shell', id]).toString();
+    const width = Number(/^WIDTH=(\d+)$/mu.exec(shape)?.[1]);
+    const height = Number(/^HEIGHT=(\d+)$/mu.exec(shape)?.[1]);
+    return width === size[0] && height === size[1];
+  });
+  if (found === undefined) throw new Error(`no window of ${size[0]}×${size[1]} shows the page`);
+  return found;
 }

@@ -263,7 +263,8 @@ TEST(ReleaseCommands, SucceedWithNullForUnknownIdsAndReportAnUnusableLock) {
 }
 
 // The table as the page's test reads it (view/native/engineCommands.txt): a
-// row per command with its class, then a line per argument with its kind.
+// row per command with its class and result kind, then a line per argument
+// with its kind.
 std::string written_table(const CommandTable& table) {
   std::ostringstream out;
   out << "# The engine's commands, written by engine_tests (CommandTableFile); after a change,\n"
@@ -273,7 +274,8 @@ std::string written_table(const CommandTable& table) {
     const char* kind = row->command_class == CommandClass::kProcess   ? "process"
                        : row->command_class == CommandClass::kJobWait ? "job-wait"
                                                                       : "quick";
-    out << row->name << ' ' << kind << '\n';
+    out << row->name << ' ' << kind << ' '
+        << (row->result ? result_kind_word(*row->result) : "undeclared") << '\n';
     for (const ArgSpec& a : row->args) {
       out << "  " << a.key << ' ';
       switch (a.type) {
@@ -304,6 +306,9 @@ std::string written_table(const CommandTable& table) {
 TEST(CommandTableFile, TheWrittenTableIsTheRegisteredOne) {
   CommandTable table;
   register_all_commands(table);
+  for (const CommandSpec* row : table.rows()) {
+    EXPECT_TRUE(row->result.has_value()) << row->name << " declares no result kind";
+  }
   const std::string written = written_table(table);
   const std::filesystem::path file =
       std::filesystem::path(KELVORIN_SOURCE_DIR) / "view/native/engineCommands.txt";

@@ -322,6 +322,9 @@ TEST(PickMemory, KeepsTheLatestPicksAndSurvivesAnUnreadableRecord) {
   PickMemory reread(record);
   EXPECT_FALSE(reread.path_of(tokens.front()));  // the oldest was forgotten
   EXPECT_EQ(reread.path_of(tokens.back()), "/files/" + std::to_string(kMaxRememberedPicks));
+  // The record names the user's files: nobody else may read it.
+  EXPECT_EQ(fs::status(record).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   fs::remove_all(dir);
 }
 

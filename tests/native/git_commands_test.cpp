@@ -434,6 +434,38 @@ cd "$1"; git diff --no-ext-diff --no-textconv --no-color --ignore-submodules=dir
   EXPECT_EQ(tree_commit.error(), "コミットを指すリビジョンではありません: " + empty_tree);
 }
 
+// A merge commit comes as what it brought to its first parent, as plain git
+// diff writes it, whatever prefixes the repository configured: a combined
+// diff, or names without "a/" and "b/", would be misread by the patch reader.
+TEST_F(GitCommandsTest, AMergeCommitIsItsPatchAgainstTheFirstParentWithPinnedPrefixes) {
+  ASSERT_TRUE(sh(R"sh(
+git init -q -b main "$1"; cd "$1"; mkdir a
+printf 'a\nb\nc\n' > a/f.txt; printf 'x\n' > g.txt; git add -A; git commit -qm base
+git checkout -qb side; printf 'a\nB\nc\n' > a/f.txt; git commit -qam side
+git checkout -q main; printf 'A\nb\nc\n' > a/f.txt; printf 'y\n' > g.txt; git commit -qam main
+git merge -q side -m merge > /dev/null 2>&1 || true
+printf 'A\nB\nc\nmerged\n' > a/f.txt; git commit -qam merge
+git diff HEAD^1 HEAD > ../first-parent
+)sh",
+                 {"repo"}));
+  const std::string repo = (root / "repo").string();
+  const std::string expected = read_file(root / "first-parent");
+  ASSERT_THAT(expected, HasSubstr("diff --git a/a/f.txt b/a/f.txt\n"));
+  for (const std::string config : {"", "diff.noprefix", "diff.mnemonicPrefix"}) {
+    if (!config.empty()) ASSERT_TRUE(sh("cd \"$1\"; git config \"$2\" true\n", {repo, config}));
+    auto out =
+        call("git_diff", {{"path", repo}, {"target", {{"kind", "commit"}, {"sha", "HEAD"}}}});
+    ASSERT_TRUE(out.ok()) << config << ": " << out.error();
+    EXPECT_EQ(out->get<std::string>(), expected) << config;
+    auto range =
+        call("git_diff",
+             {{"path", repo}, {"target", {{"kind", "range"}, {"from", "HEAD^1"}, {"to", "HEAD"}}}});
+    ASSERT_TRUE(range.ok()) << config << ": " << range.error();
+    EXPECT_EQ(range->get<std::string>(), expected) << config;
+    if (!config.empty()) ASSERT_TRUE(sh("cd \"$1\"; git config --unset \"$2\"\n", {repo, config}));
+  }
+}
+
 // A FIFO as .git/HEAD blocks every git that opens the repository. Each run
 // ends at its time limit, with the message, and leaves no git behind.
 TEST_F(GitCommandsTest, ARepositoryThatBlocksGitIsAnsweredWithinTheTimeLimit) {
@@ -614,8 +646,9 @@ TEST_F(GitCommandsTest, EveryCallRunsExactlyItsArgumentsOrNothing) {
   for (const char* a : {"-c", "filter.lfs.clean=", "-c", "filter.lfs.required=false"}) {
     lead.emplace_back(a);
   }
-  const std::vector<std::string> options = {"--no-ext-diff", "--no-textconv", "--no-color",
-                                            "--ignore-submodules=dirty", "--submodule=short"};
+  const std::vector<std::string> options = {
+      "--no-ext-diff",     "--no-textconv",   "--no-color",     "--ignore-submodules=dirty",
+      "--submodule=short", "--src-prefix=a/", "--dst-prefix=b/"};
   const std::string format = "--pretty=format:%H\x1F%h\x1F%s\x1F%an\x1F%aI\x1E";
   using Args = std::vector<std::string>;
   auto with_options = [&](Args head, const Args& tail) {
@@ -663,7 +696,8 @@ TEST_F(GitCommandsTest, EveryCallRunsExactlyItsArgumentsOrNothing) {
       // Revisions reach the diff only as the full names of their commits.
       {"git_diff",
        diff({{"kind", "commit"}, {"sha", "HEAD~1"}}),
-       {resolve("HEAD~1"), with_options({"show", "--format=", "--patch"}, {parent})},
+       {resolve("HEAD~1"),
+        with_options({"show", "--format=", "--patch", "--diff-merges=first-parent"}, {parent})},
        ""},
       {"git_diff",
        diff({{"kind", "range"}, {"from", "HEAD~1"}, {"to", "main"}}),

@@ -20,22 +20,40 @@ const INITIAL = [
   0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19,
 ];
 
+// The arithmetic stays in signed 32-bit integers (`| 0`) throughout: an unsigned value above
+// 2^31 (`>>> 0`, or read from a Uint32Array) is a floating-point number to some script
+// engines, which makes the rounds many times slower there. The bits are the same.
+const K32 = Int32Array.from(K);
+
 function rotr(x: number, n: number): number {
   return (x >>> n) | (x << (32 - n));
 }
 
-/** Runs the compression over the 64-byte blocks of `bytes` in [from, to), into `h`. */
-export function sha256Blocks(h: Uint32Array, bytes: Uint8Array, from: number, to: number): void {
-  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const w = new Uint32Array(64);
-  for (let block = from; block < to; block += 64) {
-    for (let t = 0; t < 16; t += 1) w[t] = view.getUint32(block + t * 4);
+export function sha256Digest(message: Uint8Array): Uint8Array {
+  const bitLength = message.length * 8;
+  // Message, the 0x80 marker, zero padding, then the 64-bit big-endian bit length.
+  const paddedLength = Math.ceil((message.length + 9) / 64) * 64;
+  const padded = new Uint8Array(paddedLength);
+  padded.set(message);
+  padded[message.length] = 0x80;
+  const view = new DataView(padded.buffer);
+  view.setUint32(paddedLength - 8, Math.floor(bitLength / 0x100000000));
+  view.setUint32(paddedLength - 4, bitLength >>> 0);
+
+  const h = Int32Array.from(INITIAL);
+  const w = new Int32Array(64);
+  for (let block = 0; block < paddedLength; block += 64) {
+    for (let t = 0; t < 16; t += 1) {
+      const at = block + t * 4;
+      w[t] =
+        (padded[at]! << 24) | (padded[at + 1]! << 16) | (padded[at + 2]! << 8) | padded[at + 3]!;
+    }
     for (let t = 16; t < 64; t += 1) {
       const w15 = w[t - 15]!;
       const w2 = w[t - 2]!;
       const s0 = rotr(w15, 7) ^ rotr(w15, 18) ^ (w15 >>> 3);
       const s1 = rotr(w2, 17) ^ rotr(w2, 19) ^ (w2 >>> 10);
-      w[t] = (w[t - 16]! + s0 + w[t - 7]! + s1) >>> 0;
+      w[t] = (w[t - 16]! + s0 + w[t - 7]! + s1) | 0;
     }
     let a = h[0]!;
     let b = h[1]!;
@@ -48,61 +66,32 @@ export function sha256Blocks(h: Uint32Array, bytes: Uint8Array, from: number, to
     for (let t = 0; t < 64; t += 1) {
       const s1 = rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25);
       const choose = (e & f) ^ (~e & g);
-      const t1 = (hh + s1 + choose + K[t]! + w[t]!) >>> 0;
+      const t1 = (hh + s1 + choose + K32[t]! + w[t]!) | 0;
       const s0 = rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22);
       const majority = (a & b) ^ (a & c) ^ (b & c);
-      const t2 = (s0 + majority) >>> 0;
+      const t2 = (s0 + majority) | 0;
       hh = g;
       g = f;
       f = e;
-      e = (d + t1) >>> 0;
+      e = (d + t1) | 0;
       d = c;
       c = b;
       b = a;
-      a = (t1 + t2) >>> 0;
+      a = (t1 + t2) | 0;
     }
-    h[0] = (h[0]! + a) >>> 0;
-    h[1] = (h[1]! + b) >>> 0;
-    h[2] = (h[2]! + c) >>> 0;
-    h[3] = (h[3]! + d) >>> 0;
-    h[4] = (h[4]! + e) >>> 0;
-    h[5] = (h[5]! + f) >>> 0;
-    h[6] = (h[6]! + g) >>> 0;
-    h[7] = (h[7]! + hh) >>> 0;
+    h[0] = (h[0]! + a) | 0;
+    h[1] = (h[1]! + b) | 0;
+    h[2] = (h[2]! + c) | 0;
+    h[3] = (h[3]! + d) | 0;
+    h[4] = (h[4]! + e) | 0;
+    h[5] = (h[5]! + f) | 0;
+    h[6] = (h[6]! + g) | 0;
+    h[7] = (h[7]! + hh) | 0;
   }
-}
-
-/** The state a hash starts from. */
-export function sha256Initial(): Uint32Array {
-  return Uint32Array.from(INITIAL);
-}
-
-/**
- * Hashes the last bytes of a message (fewer than 64 after the blocks already
- * run into `h`) with its padding, and gives the digest.
- */
-export function sha256Finish(h: Uint32Array, tail: Uint8Array, totalBytes: number): Uint8Array {
-  const bitLength = totalBytes * 8;
-  // Tail, the 0x80 marker, zero padding, then the 64-bit big-endian bit length.
-  const paddedLength = Math.ceil((tail.length + 9) / 64) * 64;
-  const padded = new Uint8Array(paddedLength);
-  padded.set(tail);
-  padded[tail.length] = 0x80;
-  const view = new DataView(padded.buffer);
-  view.setUint32(paddedLength - 8, Math.floor(bitLength / 0x100000000));
-  view.setUint32(paddedLength - 4, bitLength >>> 0);
-  sha256Blocks(h, padded, 0, paddedLength);
   const digest = new Uint8Array(32);
   const out = new DataView(digest.buffer);
-  for (let i = 0; i < 8; i += 1) out.setUint32(i * 4, h[i]!);
+  for (let i = 0; i < 8; i += 1) out.setInt32(i * 4, h[i]!);
   return digest;
-}
-
-export function sha256Digest(message: Uint8Array): Uint8Array {
-  const h = sha256Initial();
-  const whole = message.length - (message.length % 64);
-  sha256Blocks(h, message, 0, whole);
-  return sha256Finish(h, message.subarray(whole), message.length);
 }
 
 const encoder = new TextEncoder();

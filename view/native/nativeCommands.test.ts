@@ -2,6 +2,7 @@ import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import ts from 'typescript';
 import { describe, expect, it } from 'vitest';
+import type { z } from 'zod';
 import { nativeCommandResults } from './nativeCommands';
 
 // The engine's command files and the host's (launches, keyring, AI requests, updates).
@@ -33,7 +34,49 @@ describe('native command table', () => {
       engine,
     );
   });
+
+  it('reads each engine command’s result as the kind the engine declares for it', () => {
+    const engine = engineResultKinds();
+    expect(Object.keys(engine).length).toBeGreaterThan(10);
+    const schemas = nativeCommandResults as Record<string, z.ZodType>;
+    const page = Object.fromEntries(
+      Object.keys(engine).map((name) => [name, schemas[name] ? resultKindOf(schemas[name]) : null]),
+    );
+    expect(page).toEqual(engine);
+  });
 });
+
+/**
+ * The kind of a result schema in the engine's words: its top-level type, with
+ * "|null" when it may be null and "integer" for a number.
+ */
+function resultKindOf(schema: z.ZodType): string {
+  const def = (schema as unknown as { def: { type: string } & Record<string, unknown> }).def;
+  switch (def.type) {
+    case 'nullable':
+      return `${resultKindOf(def.innerType as z.ZodType)}|null`;
+    case 'union':
+      return [...new Set((def.options as z.ZodType[]).map(resultKindOf))].sort().join('|');
+    case 'pipe':
+      return resultKindOf(def.in as z.ZodType);
+    case 'lazy':
+      return resultKindOf((def.getter as () => z.ZodType)());
+    case 'number':
+      return 'integer';
+    default:
+      return def.type;
+  }
+}
+
+function engineResultKinds(): Record<string, string> {
+  const kinds: Record<string, string> = {};
+  const text = readFileSync(join(__dirname, 'engineCommands.txt'), 'utf8');
+  for (const line of text.split('\n')) {
+    const command = /^(\w+) (?:quick|process|job-wait) (\S+)$/u.exec(line);
+    if (command) kinds[command[1]!] = command[2]!;
+  }
+  return kinds;
+}
 
 type Arguments = Record<string, string>;
 
@@ -44,7 +87,10 @@ const sortedChoices = (kind: string) =>
     (_, choices: string) => `enum(${choices.split('|').sort().join('|')})`,
   );
 
-/** The engine's table as engine_tests writes it: "name class", then "  key kind required|optional". */
+/**
+ * The engine's table as engine_tests writes it: "name class result", then
+ * "  key kind required|optional".
+ */
 function engineTable(): Record<string, Arguments> {
   const table: Record<string, Arguments> = {};
   let current: Arguments | null = null;
@@ -56,7 +102,7 @@ function engineTable(): Record<string, Arguments> {
       current[argument[1]!] = `${sortedChoices(argument[2]!)} ${argument[3]}`;
       continue;
     }
-    const command = /^(\w+) (quick|process|job-wait)$/u.exec(line);
+    const command = /^(\w+) (quick|process|job-wait) \S+$/u.exec(line);
     if (!command) throw new Error(`engineCommands.txt: not a line of the table: ${line}`);
     current = table[command[1]!] = {};
   }

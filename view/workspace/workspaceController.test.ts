@@ -158,6 +158,37 @@ describe('the window workspace', () => {
     expect(releaseNativeSource).toHaveBeenCalledWith('source-abc');
   });
 
+  it('keeps nothing of a closed tab: its results store, undo history, slot and native source', async () => {
+    const { controller, storage, tabId, releaseNativeSource } = setup();
+    const kept = tabId();
+    controller.changeInputText(kept, 'left', 'kept text');
+    const closed = controller.newTab()!;
+    const text = 'closed tab line\n'.repeat(2000);
+    controller.changeInputText(closed, 'left', text);
+    controller.edits.edit(closed, 'left', `${text}edited\n`);
+    expect(controller.edits.historyOf(closed).undo.length).toBeGreaterThan(0);
+    const results = controller.resultsFor(closed);
+    vi.runAllTimers();
+    expect(storage.getItem(SESSION_SLOT_KEY)).toContain('closed tab line');
+    controller.fileLoaded(closed, 'right', {
+      content: '',
+      filename: 'big.log',
+      nativeSource: { sourceId: 'source-closed', filename: 'big.log', size: 3, modifiedMs: null },
+    });
+
+    controller.closeTab(closed);
+    await vi.runAllTimersAsync();
+
+    expect(controller.tabs.getState().tabs.map((t) => t.id)).toEqual([kept]);
+    expect(controller.resultsFor(closed)).not.toBe(results);
+    expect(controller.edits.historyOf(closed).undo).toHaveLength(0);
+    expect(controller.edits.undo(closed)).toBe(false);
+    expect(releaseNativeSource).toHaveBeenCalledWith('source-closed');
+    const stored = [...storage.values.values()].join('\n');
+    expect(stored).toContain('kept text');
+    expect(stored).not.toContain('closed tab line');
+  });
+
   it('refuses a file pair when the inputs changed during the read', () => {
     const { controller, tabId, workspace } = setup();
     const start = [workspace().leftFile, workspace().rightFile] as const;

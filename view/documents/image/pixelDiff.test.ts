@@ -94,6 +94,30 @@ describe('countPixelDifferences', () => {
     expect(countPixelDifferences(left, right, null, 2, 2, OPTIONS)).toBe(1);
   });
 
+  it('paints every byte value alike whether the output is written by words or by bytes', () => {
+    // Every value in every channel, alphas among them, and a change in one pixel of seven.
+    const width = 64;
+    const height = 64;
+    const left = image(width, height, (x, y) => {
+      const i = y * width + x;
+      return [i & 255, (i * 7) & 255, (i * 13 + 5) & 255, i % 3 === 0 ? 255 : (i * 31) & 255];
+    });
+    const right = left.slice();
+    for (let i = 0; i < width * height; i += 7) right[i * 4 + 1] = 255 - right[i * 4 + 1]!;
+    for (const alpha of [0, 0.3, 1]) {
+      const words = new Uint8Array(left.length);
+      // Not on a 4-byte boundary: drawn a byte at a time.
+      const bytes = new Uint8Array(new ArrayBuffer(left.length + 1), 1, left.length);
+      const options = { ...OPTIONS, alpha };
+      const a = new Uint8Array(left);
+      const b = new Uint8Array(right);
+      const counted = countPixelDifferences(a, b, words, width, height, options);
+      expect(countPixelDifferences(a, b, bytes, width, height, options)).toBe(counted);
+      expect(counted).toBeGreaterThan(0);
+      expect(Buffer.from(words).equals(Buffer.from(bytes))).toBe(true);
+    }
+  });
+
   it('refuses arrays of different lengths and a length that is not width × height × 4', () => {
     const four = new Uint8Array(16);
     expect(() => countPixelDifferences(four, new Uint8Array(12), null, 2, 2)).toThrow(

@@ -62,41 +62,40 @@ export function countPixelDifferences(
   const b32 = words(right);
   const pixels = width * height;
 
-  let identical = true;
-  for (let i = 0; i < pixels; i++) {
-    if (a32[i] !== b32[i]) {
-      identical = false;
-      break;
-    }
-  }
-  if (identical) {
-    if (output && !diffMask) {
-      for (let i = 0; i < pixels; i++) drawGrayPixel(left, i * 4, alpha, output);
-    }
-    return 0;
+  // Every pixel is first drawn as unchanged, in one pass with nothing else in it; the few
+  // that differ are drawn again below. Words at a time where the output takes plain bytes (a
+  // clamped array rounds where plain bytes truncate).
+  if (output && !diffMask) {
+    const grayOut =
+      output instanceof Uint8Array &&
+      LITTLE_ENDIAN &&
+      output.byteOffset % 4 === 0 &&
+      alpha >= 0 &&
+      alpha <= 1
+        ? new Uint32Array(output.buffer, output.byteOffset, output.length / 4)
+        : null;
+    if (grayOut) for (let i = 0; i < pixels; i++) grayOut[i] = grayWord(a32[i]!, alpha);
+    else for (let i = 0; i < pixels; i++) drawGrayPixel(left, i * 4, alpha, output);
   }
 
   const maxDelta = MAX_COLOR_DELTA * threshold * threshold;
   let diff = 0;
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) {
-      const index = y * width + x;
-      const pos = index * 4;
-      const delta = a32[index] === b32[index] ? 0 : colorDelta(left, right, pos, pos, false);
-      if (Math.abs(delta) > maxDelta) {
-        const antiAliased =
-          !includeAntiAliasing &&
-          (isAntiAliased(left, x, y, width, height, a32, b32) ||
-            isAntiAliased(right, x, y, width, height, b32, a32));
-        if (antiAliased) {
-          if (output && !diffMask) drawPixel(output, pos, antiAliasingColor);
-        } else {
-          if (output) drawPixel(output, pos, delta < 0 ? diffColorAlt : diffColor);
-          diff++;
-        }
-      } else if (output && !diffMask) {
-        drawGrayPixel(left, pos, alpha, output);
-      }
+  for (let index = 0; index < pixels; index++) {
+    if (a32[index] === b32[index]) continue;
+    const pos = index * 4;
+    const delta = colorDelta(left, right, pos, pos, false);
+    if (Math.abs(delta) <= maxDelta) continue;
+    const y = Math.floor(index / width);
+    const x = index - y * width;
+    const antiAliased =
+      !includeAntiAliasing &&
+      (isAntiAliased(left, x, y, width, height, a32, b32) ||
+        isAntiAliased(right, x, y, width, height, b32, a32));
+    if (antiAliased) {
+      if (output && !diffMask) drawPixel(output, pos, antiAliasingColor);
+    } else {
+      if (output) drawPixel(output, pos, delta < 0 ? diffColorAlt : diffColor);
+      diff++;
     }
   }
   return diff;
@@ -226,6 +225,24 @@ function drawPixel(output: PixelArray, pos: number, color: RgbColor): void {
   output[pos + 1] = color[1];
   output[pos + 2] = color[2];
   output[pos + 3] = 255;
+}
+
+// The brightness's terms, one table per channel: the same products the sum is made of.
+const RED_SHARE = Float64Array.from({ length: 256 }, (_, v) => v * 0.29889531);
+const GREEN_SHARE = Float64Array.from({ length: 256 }, (_, v) => v * 0.58662247);
+const BLUE_SHARE = Float64Array.from({ length: 256 }, (_, v) => v * 0.11448223);
+const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+
+/**
+ * The word `drawGrayPixel` writes for a pixel given as a word, both in a little-endian
+ * machine's order.
+ */
+function grayWord(pixel: number, alpha: number): number {
+  const brightness =
+    RED_SHARE[pixel & 255]! + GREEN_SHARE[(pixel >>> 8) & 255]! + BLUE_SHARE[(pixel >>> 16) & 255]!;
+  // Between 0 and 255 for an alpha of 0 … 1, where a byte store truncates just as `| 0` does.
+  const value = (255 + ((brightness - 255) * alpha * (pixel >>> 24)) / 255) | 0;
+  return (0xff000000 | (value << 16) | (value << 8) | value) >>> 0;
 }
 
 function drawGrayPixel(img: PixelArray, pos: number, alpha: number, output: PixelArray): void {

@@ -370,10 +370,49 @@ function chunk(type: string, body: Uint8Array): Uint8Array {
 /**
  * An 8-bit palette for an opaque image of at most 256 colours (the difference image: a few
  * dozen greys, red and yellow), so that a quarter of the bytes go through deflate; else null.
+ * The indices come as raw rows behind a filter byte of 0, ready for deflate.
  */
-function paletteOf(data: Uint8Array): { palette: Uint8Array; indices: Uint8Array } | null {
-  const pixels = data.length / 4;
+function paletteOf(
+  data: Uint8Array,
+  width: number,
+  height: number,
+): { palette: Uint8Array; raw: Uint8Array } | null {
+  if (!LITTLE_ENDIAN || data.byteOffset % 4 !== 0) return paletteOfBytes(data, width, height);
+  const words = new Uint32Array(data.buffer, data.byteOffset, width * height);
   // Index + 1 per RGB colour; 0 for a colour not seen yet.
+  const table = new Uint16Array(1 << 24);
+  const palette = new Uint8Array(256 * 3);
+  const raw = new Uint8Array(height * (width + 1));
+  let colours = 0;
+  let p = 0;
+  for (let y = 0; y < height; y++) {
+    let out = y * (width + 1) + 1;
+    for (let x = 0; x < width; x++, p++, out++) {
+      const word = words[p]!;
+      if (word >>> 24 !== 255) return null;
+      const key = word & 0xffffff;
+      let index = table[key]!;
+      if (index === 0) {
+        if (colours === 256) return null;
+        palette[colours * 3] = key & 255;
+        palette[colours * 3 + 1] = (key >>> 8) & 255;
+        palette[colours * 3 + 2] = key >>> 16;
+        index = ++colours;
+        table[key] = index;
+      }
+      raw[out] = index - 1;
+    }
+  }
+  return { palette: palette.subarray(0, colours * 3), raw };
+}
+
+/** The same palette, a byte at a time, for data a 32-bit view cannot read. */
+function paletteOfBytes(
+  data: Uint8Array,
+  width: number,
+  height: number,
+): { palette: Uint8Array; raw: Uint8Array } | null {
+  const pixels = width * height;
   const table = new Uint16Array(1 << 24);
   const palette = new Uint8Array(256 * 3);
   const indices = new Uint8Array(pixels);
@@ -392,7 +431,7 @@ function paletteOf(data: Uint8Array): { palette: Uint8Array; indices: Uint8Array
     }
     indices[p] = index - 1;
   }
-  return { palette: palette.subarray(0, colours * 3), indices };
+  return { palette: palette.subarray(0, colours * 3), raw: rows(indices, width, height) };
 }
 
 /** Raw image rows, each behind a filter byte of 0 (none). */
@@ -407,13 +446,13 @@ function rows(data: Uint8Array, rowBytes: number, height: number): Uint8Array {
 /** Encodes straight RGBA as a PNG: 8-bit palette where it fits, else 8-bit RGBA. */
 export async function encodePng(image: RgbaImage, deflate: ZlibTransform): Promise<Uint8Array> {
   const { width, height, data } = image;
-  const indexed = paletteOf(data);
+  const indexed = paletteOf(data, width, height);
   const ihdr = new Uint8Array(13);
   const view = new DataView(ihdr.buffer);
   view.setUint32(0, width);
   view.setUint32(4, height);
   ihdr.set([8, indexed ? 3 : 6, 0, 0, 0], 8);
-  const raw = indexed ? rows(indexed.indices, width, height) : rows(data, width * 4, height);
+  const raw = indexed ? indexed.raw : rows(data, width * 4, height);
   return concat([
     new Uint8Array(SIGNATURE),
     chunk('IHDR', ihdr),
@@ -423,12 +462,28 @@ export async function encodePng(image: RgbaImage, deflate: ZlibTransform): Promi
   ]);
 }
 
+/**
+ * Runs the bytes through a compression stream as one write, read back chunk by chunk: the web
+ * engine inflates a large image's data in one chunk this way, a third faster than through a
+ * response, and that chunk is handed on as it is.
+ */
 async function throughStream(
   bytes: Uint8Array,
   stream: ReadableWritablePair<Uint8Array<ArrayBuffer>, Uint8Array<ArrayBuffer>>,
-) {
-  const output = new Blob([bytes as Uint8Array<ArrayBuffer>]).stream().pipeThrough(stream);
-  return new Uint8Array(await new Response(output).arrayBuffer());
+): Promise<Uint8Array> {
+  const writer = stream.writable.getWriter();
+  const written = writer.write(bytes as Uint8Array<ArrayBuffer>).then(() => writer.close());
+  // A failure reaches the reader too, which is where it is reported.
+  written.catch(() => undefined);
+  const reader = stream.readable.getReader();
+  const chunks: Uint8Array[] = [];
+  for (;;) {
+    const { value, done } = await reader.read();
+    if (done) break;
+    chunks.push(value);
+  }
+  await written;
+  return concat(chunks.length === 0 ? [new Uint8Array(0)] : chunks);
 }
 
 /**

@@ -18,7 +18,7 @@ import {
 import { trackSpectra } from './audioSpectrum';
 import { DEFAULT_WAVEFORM_SIZE, drawWaveform } from './drawWaveform';
 import { readContainerFacts, type ContainerFacts } from './mediaHeader';
-import { decodePcmWav, pcmFacts, pcmLayout } from './pcmWav';
+import { analysePcmWav, pcmFacts, pcmLayout, type PcmLayout } from './pcmWav';
 import {
   AUDIO_DECODE_FAILED,
   AUDIO_DECODING,
@@ -53,24 +53,41 @@ type Decoding =
 /** Enough of a WAV file's start to hold its header chunks before the samples. */
 const WAV_HEAD_BYTES = 64 * 1024;
 
-async function decodeTrack(context: BaseAudioContext, url: string): Promise<TrackPeaks> {
-  const started = performance.now();
+interface OpenedTrack {
+  readonly blob: Blob;
+  /** The samples' layout when this file's PCM is read here, else null. */
+  readonly pcm: PcmLayout | null;
+}
+
+async function openTrack(context: BaseAudioContext, url: string): Promise<OpenedTrack> {
   const blob = await blobOfUrl(url);
   const pcm = pcmLayout(
     new Uint8Array(await blob.slice(0, WAV_HEAD_BYTES).arrayBuffer()),
     blob.size,
   );
-  let file: ContainerFacts | null;
-  let decoded: DecodedTrack;
-  if (pcm !== null && pcm.sampleRate === context.sampleRate) {
-    file = pcmFacts(pcm);
-    decoded = await decodePcmWav(blob, pcm);
-  } else {
-    const bytes = await blob.arrayBuffer();
-    // Before decoding, which takes the buffer over.
-    file = readContainerFacts(new Uint8Array(bytes));
-    decoded = await context.decodeAudioData(bytes);
+  return { blob, pcm: pcm !== null && pcm.sampleRate === context.sampleRate ? pcm : null };
+}
+
+async function decodeTrack(
+  context: BaseAudioContext,
+  { blob, pcm }: OpenedTrack,
+  started: number,
+): Promise<TrackPeaks> {
+  if (pcm !== null) {
+    // Taken slice by slice: the figures without the decoded track held whole.
+    const { peaks, spectra } = await analysePcmWav(blob, pcm);
+    performance.measure('kelvorin:audio-decode', { start: started, end: performance.now() });
+    const track = {
+      duration: pcm.frames / pcm.sampleRate,
+      numberOfChannels: pcm.channels,
+      length: pcm.frames,
+    };
+    return { peaks, spectra, summary: summaryOf(track, pcmFacts(pcm)) };
   }
+  const bytes = await blob.arrayBuffer();
+  // Before decoding, which takes the buffer over.
+  const file: ContainerFacts | null = readContainerFacts(new Uint8Array(bytes));
+  const decoded: DecodedTrack = await context.decodeAudioData(bytes);
   const peaksStart = performance.now();
   const channels = channelsOf(decoded);
   const peaks = trackPeaks(channels, decoded.length);
@@ -81,6 +98,28 @@ async function decodeTrack(context: BaseAudioContext, url: string): Promise<Trac
   performance.measure('kelvorin:audio-peaks', { start: peaksStart, end: spectraStart });
   performance.measure('kelvorin:audio-spectra', { start: spectraStart, end: performance.now() });
   return { peaks, spectra, summary: summaryOf(decoded, file) };
+}
+
+/**
+ * Both tracks' figures. Two PCM files are read side by side, since neither is ever held
+ * decoded whole; any other file is decoded whole by the audio facility, so one after the
+ * other: a decoded hour of stereo is over a gigabyte of samples.
+ */
+async function decodePair(
+  context: BaseAudioContext,
+  leftUrl: string,
+  rightUrl: string,
+): Promise<[TrackPeaks, TrackPeaks]> {
+  const started = performance.now();
+  const [left, right] = await Promise.all([
+    openTrack(context, leftUrl),
+    openTrack(context, rightUrl),
+  ]);
+  if (left.pcm !== null && right.pcm !== null) {
+    return Promise.all([decodeTrack(context, left, started), decodeTrack(context, right, started)]);
+  }
+  const first = await decodeTrack(context, left, started);
+  return [first, await decodeTrack(context, right, performance.now())];
 }
 
 function useAudioComparison(leftUrl: string, rightUrl: string): Decoding {
@@ -101,9 +140,7 @@ function useAudioComparison(leftUrl: string, rightUrl: string): Decoding {
     let cancelled = false;
     (async () => {
       if (lease === null) throw new Error(NO_WEB_AUDIO);
-      // One after the other: a decoded hour of stereo is over a gigabyte of samples.
-      const left = await decodeTrack(lease.context, leftUrl);
-      const right = await decodeTrack(lease.context, rightUrl);
+      const [left, right] = await decodePair(lease.context, leftUrl, rightUrl);
       const compareStart = performance.now();
       const comparison = compareTracks(left, right);
       performance.measure('kelvorin:audio-compare', {
@@ -210,12 +247,15 @@ export default function AudioComparisonView({
     ? durationDigits(comparison.left.summary.durationSec, comparison.right.summary.durationSec)
     : 0;
   const spectral = comparison ? spectralLine(comparison) : null;
+  const preload = decoding.status === 'decoding' ? 'none' : 'metadata';
   return (
     <div className="media-comparison audio-comparison">
-      {/* The header only until played: the player reading both whole files at once would
-          compete with the decoding for the same bytes. */}
-      <audio ref={attachLeft} src={leftUrl} preload="metadata" />
-      <audio ref={attachRight} src={rightUrl} preload="metadata" />
+      {/* Nothing while the files are decoded: the web engine sets up its player on the window's
+          own thread, which held the decoding back by a second for a long pair. Then the header
+          only until played, since the player reading both whole files would compete with any
+          other reading for the same bytes. */}
+      <audio ref={attachLeft} src={leftUrl} preload={preload} />
+      <audio ref={attachRight} src={rightUrl} preload={preload} />
       <div className="audio-tracks">
         {[
           { name: leftName, side: 'left', track: comparison?.left },

@@ -1,7 +1,7 @@
 // Two videos side by side, played in sync, with a shared seek bar and a pixel comparison of
 // the frame on screen.
 
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { blobOfUrl } from '../objectUrlFiles';
 import type { MediaPairProps } from './AudioComparisonView';
 import { compareFrames, frameArea, type FrameComparison } from './frameCompare';
@@ -19,11 +19,34 @@ import {
   videoLoadFailed,
 } from './mediaTexts';
 import { usePausedWhenInactive, useSyncedPair, type SyncedPair } from './syncedPlayback';
+import {
+  decodableVideo,
+  decodeFrameAt,
+  FRAME_DECODE_UNSUPPORTED,
+  type DecodableVideo,
+} from './webmFrameDecoder';
 import './media.css';
 
 const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 
-function framePixels(video: HTMLVideoElement, width: number, height: number): Uint8ClampedArray {
+type Side = 'left' | 'right';
+const SIDES: readonly Side[] = ['left', 'right'];
+
+/** How close an element's reach must come to a time to show its picture. */
+const AT_TIME_SEC = 0.05;
+
+/**
+ * Whether the element cannot be sought to `seconds` (at most its file's `length`): the engine's
+ * player seeks a recording without an index only as far as the length it guessed.
+ */
+function beyondReach(element: HTMLMediaElement | null, seconds: number, length: number): boolean {
+  if (!element) return false;
+  const { seekable } = element;
+  const end = seekable.length > 0 ? seekable.end(seekable.length - 1) : 0;
+  return Math.min(seconds, length) > end + AT_TIME_SEC;
+}
+
+function framePixels(video: CanvasImageSource, width: number, height: number): Uint8ClampedArray {
   const canvas = document.createElement('canvas');
   canvas.width = width;
   canvas.height = height;
@@ -57,6 +80,86 @@ function useFileDurations(pair: SyncedPair, leftUrl: string, rightUrl: string): 
   }, [pair, leftUrl, rightUrl]);
 }
 
+/** Each side's file read for decoding, once, on first need. */
+function useDecodableFiles(leftUrl: string, rightUrl: string) {
+  const loads = useRef(new Map<string, Promise<DecodableVideo | null>>());
+  return useCallback(
+    (side: Side): Promise<DecodableVideo | null> => {
+      const url = side === 'left' ? leftUrl : rightUrl;
+      let load = loads.current.get(url);
+      if (!load) {
+        load = blobOfUrl(url)
+          .then((blob) => blob.arrayBuffer())
+          .then((buffer) => decodableVideo(new Uint8Array(buffer)));
+        loads.current.set(url, load);
+        // A file that could not be read this time may be read on the next try.
+        load.catch(() => loads.current.delete(url));
+      }
+      return load;
+    },
+    [leftUrl, rightUrl],
+  );
+}
+
+/**
+ * The picture at `seconds` decoded from the file, drawn over an element that cannot be sought
+ * there. One decoding at a time; a time asked meanwhile is decoded next, and only the latest.
+ */
+function StillFrame({
+  seconds,
+  side,
+  load,
+}: {
+  readonly seconds: number;
+  readonly side: Side;
+  readonly load: (side: Side) => Promise<DecodableVideo | null>;
+}) {
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const wanted = useRef(seconds);
+  const busy = useRef(false);
+  const mounted = useRef(false);
+  const [shown, setShown] = useState(false);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+  useEffect(() => {
+    wanted.current = seconds;
+    if (busy.current) return;
+    busy.current = true;
+    const draw = async () => {
+      let drawn: number | null = null;
+      while (mounted.current && drawn !== wanted.current) {
+        const at: number = wanted.current;
+        const source = await load(side);
+        if (!source) return;
+        const frame = await decodeFrameAt(source, at);
+        try {
+          const target = canvas.current;
+          if (mounted.current && target) {
+            target.width = frame.displayWidth;
+            target.height = frame.displayHeight;
+            target.getContext('2d')?.drawImage(frame, 0, 0);
+            setShown(true);
+          }
+        } finally {
+          frame.close();
+        }
+        drawn = at;
+      }
+    };
+    draw()
+      // The comparison says why it cannot use this frame; the element's picture stays.
+      .catch(() => undefined)
+      .finally(() => {
+        busy.current = false;
+      });
+  }, [seconds, side, load]);
+  return <canvas ref={canvas} className="video-pane__still" hidden={!shown} aria-hidden="true" />;
+}
+
 type FrameState =
   | { readonly status: 'idle' }
   | { readonly status: 'running' }
@@ -72,6 +175,9 @@ export default function VideoComparisonView({
 }: MediaPairProps) {
   const [playError, setPlayError] = useState<string | null>(null);
   const [frame, setFrame] = useState<FrameState>({ status: 'idle' });
+  // A time sought to that an element cannot reach: its picture is decoded from the file.
+  const [still, setStill] = useState<number | null>(null);
+  const loadFile = useDecodableFiles(leftUrl, rightUrl);
   const [pair, clock] = useSyncedPair(true);
   usePausedWhenInactive(active, pair);
   useFileDurations(pair, leftUrl, rightUrl);
@@ -85,7 +191,37 @@ export default function VideoComparisonView({
       return;
     }
     setPlayError(null);
+    setStill(null);
     pair.play().catch((error: unknown) => setPlayError(playFailureText(error)));
+  };
+
+  const seek = (seconds: number) => {
+    pair.seek(seconds);
+    const unreachable = SIDES.some((side) =>
+      beyondReach(pair.element(side), seconds, clock.durations[side]),
+    );
+    setStill(unreachable ? seconds : null);
+  };
+  const decodedAt = (side: Side): number | null =>
+    still !== null && beyondReach(pair.element(side), still, clock.durations[side]) ? still : null;
+
+  /** The side's picture at the shown time, from its element or decoded from its file. */
+  const sidePixels = async (
+    side: Side,
+    element: HTMLVideoElement,
+    width: number,
+    height: number,
+  ) => {
+    const at = decodedAt(side);
+    if (at === null) return framePixels(element, width, height);
+    const source = await loadFile(side);
+    if (!source) throw new Error(FRAME_DECODE_UNSUPPORTED);
+    const picture = await decodeFrameAt(source, at);
+    try {
+      return framePixels(picture, width, height);
+    } finally {
+      picture.close();
+    }
   };
 
   const compareFrame = async () => {
@@ -102,16 +238,17 @@ export default function VideoComparisonView({
         { width: l.videoWidth, height: l.videoHeight },
         { width: r.videoWidth, height: r.videoHeight },
       );
+      const time = still ?? l.currentTime;
       const result =
         width === 0 || height === 0
           ? { diffRatio: 0, width, height }
           : compareFrames(
-              framePixels(l, width, height),
-              framePixels(r, width, height),
+              await sidePixels('left', l, width, height),
+              await sidePixels('right', r, width, height),
               width,
               height,
             );
-      setFrame({ status: 'done', result, time: l.currentTime });
+      setFrame({ status: 'done', result, time });
     } catch (error) {
       const message =
         error instanceof Error && /[^\x20-\x7e]/u.test(error.message)
@@ -121,20 +258,24 @@ export default function VideoComparisonView({
     }
   };
 
-  const pane = (side: 'left' | 'right', name: string, url: string) => {
+  const pane = (side: Side, name: string, url: string) => {
+    const decoded = decodedAt(side);
     return (
       <figure className="video-pane">
         <figcaption className="video-pane__head">
           <span className="video-pane__side">{side === 'left' ? '左' : '右'}</span>
           <span className="video-pane__name">{name}</span>
         </figcaption>
-        <video
-          ref={side === 'left' ? attachLeft : attachRight}
-          className="video-pane__video"
-          src={url}
-          preload="auto"
-          playsInline
-        />
+        <div className="video-pane__stage">
+          <video
+            ref={side === 'left' ? attachLeft : attachRight}
+            className="video-pane__video"
+            src={url}
+            preload="auto"
+            playsInline
+          />
+          {decoded !== null ? <StillFrame seconds={decoded} side={side} load={loadFile} /> : null}
+        </div>
         {clock.failed[side] ? (
           <p className="media-message" role="alert">
             {videoLoadFailed(side, name)}
@@ -162,11 +303,11 @@ export default function VideoComparisonView({
           min={0}
           max={total}
           step={0.01}
-          value={Math.min(clock.current, total)}
-          onChange={(event) => pair.seek(Number(event.target.value))}
+          value={Math.min(still ?? clock.current, total)}
+          onChange={(event) => seek(Number(event.target.value))}
         />
         <span className="media-time">
-          {formatTime(clock.current)} / {formatTime(total)}
+          {formatTime(still ?? clock.current)} / {formatTime(total)}
         </span>
         <button
           type="button"

@@ -96,7 +96,10 @@ export function trackPeaks(
  * The facts of a file: its header's where it has them. The decoded track is at the audio
  * facility's own rate, so its rate is never the file's; its channel count and length are.
  */
-export function summaryOf(track: DecodedTrack, file: ContainerFacts | null): TrackSummary {
+export function summaryOf(
+  track: Pick<DecodedTrack, 'duration' | 'numberOfChannels' | 'length'>,
+  file: ContainerFacts | null,
+): TrackSummary {
   const durationSec = file?.durationSec ?? track.duration;
   const sampleRate = file?.sampleRate ?? null;
   return {

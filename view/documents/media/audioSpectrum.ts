@@ -70,20 +70,19 @@ function fillFrame(
   return energy / hannEnergy;
 }
 
+/** Where a track's analysis frames lie: each frame's bucket and first sample, in bucket order. */
+export interface FramePlan {
+  readonly bucket: Int32Array;
+  readonly start: Float64Array;
+  /** Frames per bucket. */
+  readonly framesIn: Uint8Array;
+}
+
 /**
- * The spectra of a track divided into `buckets` by its own length, as its peaks are. Frames
- * are centred in their bucket (a bucket shorter than a frame borrows from its neighbours) and
- * transformed two at a time, one as the real and one as the imaginary part.
+ * Frames are centred in their bucket (a bucket shorter than a frame borrows from its
+ * neighbours); a long bucket gets up to `FRAMES_PER_BUCKET` spread over it.
  */
-export function trackSpectra(
-  channels: readonly Float32Array[],
-  samples: number,
-  buckets = BUCKET_COUNT,
-): TrackSpectra {
-  const shares = new Float32Array(buckets * SPECTRUM_BINS);
-  const power = new Float32Array(buckets);
-  if (channels.length === 0 || samples === 0) return { shares, power };
-  // Every frame as (bucket, first sample), in bucket order.
+export function framePlan(samples: number, buckets = BUCKET_COUNT): FramePlan {
   const frameBucket: number[] = [];
   const frameStart: number[] = [];
   const framesIn = new Uint8Array(buckets);
@@ -98,6 +97,51 @@ export function trackSpectra(
       frameStart.push(Math.round(start + ((j + 0.5) * length) / count - SPECTRUM_SIZE / 2));
     }
   }
+  return { bucket: Int32Array.from(frameBucket), start: Float64Array.from(frameStart), framesIn };
+}
+
+/**
+ * The spectra of a track divided into `buckets` by its own length, as its peaks are. Frames
+ * are transformed two at a time, one as the real and one as the imaginary part.
+ */
+export function trackSpectra(
+  channels: readonly Float32Array[],
+  samples: number,
+  buckets = BUCKET_COUNT,
+): TrackSpectra {
+  if (channels.length === 0 || samples === 0) {
+    return { shares: new Float32Array(buckets * SPECTRUM_BINS), power: new Float32Array(buckets) };
+  }
+  const plan = framePlan(samples, buckets);
+  return spectraOfFrames(plan, buckets, (target, f) =>
+    fillFrame(target, channels, samples, plan.start[f]!),
+  );
+}
+
+/**
+ * The windowed frame `f` from the channel means kept by `FrameSamples`: the same values
+ * `fillFrame` takes from the whole channels.
+ */
+export function fillKeptFrame(target: Float64Array, kept: Float64Array, f: number): number {
+  const at = f * SPECTRUM_SIZE;
+  let energy = 0;
+  for (let i = 0; i < SPECTRUM_SIZE; i++) {
+    const windowed = kept[at + i]! * hann[i]!;
+    target[i] = windowed;
+    energy += windowed * windowed;
+  }
+  return energy / hannEnergy;
+}
+
+/** Each bucket's shares and power from its frames, `fill` writing frame `f` into a buffer. */
+export function spectraOfFrames(
+  plan: FramePlan,
+  buckets: number,
+  fill: (target: Float64Array, f: number) => number,
+): TrackSpectra {
+  const shares = new Float32Array(buckets * SPECTRUM_BINS);
+  const power = new Float32Array(buckets);
+  const frameBucket = plan.bucket;
   const re = new Float64Array(SPECTRUM_SIZE);
   const im = new Float64Array(SPECTRUM_SIZE);
   const N = SPECTRUM_SIZE;
@@ -105,8 +149,8 @@ export function trackSpectra(
     const a = frameBucket[f]!;
     const paired = f + 1 < frameBucket.length;
     const b = paired ? frameBucket[f + 1]! : -1;
-    power[a] = power[a]! + fillFrame(re, channels, samples, frameStart[f]!);
-    if (paired) power[b] = power[b]! + fillFrame(im, channels, samples, frameStart[f + 1]!);
+    power[a] = power[a]! + fill(re, f);
+    if (paired) power[b] = power[b]! + fill(im, f + 1);
     else im.fill(0);
     fft.transform(re, im);
     // Z = A + iB for real frames A and B: A[k] = (Z[k] + conj Z[N−k]) / 2, B[k] = (Z[k] − conj Z[N−k]) / 2i.
@@ -125,7 +169,7 @@ export function trackSpectra(
     }
   }
   for (let l = 0; l < buckets; l++) {
-    power[l] = power[l]! / framesIn[l]!;
+    power[l] = power[l]! / plan.framesIn[l]!;
     const row = shares.subarray(l * SPECTRUM_BINS, (l + 1) * SPECTRUM_BINS);
     let total = 0;
     for (let k = 0; k < SPECTRUM_BINS; k++) total += row[k]!;

@@ -7,6 +7,7 @@ import { ChevronDown, ChevronUp } from 'lucide-react';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { RetryView } from '../../contract/failureDisplay';
 import type { JobError } from '../../contract/job';
+import { TabStrip } from '../TabStrip';
 import { WorkerFailureDisplay } from '../WorkerFailureDisplay';
 import { cellName, formatCount } from './cellNames';
 import { SheetGrid, type CellPosition } from './SheetGrid';
@@ -231,44 +232,26 @@ function WorkbookComparison({
           {ALIGN_ROWS_LABEL}
         </label>
       </div>
-      <div className="spreadsheet-tabs" role="tablist" aria-label="シート">
-        {diff.sheets.map((s, i) => {
+      <TabStrip
+        label="シート"
+        className="spreadsheet-tabs"
+        shownIndex={shownIndex}
+        onShow={showSheet}
+        tabs={diff.sheets.map((s) => {
           const badge = sheetBadge(s);
-          return (
-            <button
-              key={s.name}
-              type="button"
-              role="tab"
-              aria-selected={i === shownIndex}
-              tabIndex={i === shownIndex ? 0 : -1}
-              className={`spreadsheet-tab spreadsheet-tab--${s.status}`}
-              title={sheetTooltip(s)}
-              onClick={() => showSheet(i)}
-              onKeyDown={(event) => {
-                const count = diff.sheets.length;
-                const next =
-                  event.key === 'ArrowRight'
-                    ? (i + 1) % count
-                    : event.key === 'ArrowLeft'
-                      ? (i - 1 + count) % count
-                      : event.key === 'Home'
-                        ? 0
-                        : event.key === 'End'
-                          ? count - 1
-                          : null;
-                if (next === null) return;
-                event.preventDefault();
-                showSheet(next);
-                const tabs = event.currentTarget.parentElement?.querySelectorAll('[role="tab"]');
-                (tabs?.[next] as HTMLElement | undefined)?.focus();
-              }}
-            >
-              <span className="spreadsheet-tab-name">{s.name}</span>
-              {badge !== null && <span className="spreadsheet-tab-badge">{badge}</span>}
-            </button>
-          );
+          return {
+            key: s.name,
+            className: `spreadsheet-tab spreadsheet-tab--${s.status}`,
+            title: sheetTooltip(s),
+            content: (
+              <>
+                <span className="spreadsheet-tab-name">{s.name}</span>
+                {badge !== null && <span className="spreadsheet-tab-badge">{badge}</span>}
+              </>
+            ),
+          };
         })}
-      </div>
+      />
       {sheet && (
         <div className="spreadsheet-toolbar">
           <button type="button" onClick={() => stepCell(-1)} disabled={stops.length === 0}>

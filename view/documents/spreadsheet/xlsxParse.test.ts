@@ -1,9 +1,9 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { utils, write, type WorkSheet } from '@e965/xlsx';
+import { read, utils, write, type CellObject, type WorkSheet } from '@e965/xlsx';
 import { describe, expect, it } from 'vitest';
 import { readWorkbookDocument } from './workbookDocument';
-import { zipSync, strToU8 } from 'fflate';
+import { strFromU8, strToU8, unzipSync, zipSync } from 'fflate';
 import { PASSWORD_MESSAGE, READ_FAILED_MESSAGE, readFailureMessage } from './workbookReadErrors';
 import { MAX_SHEET_CELLS, parseWorkbook, SIGNATURE_MESSAGE } from './xlsxParse';
 
@@ -257,5 +257,45 @@ describe('the workbook document', () => {
     ]) {
       expect(readWorkbookDocument(text)).toBeNull();
     }
+  });
+});
+
+describe('cell texts of an Office Open XML workbook', () => {
+  const formats = ['yyyy/mm/dd', '#,##0.00', '0.0%', 'h:mm', '@', '0;-0;"ゼロ";"「"@"」"'];
+  const values = [45356.25, -1234.5, 0, 'テキスト', true];
+  const sheet = utils.aoa_to_sheet(formats.map(() => values));
+  formats.forEach((z, r) =>
+    values.forEach((_, c) => ((sheet[utils.encode_cell({ r, c })] as CellObject).z = z)),
+  );
+  const written = bookOf({ 書式: sheet });
+
+  /** The library's own text of each cell, read with its cell formatting on. */
+  const libraryTexts = (bytes: Uint8Array) => {
+    const book = read(bytes, { type: 'array', dense: true, cellStyles: true, cellText: true });
+    const dense = book.Sheets['書式']!['!data'] as CellObject[][];
+    return dense.map((row) => row.map((cell) => cell.w ?? ''));
+  };
+
+  it('are the texts the library gives, worked out once per format and value', () => {
+    const rows = sheetsOf(written)[0]!.rows;
+    expect(rows).toEqual(libraryTexts(written));
+    expect(rows[0]).toEqual(['2024/03/05', '', '1900/01/00', 'テキスト', 'TRUE']);
+    expect(rows[5]).toEqual(['45356', '-1235', 'ゼロ', '「テキスト」', '「TRUE」']);
+  });
+
+  it('are the same when a format is given only by its built-in number', () => {
+    // The same workbook, its time format (built-in 20, h:mm) replaced by the built-in number 32
+    // (h:mm:ss), which the library knows by number only and not from the file.
+    const files = unzipSync(written);
+    const styles = strFromU8(files['xl/styles.xml']!);
+    expect(styles).toContain('<xf numFmtId="20" ');
+    files['xl/styles.xml'] = strToU8(styles.replace('<xf numFmtId="20" ', '<xf numFmtId="32" '));
+    const builtIn = zipSync(files);
+    const rows = sheetsOf(builtIn)[0]!.rows;
+    expect(rows.filter((_, r) => r !== 3)).toEqual(
+      sheetsOf(written)[0]!.rows.filter((_, r) => r !== 3),
+    );
+    expect(rows[3]!.slice(1)).toEqual(libraryTexts(builtIn)[3]!.slice(1));
+    expect(rows[3]!.slice(2)).toEqual(['0:00:00', 'テキスト', 'TRUE']);
   });
 });

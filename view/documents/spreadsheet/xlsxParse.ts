@@ -39,6 +39,8 @@ export function tooManyCellsMessage(sheetName: string): string {
 
 interface ReadContext {
   readonly date1904: boolean;
+  /** Texts worked out here, where the library was asked to leave them out. */
+  readonly formatter: CellFormatter | undefined;
   /** The results of a binary (.xls) workbook's text formulas its writer left out. */
   readonly textFormula: TextFormulaResults | undefined;
   /** The ROW heights of a binary workbook's sheet; the library's figures stand otherwise. */
@@ -70,12 +72,72 @@ function numberText(value: number, format: unknown, date1904: boolean): string |
   }
 }
 
+/**
+ * The library's own text of each cell, as it writes it while reading with its cell formatting
+ * on, worked out only once per format and value. Most of a large sheet's values repeat (dates,
+ * names), and the formatting is a third of the reading time.
+ */
+class CellFormatter {
+  private readonly texts = new Map<string, Map<unknown, string>>();
+  private readonly options: { readonly date1904: boolean };
+
+  constructor(date1904: boolean) {
+    this.options = { date1904 };
+  }
+
+  /** Undefined where the library could not format the value (its text is left out then too). */
+  text(cell: CellObject): string | undefined {
+    const format = cell.z as string;
+    let texts = this.texts.get(format);
+    if (texts === undefined) {
+      texts = new Map();
+      this.texts.set(format, texts);
+    }
+    const known = texts.get(cell.v);
+    if (known !== undefined) return known;
+    let text: string;
+    try {
+      text = SSF.format(format, cell.v, this.options);
+    } catch {
+      return undefined;
+    }
+    texts.set(cell.v, text);
+    return text;
+  }
+}
+
+/**
+ * Whether every cell of the workbook, read without the library's formatting, carries its
+ * number format. A format the library knows only by number (one of the built-in ones a
+ * workbook may use without writing it out) is missing until the library formats a cell with
+ * it; such a workbook is read with the library's formatting on.
+ */
+function formatsKnown(workbook: WorkBook): boolean {
+  for (const name of workbook.SheetNames) {
+    const dense = (workbook.Sheets[name] as { '!data'?: DenseCells } | undefined)?.['!data'];
+    if (dense === undefined) return false;
+    for (const row of dense) {
+      if (row === undefined) continue;
+      for (const cell of row) {
+        if (cell !== undefined && cell.t !== 'z' && cell.t !== 'e' && cell.z === undefined) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
 /** The text a spreadsheet application shows for the cell; errors and blanks are empty. */
 function displayedText(cell: CellObject | undefined, context: ReadContext): string {
   if (cell === undefined || cell.t === 'z' || cell.t === 'e' || cell.v === undefined) return '';
   if (cell.t === 'n') {
     const text = numberText(cell.v as number, cell.z, context.date1904);
     if (text !== null) return text;
+  }
+  if (context.formatter !== undefined && cell.w === undefined) {
+    const text = context.formatter.text(cell);
+    if (text !== undefined) return text;
   }
   if (typeof cell.w === 'string') return cell.w;
   if (cell.t === 'b') return cell.v ? 'TRUE' : 'FALSE';
@@ -214,12 +276,12 @@ function readSheet(name: string, sheet: WorkSheet, context: ReadContext): SheetD
   return out;
 }
 
-function readWithLibrary(bytes: Uint8Array, binary: boolean): WorkBook {
+function readWithLibrary(bytes: Uint8Array, binary: boolean, cellText = true): WorkBook {
   const options = {
     type: 'array',
     dense: true,
     cellStyles: true,
-    cellText: true,
+    cellText,
     cellFormula: false,
     cellHTML: false,
     cellDates: false,
@@ -253,14 +315,20 @@ export function parseWorkbook(bytes: Uint8Array): string {
   if (isZipArchive(bytes)) checkArchiveBudget(bytes, READ_FAILED_MESSAGE);
   const binary = startsWith(bytes, COMPOUND_FILE);
   try {
-    const workbook = readWithLibrary(bytes, binary);
+    // An Office Open XML workbook is read without the library's cell formatting first, and the
+    // texts worked out here the same way; see `formatsKnown` for when that cannot be done.
+    let workbook = readWithLibrary(bytes, binary, binary);
+    const formatted = binary || !formatsKnown(workbook);
+    if (!binary && formatted) workbook = readWithLibrary(bytes, binary);
     const date1904 = workbook.Workbook?.WBProps?.date1904 === true;
+    const formatter = formatted ? undefined : new CellFormatter(date1904);
     const biffRows = binary ? biffRowsBySheet(bytes, workbook.SheetNames) : null;
     const textFormula = binary ? textFormulaResults(workbook, date1904) : undefined;
     return writeWorkbookDocument(
       workbook.SheetNames.map((name, i) =>
         readSheet(name, workbook.Sheets[name] as WorkSheet, {
           date1904,
+          formatter,
           textFormula,
           biffRows: biffRows?.[i],
         }),

@@ -151,6 +151,44 @@ describe('two-way merge', () => {
     expect(twoWayMergedText(diffRows, blocks, choices, lineBreaksOf(left, right))).toBe(merged);
   });
 
+  // Rows the diff calls equal may differ in their breaks; one side taken everywhere must give
+  // that text back byte for byte, the right one (every block's first choice) by default.
+  const pairs: [string, string, string][] = [
+    ['CR LF against LF around a change', 'a\r\nb\r\nc\r\n', 'a\nB\nc\n'],
+    ['one line turned CR LF', 'a\nc\r\na\n', 'a\r\nc\nx\n'],
+    ['the right lacks the final break', 'x\ny\nz\n', 'X\ny\nz'],
+    ['the left lacks the final break', 'x\ny\nz', 'X\ny\nz\n'],
+    ['a removed last line and a missing break', 'a\na\nb\nb', 'b\r\nb\n'],
+  ];
+  let pairSeed = 99;
+  const pairRandom = () => {
+    pairSeed = (pairSeed * 1103515245 + 12345) % 2147483648;
+    return pairSeed / 2147483648;
+  };
+  for (let n = 0; n < 60; n++) {
+    const make = () => {
+      let made = '';
+      const count = Math.floor(pairRandom() * 7);
+      for (let i = 0; i < count; i++) {
+        made += 'abc'[Math.floor(pairRandom() * 3)];
+        if (i < count - 1 || pairRandom() < 0.7) made += pairRandom() < 0.4 ? '\r\n' : '\n';
+      }
+      return made;
+    };
+    pairs.push([`random pair ${n + 1}`, make(), make()]);
+  }
+  it.each(pairs)('gives either text back when it is taken everywhere: %s', (_name, left, right) => {
+    const diffRows = diffTextPlain(left, right, false).lines;
+    const blocks = mergeBlocks(diffRows);
+    const breaks = lineBreaksOf(left, right);
+    const all = (side: 'left' | 'right') => new Map(blocks.map((b) => [b.start, side]));
+    expect(twoWayMergedText(diffRows, blocks, new Map(), breaks)).toBe(right);
+    expect(twoWayMergedText(diffRows, blocks, all('right'), breaks)).toBe(right);
+    // Without a block there is nothing to choose, and the default is the right.
+    if (blocks.length > 0)
+      expect(twoWayMergedText(diffRows, blocks, all('left'), breaks)).toBe(left);
+  });
+
   it('keeps choices of blocks that still start at the same row', () => {
     const choices = new Map([
       [1, 'left' as const],
@@ -165,8 +203,17 @@ describe('two-way merge', () => {
   });
 });
 
+const hasGit = (() => {
+  try {
+    execFileSync('git', ['--version'], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+})();
+
 // Clean merges must agree with git merge-file on the same three files.
-describe('agreement with git merge-file', () => {
+describe.skipIf(!hasGit)('agreement with git merge-file', () => {
   const dir = mkdtempSync(join(tmpdir(), 'kv-merge-'));
   afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
@@ -232,11 +279,56 @@ describe('agreement with git merge-file', () => {
     }
     expect(clean).toBeGreaterThan(30);
   });
+
+  // Repeated lines, blank endings and one-line texts leave the alignment a choice; wherever
+  // git still finds the merge clean, ours must be clean and the same bytes.
+  it('gives the same text on every clean merge of short texts with repeated lines', () => {
+    const pick = (n: number) => Math.floor(random() * n);
+    const make = (lines: string[]) => {
+      const lf = random() < 0.2 ? '\r\n' : '\n';
+      const joined = lines.map((l) => l + lf).join('');
+      return random() < 0.15 ? joined.replace(/\r?\n$/, '') : joined;
+    };
+    const change = (lines: string[], tag: string) => {
+      const out: string[] = [];
+      for (const line of lines) {
+        const roll = random();
+        if (roll >= 0.15) out.push(roll < 0.3 ? `${tag}${pick(3)}` : line);
+        if (random() < 0.1) out.push(`${tag}+${pick(2)}`);
+      }
+      return out;
+    };
+    let clean = 0;
+    for (let round = 0; round < 200; round++) {
+      const base = Array.from({ length: pick(8) }, () => 'abc'[pick(3)]!);
+      const files = {
+        base: make(base),
+        left: make(change(base, 'L')),
+        right: make(change(base, 'R')),
+      };
+      for (const [name, content] of Object.entries(files)) writeFileSync(join(dir, name), content);
+      let merged: string;
+      try {
+        merged = execFileSync('git', ['merge-file', '-p', 'left', 'base', 'right'], {
+          cwd: dir,
+          encoding: 'latin1',
+        });
+      } catch {
+        continue;
+      }
+      const ours = threeWayMerge(files.base, files.left, files.right);
+      const label = `round ${round}: ${JSON.stringify(files)}`;
+      expect(ours.conflictCount, label).toBe(0);
+      expect(mergedText(ours, new Map()), label).toBe(merged);
+      clean++;
+    }
+    expect(clean).toBeGreaterThan(60);
+  }, 60_000); // two hundred runs of git: a loaded machine needs longer than the default
 });
 
 // Line endings and open conflicts, byte for byte against git merge-file on the same files:
 // the clean merges against its plain output, the conflicts against its block with the base.
-describe('line endings and conflict blocks against git merge-file', () => {
+describe.skipIf(!hasGit)('line endings and conflict blocks against git merge-file', () => {
   const dir = mkdtempSync(join(tmpdir(), 'kv-merge-eol-'));
   afterAll(() => rmSync(dir, { recursive: true, force: true }));
   const gitMerge = (base: string, left: string, right: string, diff3: boolean) => {
@@ -275,6 +367,19 @@ describe('line endings and conflict blocks against git merge-file', () => {
     ['a side turns one line to CR LF', 'a\nb\nc\nd\n', 'a\r\nb\nc\nd\n', 'a\nb\nc\nD\n'],
     ['left drops the final break', 'x\r\ny\r\nz\r\n', 'x\r\ny\r\nz', 'X\r\ny\r\nz\r\n'],
     ['right appends to a text without final break', 'p\nm\nq', 'P\nm\nq', 'p\nm\nq\nr\n'],
+    ['both make the same change', 'a\nb\nc\n', 'a\nB\nc\n', 'a\nB\nc\n'],
+    ['both delete the same line', 'a\nb\nc\n', 'a\nc\n', 'a\nc\n'],
+    [
+      'a deletion on one side, an edit elsewhere on the other',
+      'a\nb\nc\nd\n',
+      'b\nc\nd\n',
+      'a\nb\nc\nD\n',
+    ],
+    ['left empties the file, right leaves it', 'a\nb\n', '', 'a\nb\n'],
+    ['an empty base, both add the same', '', 'x\ny\n', 'x\ny\n'],
+    ['an empty base, one side adds', '', '', 'x\n'],
+    ['all three empty', '', '', ''],
+    ['both drop the final break', 'a\nb\n', 'a\nb', 'a\nb'],
     [
       'Japanese in CR LF',
       'あ\r\nい\r\nう\r\nえ\r\n',
@@ -304,6 +409,11 @@ describe('line endings and conflict blocks against git merge-file', () => {
       'A\r\nb\nX\r\nd\ne\n',
       'a\r\nb\nY\nd\nE\n',
     ],
+    ['a deletion against an edit', 'a\nb\nc\n', 'a\nc\n', 'a\nB\nc\n'],
+    ['an emptied file against an edit', 'a\nb\n', '', 'a\nB\n'],
+    ['an empty base, different additions', '', 'x\n', 'y\n'],
+    ['an empty base, additions without a final break', '', 'x', 'y'],
+    ['both change the last line, which has no break', 'a\nb', 'a\nB', 'a\nC'],
   ])("writes an open conflict (%s) as git's block with the base", (_name, base, left, right) => {
     const git = gitMerge(base, left, right, true);
     expect(git.clean).toBe(false);

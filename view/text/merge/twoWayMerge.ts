@@ -73,6 +73,12 @@ export function lineBreaksOf(leftText: string, rightText: string): LineBreaks {
  * CR LF files stay CR LF and a missing final break stays missing; a line
  * without a break that is followed by another gets the first break the texts
  * use. Without them, lines are joined with LF and no final break.
+ *
+ * Equal rows may still differ in their breaks (CR LF against LF, or the last
+ * line's break): they follow the side the block before them took (the first
+ * block's side before any block, and the right, every block's first choice,
+ * when there is none), so taking one side everywhere gives that text back
+ * byte for byte. After a block taking both they follow the right.
  */
 export function twoWayMergedText(
   rows: readonly DiffRow[],
@@ -90,16 +96,23 @@ export function twoWayMergedText(
     ends.push(lineNo === null ? '' : (breaks?.[side][lineNo - 1] ?? ''));
   };
   let next = 0;
+  const first = blocks[0];
+  let equalSide: 'left' | 'right' =
+    first !== undefined && choiceOf(choices, first) === 'left' ? 'left' : 'right';
   const equalUpTo = (end: number) => {
     for (; next < end; next++) {
       const row = rows[next]!;
-      if (row.leftContent !== null) take(row, 'left');
-      else take(row, 'right');
+      const other = equalSide === 'left' ? 'right' : 'left';
+      take(
+        row,
+        (equalSide === 'left' ? row.leftContent : row.rightContent) !== null ? equalSide : other,
+      );
     }
   };
   for (const block of blocks) {
     equalUpTo(block.start);
     const choice = choiceOf(choices, block);
+    equalSide = choice === 'left' ? 'left' : 'right';
     for (let i = block.start; i <= block.end; i++) {
       const row = rows[i]!;
       if (choice === 'left') take(row, 'left');

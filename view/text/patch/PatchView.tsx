@@ -36,6 +36,7 @@ import {
   type PatchFile,
   type PatchFileStatus,
 } from './patchTypes';
+import { contentlessNotes } from './contentlessFile';
 import { readPatch } from './readPatch';
 import './patchView.css';
 
@@ -97,6 +98,7 @@ export function PatchView(props: PatchViewProps) {
   if (selection.patch !== patch) setSelection({ patch, index: 0 });
   const select = (index: number) => setSelection({ patch, index });
   const file = patch?.files[selectedIndex] ?? null;
+  const notes = file === null ? null : contentlessNotes(file);
 
   const [options, setOptions] = useState<DiffViewOptions>(DEFAULT_DIFF_VIEW_OPTIONS);
   const inner = useInnerDiffView(results);
@@ -189,6 +191,15 @@ export function PatchView(props: PatchViewProps) {
             <p className="kv-patch-message-text">
               パッチには変更後の内容が含まれていないため、差分を表示できません。
             </p>
+          </div>
+        ) : file !== null && notes !== null ? (
+          <div className="kv-patch-binary" role="status">
+            <p className="kv-patch-message-title">{file.displayPath}</p>
+            {notes.map((note) => (
+              <p key={note} className="kv-patch-message-text">
+                {note}
+              </p>
+            ))}
           </div>
         ) : (
           file !== null && (

@@ -1,7 +1,7 @@
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 import { exportPatch, patchFileName } from './exportPatch';
 import { readPatch } from './readPatch';
@@ -225,5 +225,41 @@ describe('exported patches applied with GNU patch and git apply', () => {
     expect(readFileSync(join(dir, 'file.txt'), 'latin1')).toBe(
       Buffer.from(right).toString('latin1'),
     );
+  });
+});
+
+// Names as the tools find them again: GNU patch takes the left name (the file
+// that exists), git apply the right one; the reader gives both back.
+describe('names in exported patches, with GNU patch and git apply', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'kv-export-names-'));
+  afterAll(() => rmSync(dir, { recursive: true, force: true }));
+
+  it.each<[string, string, string]>([
+    ['a tab', 'tab\tname.txt', 'tab\tname.txt'],
+    ['a line break', 'two\nlines.txt', 'two\nlines.txt'],
+    ['another control character', 'bell\u0007.txt', 'bell\u0007.txt'],
+    ['Japanese and a space', '日本語 メモ.txt', '日本語 メモ.txt'],
+    ['a quote and a backslash', 'q"uo\\te.txt', 'q"uo\\te.txt'],
+    ['a folder', 'sub/x.txt', 'sub/x.txt'],
+    ['two different names', 'old name.txt', 'new name.txt'],
+    ['a tab in one of two names', 'plain.txt', 'with\ttab.txt'],
+  ])('%s', (_name, leftName, rightName) => {
+    const left = 'keep\nold\nkeep\n';
+    const right = 'keep\nnew\nkeep\n';
+    const patch = exportPatch(left, right, leftName, rightName);
+    const read = readPatch(patch).files[0]!;
+    expect([read.oldPath, read.newPath]).toEqual([leftName, rightName]);
+    const patchPath = join(dir, 'names.patch');
+    writeFileSync(patchPath, patch);
+    for (const [tool, name, args] of [
+      ['patch', leftName, ['--binary', '-s', '-p1', '-i', patchPath]],
+      ['git', rightName, ['apply', patchPath]],
+    ] as const) {
+      const work = mkdtempSync(join(dir, 'work-'));
+      mkdirSync(dirname(join(work, name)), { recursive: true });
+      writeFileSync(join(work, name), left);
+      execFileSync(tool, args, { cwd: work, stdio: 'pipe' });
+      expect(readFileSync(join(work, name), 'utf8'), tool).toBe(right);
+    }
   });
 });

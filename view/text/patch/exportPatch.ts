@@ -66,11 +66,43 @@ function pushLine(out: string[], prefix: string, line: string): void {
   if (!line.endsWith('\n')) out.push('\n', NO_NEWLINE);
 }
 
+const isControl = (c: string) => {
+  const code = c.charCodeAt(0);
+  return code < 0x20 || code === 0x7f;
+};
+const C_ESCAPES: Readonly<Record<string, string>> = {
+  '\u0007': '\\a',
+  '\b': '\\b',
+  '\t': '\\t',
+  '\n': '\\n',
+  '\v': '\\v',
+  '\f': '\\f',
+  '\r': '\\r',
+  '"': '\\"',
+  '\\': '\\\\',
+};
+
+/** A path in double quotes with C escapes, as git writes names holding control characters. */
+function quotedPath(path: string): string {
+  let escaped = '';
+  for (const c of path) {
+    if (c === '"' || c === '\\' || isControl(c)) {
+      escaped += C_ESCAPES[c] ?? `\\${c.charCodeAt(0).toString(8).padStart(3, '0')}`;
+    } else escaped += c;
+  }
+  return `"${escaped}"`;
+}
+
 /**
- * A name as a header line carries it: GNU patch ends a name at white space
- * unless a tab (where a time stamp would follow) ends it first.
+ * A name as a header line carries it behind its prefix. A name holding a tab
+ * or a line break would end the header early, so it is quoted, which GNU
+ * patch and git apply both read; otherwise GNU patch ends a name at white
+ * space unless a tab (where a time stamp would follow) ends it first.
  */
-const headerName = (name: string) => (/\s/.test(name) ? `${name}\t` : name);
+const headerName = (prefix: string, name: string) => {
+  if ([...name].some(isControl)) return quotedPath(prefix + name);
+  return /\s/.test(name) ? `${prefix}${name}\t` : prefix + name;
+};
 
 /** The hunk header's start: the first line, or the lines before an empty range. */
 const hunkStart = (start: number, count: number) => (count === 0 ? start : start + 1);
@@ -85,7 +117,10 @@ export function exportPatch(
   const left = patchLines(leftText);
   const right = patchLines(rightText);
   const blocks = changeBlocks(left, right);
-  const out: string[] = [`--- a/${headerName(leftName)}\n`, `+++ b/${headerName(rightName)}\n`];
+  const out: string[] = [
+    `--- ${headerName('a/', leftName)}\n`,
+    `+++ ${headerName('b/', rightName)}\n`,
+  ];
   for (let b = 0; b < blocks.length;) {
     // Blocks whose context windows overlap or touch share one hunk.
     let last = b;

@@ -111,3 +111,31 @@ export function gitLineNames(rest: string): readonly [string, string] | null {
 function secondName(rest: string): string | null {
   return rest.startsWith('"') ? (readQuotedName(rest, 0)?.name ?? null) : rest;
 }
+
+const HEADER_TIME =
+  /^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})(?:\.\d+)? ([+-])(\d{2})(\d{2})$/;
+
+/**
+ * Whether a "---"/"+++" header dates its file at the epoch: how `diff -N`
+ * (and so `diff -ruN`) marks a file missing on that side, which GNU patch
+ * reads as the file being created or deleted. Time zones count, so
+ * "1970-01-01 09:00:00 +0900" is the epoch too.
+ */
+export function headerDatesEpoch(rest: string): boolean {
+  const afterName = rest.startsWith('"') ? (readQuotedName(rest, 0)?.end ?? -1) : 0;
+  if (afterName < 0) return false;
+  const tab = rest.indexOf('\t', afterName);
+  if (tab < 0) return false;
+  const m = HEADER_TIME.exec(rest.slice(tab + 1).trim());
+  if (m === null) return false;
+  const [year, month, day, hour, minute, second] = m.slice(1, 7).map(Number) as [
+    number,
+    number,
+    number,
+    number,
+    number,
+    number,
+  ];
+  const offset = (m[7] === '-' ? -1 : 1) * (Number(m[8]) * 60 + Number(m[9])) * 60;
+  return Date.UTC(year, month - 1, day, hour, minute, second) / 1000 - offset === 0;
+}

@@ -28,6 +28,8 @@ export interface PatchFile {
   readonly removed: number;
   readonly isBinary: boolean;
   readonly hunks: readonly PatchHunk[];
+  /** The file modes of git's "old mode" and "new mode" lines; null when the mode stayed. */
+  readonly modeChange: { readonly from: string; readonly to: string } | null;
   /** The file's rows, built when first read. */
   readonly diff: TextDiffResult;
 }

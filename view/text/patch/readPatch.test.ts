@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { looksLikePatch, patchSideOf } from './patchDetection';
 import { readQuotedName } from './patchNames';
-import { readPatch } from './readPatch';
+import { COMBINED_DIFF, CONTEXT_DIFF, readPatch } from './readPatch';
 import { PatchParseError } from './patchTypes';
 
 const simple = [
@@ -283,4 +283,182 @@ describe('reading real git output', () => {
       rmSync(dir, { recursive: true, force: true });
     }
   });
+});
+
+// What git and GNU diff write for the same change, read file by file and
+// checked against git apply's own reading of that patch: its --numstat counts
+// and the creations, deletions and renames of its --summary.
+describe('reading what git and GNU diff write, against git apply', () => {
+  const has = (tool: string) => {
+    try {
+      execFileSync(tool, ['--version'], { stdio: 'ignore' });
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  const tools = has('git') && has('diff');
+  const env = {
+    ...process.env,
+    GIT_AUTHOR_NAME: 't',
+    GIT_AUTHOR_EMAIL: 't@example.invalid',
+    GIT_COMMITTER_NAME: 't',
+    GIT_COMMITTER_EMAIL: 't@example.invalid',
+    GIT_CONFIG_NOSYSTEM: '1',
+    TZ: 'Asia/Tokyo',
+  };
+  const run = (cwd: string, command: string, args: string[], okCodes = [0]): string => {
+    try {
+      return execFileSync(command, args, { cwd, env, encoding: 'latin1' });
+    } catch (error) {
+      const failed = error as { status: number; stdout: string };
+      if (okCodes.includes(failed.status)) return failed.stdout;
+      throw error;
+    }
+  };
+  // Two trees of files that cover names, endings and kinds: `before` and `after`.
+  const write = (dir: string, files: Record<string, string | Buffer>) => {
+    mkdirSync(dir, { recursive: true });
+    for (const [name, content] of Object.entries(files)) writeFileSync(join(dir, name), content);
+  };
+  const numbered = (n: number, change = -1) =>
+    Array.from({ length: n }, (_, i) => (i === change ? 'changed' : `line ${i}`)).join('\n') + '\n';
+  const before = {
+    'a.txt': numbered(30),
+    'crlf.txt': 'a\r\nb\r\nc\r\n',
+    'nonl.txt': 'abc',
+    'latin1.txt': Buffer.from([0xe9, 0x74, 0xe9, 0x0a]),
+    'ünï cödé.txt': 'x\n',
+    'gone.txt': 'bye\nnow\n',
+    'pure.txt': 'same content\nline 2\nline 3\nline 4\n',
+    'b.bin': Buffer.from([0x62, 0, 0x69, 0x6e, 0x0a]),
+  };
+  const after = {
+    'a.txt': numbered(30, 4).replace('line 25\n', 'changed again\n'),
+    'crlf.txt': 'a\r\nB\r\nc\r\n',
+    'nonl.txt': 'abd',
+    'latin1.txt': Buffer.from([0xe9, 0x74, 0xe9, 0x21, 0x0a]),
+    'ünï cödé.txt': 'y\n',
+    'fresh.txt': '-- \n--- x\n+++ y\n',
+    'moved.txt': 'same content\nline 2\nline 3\nline 4\n',
+    'b.bin': Buffer.from([0x62, 0, 0x69, 0x6e, 0x32, 0x0a]),
+  };
+
+  const summaryOf = (patch: string, dir: string, strip: string) => {
+    writeFileSync(join(dir, 'the.patch'), Buffer.from(patch, 'latin1'));
+    const utf8 = (text: string) => Buffer.from(text, 'latin1').toString('utf8');
+    const counts = utf8(run(dir, 'git', ['apply', strip, '--numstat', '-z', 'the.patch']));
+    const summary = utf8(run(dir, 'git', ['apply', strip, '--summary', 'the.patch']));
+    // -z: "added\tremoved\tpath\0", a rename as "added\tremoved\t\0old\0new\0".
+    const fields = counts.split('\0');
+    const numstat: string[] = [];
+    for (let i = 0; i < fields.length - 1; i++) {
+      const [added, removed, path] = fields[i]!.split('\t') as [string, string, string];
+      if (path === '') {
+        numstat.push(`${added} ${removed} ${fields[i + 2]}`);
+        i += 2;
+      } else numstat.push(`${added} ${removed} ${path}`);
+    }
+    const lines = summary.split('\n').map((l) => l.trim());
+    return {
+      numstat: numstat.sort(),
+      created: lines.filter((l) => l.startsWith('create ')).map((l) => l.split(' ').pop()),
+      deleted: lines.filter((l) => l.startsWith('delete ')).map((l) => l.split(' ').pop()),
+      renamed: lines.filter((l) => l.startsWith('rename ')).length,
+    };
+  };
+  // Our reading in the same terms; the old side's prefix strips like the new one's.
+  const ours = (patch: string, strip: (path: string) => string) => {
+    const files = readPatch(Buffer.from(patch, 'latin1').toString('utf8')).files;
+    const path = (f: (typeof files)[number]) => strip(f.newPath || f.oldPath);
+    const text = files.filter((f) => !f.isBinary || f.hunks.length > 0);
+    return {
+      numstat: files
+        .map((f) => (f.isBinary ? `- - ${path(f)}` : `${f.added} ${f.removed} ${path(f)}`))
+        .sort(),
+      textCount: text.length,
+      created: files.filter((f) => f.status === 'added').map(path),
+      deleted: files.filter((f) => f.status === 'deleted').map(path),
+      renamed: files.filter((f) => f.status === 'renamed').length,
+    };
+  };
+
+  it.skipIf(!tools).each([
+    ['git diff', 'git', ['diff', '-M', 'HEAD~1', 'HEAD']],
+    ['git diff --binary', 'git', ['diff', '-M', '--binary', 'HEAD~1', 'HEAD']],
+    ['git format-patch', 'git', ['format-patch', '-1', '-M', '--stdout']],
+    [
+      'git diff -U0 with quoted names turned off',
+      'git',
+      ['-c', 'core.quotePath=false', 'diff', '-M', '-U0', 'HEAD~1', 'HEAD'],
+    ],
+    ['git show of the commit', 'git', ['show', '-M', '--format=', '--patch', 'HEAD']],
+    ['GNU diff -ruN of the two trees', 'diff', ['-ruN', '../before', '../after']],
+  ])('%s', (name, tool, args) => {
+    const dir = mkdtempSync(join(tmpdir(), 'kv-patch-tools-'));
+    try {
+      const repo = join(dir, 'repo');
+      write(join(dir, 'before'), before);
+      write(join(dir, 'after'), after);
+      mkdirSync(repo);
+      run(repo, 'git', ['init', '-q']);
+      write(repo, before);
+      run(repo, 'git', ['add', '-A']);
+      run(repo, 'git', ['commit', '-q', '-m', 'before']);
+      run(repo, 'git', ['rm', '-q', 'gone.txt', 'pure.txt']);
+      write(repo, after);
+      run(repo, 'git', ['add', '-A']);
+      run(repo, 'git', ['commit', '-q', '-m', 'after']);
+      const patch = run(repo, tool, args, [0, 1]);
+      const plain = tool === 'diff';
+      // git apply leaves out GNU diff's "Binary files … differ", which carries nothing to apply.
+      const reference = summaryOf(patch, repo, plain ? '-p2' : '-p1');
+      const read = ours(patch, plain ? (p) => p.replace(/^\.\.\/(before|after)\//, '') : (p) => p);
+      const numstat = plain ? read.numstat.filter((l) => !l.startsWith('- - ')) : read.numstat;
+      expect(numstat, name).toEqual(reference.numstat);
+      expect(read.created.sort(), name).toEqual(reference.created.sort());
+      expect(read.deleted.sort(), name).toEqual(reference.deleted.sort());
+      expect(read.renamed, name).toBe(reference.renamed);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  it.skipIf(!tools)(
+    'says which form it cannot read for a context diff and a merge commit’s combined diff',
+    () => {
+      const dir = mkdtempSync(join(tmpdir(), 'kv-patch-forms-'));
+      try {
+        write(dir, { old: 'a\nb\nc\n', new: 'a\nB\nc\n' });
+        const context = run(dir, 'diff', ['-c', 'old', 'new'], [1]);
+        const repo = join(dir, 'repo');
+        mkdirSync(repo);
+        const git = (...args: string[]) => run(repo, 'git', args, [0, 1]);
+        git('init', '-q', '-b', 'main');
+        write(repo, { f: 'a\nb\nc\n' });
+        git('add', '-A');
+        git('commit', '-q', '-m', 'base');
+        git('checkout', '-q', '-b', 'side');
+        write(repo, { f: 'a\nB\nc\n' });
+        git('commit', '-q', '-a', '-m', 'side');
+        git('checkout', '-q', 'main');
+        write(repo, { f: 'A\nb\nc\n' });
+        git('commit', '-q', '-a', '-m', 'main');
+        git('merge', '-q', 'side', '-m', 'merge');
+        write(repo, { f: 'A\nB\nc\nmerged\n' });
+        git('commit', '-q', '-a', '-m', 'merge');
+        const combined = git('show', '--format=', '--patch', 'HEAD');
+        expect(combined).toMatch(/^diff --cc f$/m);
+        expect(parseError(context).message).toBe(`1 行目: ${CONTEXT_DIFF}`);
+        expect(parseError(combined).message).toBe(`1 行目: ${COMBINED_DIFF}`);
+        // What the merge brought to its first parent is a plain patch.
+        const first = readPatch(
+          git('show', '--format=', '--patch', '--diff-merges=first-parent', 'HEAD'),
+        );
+        expect(first.files.map((f) => [f.displayPath, f.added, f.removed])).toEqual([['f', 2, 1]]);
+      } finally {
+        rmSync(dir, { recursive: true, force: true });
+      }
+    },
+  );
 });

@@ -10,7 +10,7 @@
 // so is a name header without its partner. Rows are built per file only when
 // that file is first shown, so a large patch lists its files at once.
 
-import { cleanPath, gitLineNames, headerName, plainOrQuoted } from './patchNames';
+import { cleanPath, gitLineNames, headerDatesEpoch, headerName, plainOrQuoted } from './patchNames';
 import { patchFileRows } from './patchRows';
 import {
   PatchParseError,
@@ -26,6 +26,13 @@ const HUNK_HEADER = /^@@ -(\d+)(?:,(\d+))? \+(\d+)(?:,(\d+))? @@/;
 const REVISION_DIFF = /^diff(?: -r ?\S+)+(?: (.*))?$/;
 const BINARY_FILES = /^Binary files (.+) and (.+) differ$/;
 
+// Other diff forms that would otherwise be read as names without hunks, and
+// so as files that did not change.
+export const COMBINED_DIFF =
+  'マージコミットの結合形式（diff --cc）の差分は読み取れません。親コミットとの unified 形式の差分を開いてください';
+export const CONTEXT_DIFF =
+  'コンテキスト形式（diff -c）の差分は読み取れません。unified 形式（diff -u）の差分を開いてください';
+
 interface Section {
   readonly firstLine: number;
   gitNames: readonly [string, string] | null;
@@ -33,12 +40,17 @@ interface Section {
   /** Raw names of "--- " and "+++ "; undefined while absent. */
   oldHeader: string | undefined;
   newHeader: string | undefined;
+  /** The header dated the file at the epoch: missing on that side (diff -N). */
+  oldMissing: boolean;
+  newMissing: boolean;
   renameFrom: string | null;
   renameTo: string | null;
   copyFrom: string | null;
   copyTo: string | null;
   newFile: boolean;
   deletedFile: boolean;
+  oldMode: string | null;
+  newMode: string | null;
   binary: boolean;
   binaryNames: readonly [string, string] | null;
   hunks: PatchHunk[];
@@ -53,12 +65,16 @@ function newSection(firstLine: number): Section {
     indexName: null,
     oldHeader: undefined,
     newHeader: undefined,
+    oldMissing: false,
+    newMissing: false,
     renameFrom: null,
     renameTo: null,
     copyFrom: null,
     copyTo: null,
     newFile: false,
     deletedFile: false,
+    oldMode: null,
+    newMode: null,
     binary: false,
     binaryNames: null,
     hunks: [],
@@ -74,8 +90,8 @@ function statusOf(s: Section, oldPath: string, newPath: string): PatchFileStatus
   if (s.newFile) return 'added';
   if (s.deletedFile) return 'deleted';
   // Plain diffs say the same with /dev/null on one side.
-  if (s.oldHeader === '/dev/null' && newPath !== '') return 'added';
-  if (s.newHeader === '/dev/null' && oldPath !== '') return 'deleted';
+  if ((s.oldHeader === '/dev/null' || s.oldMissing) && newPath !== '') return 'added';
+  if ((s.newHeader === '/dev/null' || s.newMissing) && oldPath !== '') return 'deleted';
   return 'modified';
 }
 
@@ -116,6 +132,7 @@ class ReadFile implements PatchFile {
     readonly added: number,
     readonly removed: number,
     readonly hunks: readonly PatchHunk[],
+    readonly modeChange: PatchFile['modeChange'],
     private readonly lines: readonly string[],
     private readonly stripCr: boolean,
   ) {}
@@ -172,6 +189,13 @@ export function readPatch(text: string): ParsedPatch {
     const line = header(i);
     const section: Section | null = current;
 
+    if (
+      line.startsWith('diff --cc ') ||
+      line.startsWith('diff --combined ') ||
+      line.startsWith('@@@ ')
+    ) {
+      fail(i, COMBINED_DIFF);
+    }
     if (line.startsWith('@@ -')) {
       const match = HUNK_HEADER.exec(line);
       if (match === null) fail(i, 'ハンクヘッダーを読み取れません');
@@ -245,6 +269,7 @@ export function readPatch(text: string): ParsedPatch {
       open(i).indexName = rest === undefined ? null : rest.trim();
     } else if (line.startsWith('--- ')) {
       if (!isPairStart) {
+        if (i > 0 && header(i - 1).startsWith('*** ')) fail(i - 1, CONTEXT_DIFF);
         fail(i, '変更前のファイル名（--- 行）の次に変更後のファイル名（+++ 行）がありません');
       }
       const target =
@@ -256,6 +281,8 @@ export function readPatch(text: string): ParsedPatch {
           : section;
       target.oldHeader = nameOrFail(i, headerName(line.slice(4)));
       target.newHeader = nameOrFail(i + 1, headerName(header(i + 1).slice(4)));
+      target.oldMissing = headerDatesEpoch(line.slice(4));
+      target.newMissing = headerDatesEpoch(header(i + 1).slice(4));
       i += 2;
       continue;
     } else if (line.startsWith('+++ ')) {
@@ -289,6 +316,7 @@ export function readPatch(text: string): ParsedPatch {
         s.added,
         s.removed,
         s.hunks,
+        s.oldMode !== null && s.newMode !== null ? { from: s.oldMode, to: s.newMode } : null,
         lines,
         stripCr,
       ),
@@ -310,6 +338,8 @@ function readExtendedHeader(
   else if (line.startsWith('rename to ')) s.renameTo = after('rename to ');
   else if (line.startsWith('copy from ')) s.copyFrom = after('copy from ');
   else if (line.startsWith('copy to ')) s.copyTo = after('copy to ');
+  else if (line.startsWith('old mode ')) s.oldMode = line.slice('old mode '.length).trim();
+  else if (line.startsWith('new mode ')) s.newMode = line.slice('new mode '.length).trim();
   else if (line.startsWith('new file mode ')) s.newFile = true;
   else if (line.startsWith('deleted file mode ')) s.deletedFile = true;
   else if (line === 'GIT binary patch') s.binary = true;

@@ -185,6 +185,39 @@ describe('the open tabs store', () => {
     expect([...write.mock.calls[1]![1]!]).toEqual([first!.id]);
   });
 
+  it('checks before a write without reading back the texts it wrote, and still stops for a newer window', async () => {
+    const backend = memoryOpenTabs();
+    const read = vi.spyOn(backend, 'read');
+    const onBlocked = vi.fn();
+    const keeper = createOpenTabsKeeper({ backend, onBlocked });
+    await keeper.load();
+    const big = 'a long line\n'.repeat(1000);
+    const long = text('a', 'b', { leftFile: { content: big, filename: 'long.txt' } });
+    const owner = ownerWith([long, text('c', 'd')], 0);
+    keeper.observe(owner.getState());
+    await keeper.flush();
+    expect(read.mock.calls.at(-1)![0]?.size ?? 0).toBe(0);
+    const stored = backend.value as { ids: string[]; tabs: unknown[] };
+
+    const [, second] = owner.getState().tabs;
+    owner.updateTab(second!.id, (w) => ({ ...w, leftFile: { content: 'C', filename: 'c.txt' } }));
+    keeper.observe(owner.getState());
+    await keeper.flush();
+    // The records of the last write stand in for what the store would answer.
+    const known = read.mock.calls.at(-1)![0]!;
+    expect([...known.keys()]).toEqual(stored.ids);
+    expect([...known.values()]).toEqual(stored.tabs);
+    expect(onBlocked).not.toHaveBeenCalled();
+
+    // Another window of a newer version wrote meanwhile: its record is read and kept.
+    backend.value = { v: 2 };
+    owner.updateTab(second!.id, (w) => ({ ...w, leftFile: { content: 'D', filename: 'd.txt' } }));
+    keeper.observe(owner.getState());
+    await keeper.flush();
+    expect(backend.value).toEqual({ v: 2 });
+    expect(onBlocked).toHaveBeenCalledWith('newer');
+  });
+
   it('says when the database cannot be read at start, and starts empty', async () => {
     const onUnavailable = vi.fn();
     const backend = {

@@ -328,7 +328,13 @@ export function skippedDescription(skipped: readonly SkippedTab[]): string {
 
 /** The store behind the record: the engine's database, or a stand-in in tests. */
 export interface OpenTabsBackend {
-  read(): Promise<unknown>;
+  /**
+   * What is stored. The tabs in `known` are the records this window wrote
+   * last: where the store still lists their ids, their values are taken from
+   * `known` instead of being read back, so that a write does not first carry
+   * every large text it stored out of the database again.
+   */
+  read(known?: ReadonlyMap<string, unknown>): Promise<unknown>;
   /**
    * Writes the record, one transaction for the window and all its tabs; the
    * tabs whose ids are in `unchanged` hold what is stored already and are not
@@ -441,17 +447,29 @@ export function indexedDbOpenTabs(
   };
   const STORES = [LEGACY_STORE, TAB_STORE, WINDOW_STORE];
   return {
-    async read() {
+    async read(known) {
       const tx = (await db()).transaction(STORES, 'readonly');
-      const [windowValue, keys, values, legacy] = await Promise.all([
+      const tabStore = tx.objectStore(TAB_STORE);
+      const tabValues = new Map<string, unknown>();
+      // The tabs not known are read from the key list's own callback, so the transaction stays one.
+      const tabsRead = new Promise<void>((resolve, reject) => {
+        const keys = tabStore.getAllKeys();
+        keys.onerror = () => reject(keys.error ?? new Error('IndexedDB request failed'));
+        keys.onsuccess = () => {
+          const reads: Promise<void>[] = [];
+          for (const key of keys.result.map(String)) {
+            if (known?.has(key)) tabValues.set(key, known.get(key));
+            else reads.push(request(tabStore.get(key)).then((v) => void tabValues.set(key, v)));
+          }
+          Promise.all(reads).then(() => resolve(), reject);
+        };
+      });
+      const [windowValue, legacy] = await Promise.all([
         request(tx.objectStore(WINDOW_STORE).get(WINDOW_KEY)),
-        request(tx.objectStore(TAB_STORE).getAllKeys()),
-        request(tx.objectStore(TAB_STORE).getAll()),
         request(tx.objectStore(LEGACY_STORE).get(LEGACY_KEY)),
+        tabsRead,
       ]);
       if (windowValue === undefined) return legacy;
-      const tabValues = new Map<string, unknown>();
-      keys.forEach((key, i) => tabValues.set(String(key), values[i]));
       return assembleWindow(windowValue, tabValues);
     },
     async write(record, unchanged = new Set()) {
@@ -523,6 +541,8 @@ export function createOpenTabsKeeper(options: {
 
   /** The workspace each tab id held when it was last written, to write only the tabs that changed. */
   let written = new Map<string, ComparisonWorkspace>();
+  /** The records of that write by tab id, which the check before the next write need not read back. */
+  let writtenRecords = new Map<string, StoredTab>();
 
   const writeNow = async (state: SessionTabsState) => {
     if (!backend || blocked) return;
@@ -532,7 +552,7 @@ export function createOpenTabsKeeper(options: {
     );
     try {
       // Another window may have written data of a newer shape meanwhile.
-      const stored = readOpenTabs(await backend.read());
+      const stored = readOpenTabs(await backend.read(writtenRecords));
       if (stored.kind === 'blocked' && !replaceStored) {
         blocked = true;
         options.onBlocked?.(stored.reason);
@@ -541,9 +561,13 @@ export function createOpenTabsKeeper(options: {
       if (record) await backend.write(record, unchanged);
       else await backend.remove();
       written = new Map(state.tabs.map((t) => [t.id, t.workspace]));
+      writtenRecords = new Map(
+        record ? record.tabs.map((tab, i) => [record.ids?.[i] ?? `tab-${i}`, tab]) : [],
+      );
       replaceStored = false;
     } catch {
       written = new Map();
+      writtenRecords = new Map();
       if (!failedOnce) options.onWriteFailed?.();
       failedOnce = true;
     }

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { OutlineEntry } from '../model/resultsStore';
 import {
   commentsKey,
@@ -12,8 +12,10 @@ import {
   updateComment,
 } from '../review/lineComments';
 import {
+  ASYNC_DIGEST_FROM,
   identityText,
   MAX_UNDO,
+  platformDigest,
   REVIEW_STALE,
   REVIEW_UNREADABLE,
   ReviewMarks,
@@ -178,5 +180,37 @@ describe('line comments', () => {
       'left:5': [newComment('left', 5, 'l', new Date())],
     });
     expect(sorted.map((x) => x.side)).toEqual(['left', 'right']);
+  });
+});
+
+describe('review marks of a large comparison', () => {
+  const big = identityText('x'.repeat(ASYNC_DIGEST_FROM) + 'ü', 0, nodes);
+
+  it('are kept under the same key whether the platform or the script digests the identity', async () => {
+    const digest = platformDigest();
+    expect(digest).not.toBeNull();
+    expect(await digest!(big)).toBe(reviewKey(big));
+    const storage = memory();
+    const marks = new ReviewMarks(storage);
+    marks.setIdentity(big, nodes);
+    expect(marks.getState().ready).toBe(false);
+    await vi.waitFor(() => expect(marks.getState().ready).toBe(true));
+    expect(marks.mark(['h1'], 'reviewed')).toBe(1);
+    expect(storage.map.has(reviewKey(big))).toBe(true);
+  });
+
+  it('follow the newest identity when an older digest finishes late', async () => {
+    const pending: ((key: string) => void)[] = [];
+    const marks = new ReviewMarks(
+      memory(),
+      (identity) => new Promise((resolve) => pending.push(() => resolve(reviewKey(identity)))),
+    );
+    marks.setIdentity(big, nodes);
+    marks.setIdentity(null, nodes);
+    pending[0]!('');
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(marks.getState()).toMatchObject({ ready: false, message: null });
+    expect(marks.mark(['h1'], 'reviewed')).toBe(0);
   });
 });

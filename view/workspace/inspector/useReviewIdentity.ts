@@ -4,13 +4,11 @@
 
 import { useEffect, useSyncExternalStore } from 'react';
 import { sha256Hex } from '../../contract/sha256';
-import { sha256HexAsync } from '../../contract/sha256Slices';
 import { isLoading, showsIntake } from '../intake/inputProblem';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
 import type { OutlineEntry, ResultsStore } from '../model/resultsStore';
 import {
   identityText,
-  REVIEW_KEY_PREFIX,
   REVIEW_PDF_FAILED,
   reviewSourceText,
   type ReviewMarks,
@@ -96,8 +94,8 @@ export function useReviewIdentity(
       return;
     }
     // The identity holds both texts whole: it is made in tasks of its own
-    // after the result is drawn, and its digest is taken off the page's thread.
-    const stop = new AbortController();
+    // once the result is on screen (the marks take its digest off the thread).
+    let stopped = false;
     const sourceText = () =>
       reviewSourceText({
         mode: mainTab,
@@ -112,38 +110,29 @@ export function useReviewIdentity(
         appliedProfile,
         profileEvidence: null,
       });
-    const settle = (identity: string) => {
-      if (review.holds(identity)) return;
-      review.hold();
-      sha256HexAsync(identity, { signal: stop.signal }).then(
-        (hex) => review.setIdentity(identity, nodes, undefined, REVIEW_KEY_PREFIX + hex),
-        () => undefined,
-      );
-    };
     if (!pdfLeft && !pdfRight) {
       let source = '';
       let identity = '';
       const stopTasks = inLaterTasks([
         () => (source = sourceText()),
         () => (identity = identityText(source, revision, nodes)),
-        () => settle(identity),
+        () => review.setIdentity(identity, nodes),
       ]);
-      return () => {
-        stopTasks();
-        stop.abort();
-      };
+      return stopTasks;
     }
     Promise.all([pdfDigest(pdfLeft), pdfDigest(pdfRight)]).then(
       ([left, right]) => {
-        if (stop.signal.aborted) return;
+        if (stopped) return;
         const withPdf = JSON.stringify([sourceText(), left, right]);
-        settle(identityText(withPdf, revision, nodes));
+        review.setIdentity(identityText(withPdf, revision, nodes), nodes);
       },
       () => {
-        if (!stop.signal.aborted) review.setIdentity(null, nodes, REVIEW_PDF_FAILED);
+        if (!stopped) review.setIdentity(null, nodes, REVIEW_PDF_FAILED);
       },
     );
-    return () => stop.abort();
+    return () => {
+      stopped = true;
+    };
   }, [
     shown,
     mainTab,

@@ -3,7 +3,7 @@
 // compared (inputs, settings and the list itself), so that they return with
 // the same comparison and are never laid over a different one.
 
-import { sha256Hex } from '../../contract/sha256';
+import { bytesToHex, sha256Hex, utf8Bytes } from '../../contract/sha256';
 import type { OutlineEntry } from '../model/resultsStore';
 
 export const REVIEW_KEY_PREFIX = 'kelvorin.reviews.v1.';
@@ -91,6 +91,26 @@ export function reviewKey(identity: string): string {
   return REVIEW_KEY_PREFIX + sha256Hex(identity).value;
 }
 
+/**
+ * From this many characters on, the identity is digested by the platform's own SHA-256 off the
+ * main thread: identities hold both inputs whole (a picture's data URL, a workbook's contents), and
+ * hashing tens of megabytes in script held the window for half a second. Both digest the text's
+ * UTF-8 bytes (a lone surrogate as U+FFFD), so the stored keys are the same either way.
+ */
+export const ASYNC_DIGEST_FROM = 1 << 20;
+
+export type IdentityDigest = (identity: string) => Promise<string>;
+
+/** The platform's digest, or null where the page has none (then the script's digest is used). */
+export function platformDigest(): IdentityDigest | null {
+  const subtle = globalThis.crypto?.subtle;
+  if (!subtle) return null;
+  return async (identity) => {
+    const digest = await subtle.digest('SHA-256', utf8Bytes(identity) as Uint8Array<ArrayBuffer>);
+    return REVIEW_KEY_PREFIX + bytesToHex(new Uint8Array(digest));
+  };
+}
+
 /** The reviewable items: the leaves of the list, in order. */
 export function leafIds(nodes: readonly OutlineEntry[]): string[] {
   const out: string[] = [];
@@ -174,8 +194,13 @@ export class ReviewMarks {
     writeFailed: false,
   };
   private readonly listeners = new Set<() => void>();
+  // Counts identities set, so that a digest finished after a newer identity is dropped.
+  private generation = 0;
 
-  constructor(private readonly storage: ReviewStorage | null) {}
+  constructor(
+    private readonly storage: ReviewStorage | null,
+    private readonly digest: IdentityDigest | null = platformDigest(),
+  ) {}
 
   subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
@@ -184,15 +209,10 @@ export class ReviewMarks {
   getState = (): ReviewState => this.state;
 
   /** A new comparison, or none (`identity` null), or one that cannot be identified (`failure`). */
-  setIdentity(
-    identity: string | null,
-    nodes: readonly OutlineEntry[],
-    failure?: string,
-    /** The identity's key when the caller has taken its digest already (sha256HexInSlices). */
-    knownKey?: string,
-  ): void {
+  setIdentity(identity: string | null, nodes: readonly OutlineEntry[], failure?: string): void {
     if (identity === this.identity && failure === undefined) return;
     const hadMarks = this.marks.size > 0 || this.state.stale;
+    const generation = ++this.generation;
     this.identity = identity;
     this.marks = new Map();
     this.undo = [];
@@ -207,13 +227,32 @@ export class ReviewMarks {
       return;
     }
     this.leaves = new Set(leaves);
+    if (this.digest && identity.length >= ASYNC_DIGEST_FROM) {
+      // Not ready until the digest is known: marks made meanwhile would have no key to go under.
+      this.set({ ready: false, message: null, stale: false, writeFailed: false });
+      this.digest(identity).then(
+        (key) => {
+          if (generation === this.generation) this.open(key, hadMarks);
+        },
+        () => {
+          if (generation !== this.generation) return;
+          this.set({ ready: false, message: REVIEW_NO_IDENTITY, stale: false, writeFailed: false });
+        },
+      );
+      return;
+    }
     let key: string;
     try {
-      key = knownKey ?? reviewKey(identity);
+      key = reviewKey(identity);
     } catch {
       this.set({ ready: false, message: REVIEW_NO_IDENTITY, stale: false, writeFailed: false });
       return;
     }
+    this.open(key, hadMarks);
+  }
+
+  /** Reads the marks stored under the comparison's key. */
+  private open(key: string, hadMarks: boolean): void {
     this.key = key;
     let text: string | null = null;
     try {
@@ -238,18 +277,6 @@ export class ReviewMarks {
     this.marks = stored;
     const stale = hadMarks && stored.size === 0;
     this.set({ ready: true, message: stale ? REVIEW_STALE : null, stale, writeFailed: false });
-  }
-
-  /** True when `identity` is the one the marks are kept under now. */
-  holds(identity: string): boolean {
-    return this.identity === identity;
-  }
-
-  /** Another identity is on its way (its digest is being taken): nothing is marked meanwhile. */
-  hold(): void {
-    if (!this.state.ready) return;
-    const { message, stale, writeFailed } = this.state;
-    this.set({ ready: false, message, stale, writeFailed });
   }
 
   /** Marks items; ids that are not leaves of the list are left out. */

@@ -9,6 +9,7 @@ import { windowLayoutStore } from '../inspector/layoutStore';
 import { leavesOf } from '../inspector/outlineFilter';
 import { panelStateFor } from '../inspector/panelState';
 import { useReviewIdentity } from '../inspector/useReviewIdentity';
+import { TabStrip } from '../../documents/TabStrip';
 import { ReportExport } from '../kinds/reportExport';
 import type { ComparisonWorkspace } from '../model/comparisonWorkspace';
 import type { ResultsStore } from '../model/resultsStore';
@@ -94,41 +95,18 @@ function Inspector({
   const tab = layout.inspectorTab;
   return (
     <aside className="inspector" aria-label="サイドパネル">
-      <div role="tablist" aria-label="サイドパネル" className="inspector-tabs">
-        {INSPECTOR_TABS.map((t) => (
-          <button
-            key={t}
-            type="button"
-            role="tab"
-            id={`inspector-tab-${t}`}
-            aria-selected={t === tab}
-            tabIndex={t === tab ? 0 : -1}
-            className="inspector-tab"
-            onClick={() => store.showTab(t)}
-            onKeyDown={(event) => {
-              // Only the shown tab is a keyboard stop; the arrows reach the others.
-              const at = INSPECTOR_TABS.indexOf(t);
-              const count = INSPECTOR_TABS.length;
-              const next =
-                event.key === 'ArrowRight'
-                  ? (at + 1) % count
-                  : event.key === 'ArrowLeft'
-                    ? (at - 1 + count) % count
-                    : event.key === 'Home'
-                      ? 0
-                      : event.key === 'End'
-                        ? count - 1
-                        : null;
-              if (next === null) return;
-              event.preventDefault();
-              store.showTab(INSPECTOR_TABS[next]!);
-              document.getElementById(`inspector-tab-${INSPECTOR_TABS[next]!}`)?.focus();
-            }}
-          >
-            {TAB_LABELS[t]}
-          </button>
-        ))}
-      </div>
+      <TabStrip
+        label="サイドパネル"
+        className="inspector-tabs"
+        shownIndex={INSPECTOR_TABS.indexOf(tab)}
+        onShow={(i) => store.showTab(INSPECTOR_TABS[i]!)}
+        tabs={INSPECTOR_TABS.map((t) => ({
+          key: t,
+          id: `inspector-tab-${t}`,
+          className: 'inspector-tab',
+          content: TAB_LABELS[t],
+        }))}
+      />
       <div role="tabpanel" aria-labelledby={`inspector-tab-${tab}`} className="inspector-body">
         {tab === 'summary' && <SummaryTab results={results} />}
         {tab === 'review' && <ReviewTab results={results} />}
