@@ -6,7 +6,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { appendFileSync, createWriteStream, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { once } from 'node:events';
-import { runProgramForFile } from './webdriver';
+import { Keys, runProgramForFile } from './webdriver';
 import { choosePath as chooseFile } from './nativeDialogs';
 import { clickButton, freshIntake, waitForText } from './workspacePage';
 
@@ -262,6 +262,33 @@ describe('large texts in the window', () => {
     );
     await app.screenshot('large-change-list.png');
   }, 240_000);
+
+  it("says where a step went in the window's live region, as the text view does", async () => {
+    const left = join(app.home, 'steps-left.txt');
+    const right = join(app.home, 'steps-right.txt');
+    // Ten changes: lines 8, 108, … 908.
+    await writeLines(left, 1000, false);
+    await writeLines(right, 1000, true);
+    await freshIntake(app.session);
+    await pickBothSides(left, right);
+    await clickButton(app.session, '比較する');
+    await app.session.waitFor(bigRowsShown, 60_000);
+    const region = '[role="status"][data-count]';
+    await waitForText(app.session, region, '比較が完了しました: 10 差分');
+    await app.session.execute('document.activeElement?.blur()');
+    await app.session.chord(Keys.alt, Keys.down);
+    await waitForText(app.session, region, '2 / 10 差分');
+    await app.session.chord(Keys.alt, Keys.down);
+    await waitForText(app.session, region, '3 / 10 差分');
+    await app.session.chord(Keys.alt, Keys.up);
+    await waitForText(app.session, region, '2 / 10 差分');
+    // The change stepped to is the one on screen: the second, on line 108 (row 107).
+    await app.session.waitFor(() =>
+      app.session.execute<boolean>(
+        `return document.querySelector('.native-scroller .kv-diff-row.is-active-hunk')?.dataset.row === '107';`,
+      ),
+    );
+  }, 120_000);
 
   it('brings a tab of large texts back after a restart, or says which file is gone', async () => {
     /** True once the open-tabs database keeps a tab whose right file is this large text to reopen. */

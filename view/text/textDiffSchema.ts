@@ -114,19 +114,48 @@ export const movedBlockSchema = z
     '移動ブロックの範囲が正しくありません',
   );
 
+const summaryFields = {
+  stats: diffStatsStructure,
+  leftEol: lineEndingSchema,
+  rightEol: lineEndingSchema,
+  leftNoNewlineAtEof: z.boolean(),
+  rightNoNewlineAtEof: z.boolean(),
+  profileEvidence: profileEvidenceSchema.optional(),
+  movedBlocks: z.array(movedBlockSchema).optional(),
+};
+
+type RowCounts = Record<DiffRowType, number>;
+
+function countRows(rows: readonly DiffRow[]): RowCounts {
+  const counts: RowCounts = { equal: 0, added: 0, removed: 0, modified: 0 };
+  for (const row of rows) counts[row.type] += 1;
+  return counts;
+}
+
+function statsProblem(stats: z.infer<typeof diffStatsStructure>, counts: RowCounts, total: number) {
+  return stats.added !== counts.added ||
+    stats.removed !== counts.removed ||
+    stats.modified !== counts.modified ||
+    stats.unchanged !== counts.equal ||
+    stats.total !== total
+    ? '差分統計が行と一致しません'
+    : null;
+}
+
+/**
+ * Everything of a result but its rows, which were checked already (rows that
+ * came in columns): the stats must still count them.
+ */
+export function textDiffSummarySchema(rows: readonly DiffRow[]) {
+  return z.strictObject(summaryFields).superRefine((result, ctx) => {
+    const problem = statsProblem(result.stats, countRows(rows), rows.length);
+    if (problem !== null) ctx.addIssue({ code: 'custom', path: ['stats'], message: problem });
+  });
+}
+
 export const textDiffResultSchema = z
-  .strictObject({
-    lines: rowsSchema,
-    stats: diffStatsStructure,
-    leftEol: lineEndingSchema,
-    rightEol: lineEndingSchema,
-    leftNoNewlineAtEof: z.boolean(),
-    rightNoNewlineAtEof: z.boolean(),
-    profileEvidence: profileEvidenceSchema.optional(),
-    movedBlocks: z.array(movedBlockSchema).optional(),
-  })
+  .strictObject({ lines: rowsSchema, ...summaryFields })
   .superRefine((result, ctx) => {
-    const counts: Record<DiffRowType, number> = { equal: 0, added: 0, removed: 0, modified: 0 };
     const rows = result.lines;
     for (let i = 0; i < rows.length; i++) {
       const problem = diffRowProblem(rows[i]);
@@ -134,16 +163,7 @@ export const textDiffResultSchema = z
         ctx.addIssue({ code: 'custom', path: ['lines', i], message: problem });
         return;
       }
-      counts[rows[i]!.type] += 1;
     }
-    const { stats } = result;
-    if (
-      stats.added !== counts.added ||
-      stats.removed !== counts.removed ||
-      stats.modified !== counts.modified ||
-      stats.unchanged !== counts.equal ||
-      stats.total !== rows.length
-    ) {
-      ctx.addIssue({ code: 'custom', path: ['stats'], message: '差分統計が行と一致しません' });
-    }
+    const problem = statsProblem(result.stats, countRows(rows), rows.length);
+    if (problem !== null) ctx.addIssue({ code: 'custom', path: ['stats'], message: problem });
   });

@@ -8,7 +8,7 @@ import { DiffRowView, type RowEnvironment } from './DiffRows';
 import type { Hunk } from './hunks';
 import type { RowGeometry } from './rowGeometry';
 import { useScreenDecorations } from './screenDecorations';
-import { widestLineColumns } from './lineWidth';
+import { DIFF_TAB_SIZE, widestLineColumns } from './lineWidth';
 import type { VirtualWindow } from './virtualWindow';
 
 type PaneInput =
@@ -31,9 +31,6 @@ export interface DiffPaneProps {
   /** Rows of different heights (wrapped lines); null when every row has `rowHeight`. */
   readonly geometry?: RowGeometry | null;
 }
-
-/** The tab size of the diff table's style (--kv-diff-tab-size). */
-const TAB_SIZE = 4;
 
 /**
  * The width every row of a pane could need: line number cells, marker, the
@@ -68,7 +65,7 @@ export function DiffPane({
       </div>
     );
   }
-  const minWidth = tableMinWidth(widestLineColumns(env.rows, TAB_SIZE), pane === null);
+  const minWidth = tableMinWidth(widestLineColumns(env.rows, DIFF_TAB_SIZE), pane === null);
   const rendered = [];
   for (let i = win.start; i < win.end; i += 1) {
     const item = items[i]!;

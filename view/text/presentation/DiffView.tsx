@@ -103,6 +103,10 @@ function revisionOf(rows: object): number {
   return revision;
 }
 
+function windowHeight(): number | null {
+  return typeof window !== 'undefined' && window.innerHeight > 0 ? window.innerHeight : null;
+}
+
 export function DiffView(props: DiffViewProps) {
   const { result, leftName, rightName, results, active = true } = props;
   const rows = result.lines;
@@ -440,7 +444,13 @@ export function DiffView(props: DiffViewProps) {
 
   const win = geometry
     ? geometryWindow(geometry, scroll.scrollTop, scroll.viewportHeight, UNMEASURED_ROWS)
-    : virtualWindow(items.length, rowHeight, scroll.scrollTop, scroll.viewportHeight);
+    : virtualWindow(
+        items.length,
+        rowHeight,
+        scroll.scrollTop,
+        // Before the panes are measured the window's height stands in: no pane is taller.
+        scroll.viewportHeight ?? windowHeight(),
+      );
   const metrics = {
     scrollTop: scroll.scrollTop,
     clientHeight: scroll.viewportHeight ?? 0,

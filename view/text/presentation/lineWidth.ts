@@ -36,7 +36,18 @@ export function lineColumns(text: string, tabSize: number): number {
   return columns;
 }
 
+/** The tab size of the diff table's style (--kv-diff-tab-size). */
+export const DIFF_TAB_SIZE = 4;
+
 const widest = new WeakMap<readonly DiffRow[], number>();
+
+/**
+ * Records the widest line of rows measured elsewhere (by the worker, before
+ * the rows crossed to the page), so that the page does not read every line again.
+ */
+export function knownWidestLineColumns(rows: readonly DiffRow[], columns: number): void {
+  widest.set(rows, columns);
+}
 
 /** Columns of the widest line on either side; remembered per result. */
 export function widestLineColumns(rows: readonly DiffRow[], tabSize: number): number {

@@ -1,8 +1,10 @@
 import type { ComparisonProfile, TabJobEngineParts } from '../../contract';
-import { textDiffResultSchema } from '../textDiffSchema';
+import { textDiffResultSchema, textDiffSummarySchema } from '../textDiffSchema';
 import { EMPTY_TEXT_DIFF_RESULT, type TextDiffResult } from '../textDiffTypes';
 import { runTextDiffWithinBudget } from './textDiffBudget';
 import type { TextDiffPayload } from './textDiffJob';
+import { unpackRows } from './packedResult';
+import { knownWidestLineColumns } from '../presentation/lineWidth';
 
 // The text diff as a per-tab engine: what a tab asks of it, when the first
 // answer is computed right here, and how a worker's answer is checked.
@@ -84,6 +86,30 @@ export function readTextDiffResult(value: unknown): TextDiffResult {
   return parsed.data;
 }
 
+/**
+ * Checks a worker's result in the columns it travels in (packedResult.ts)
+ * and makes its rows: the same checks as for a result of rows, without
+ * decoding an object per row on the way.
+ */
+export function readPackedTextDiffResult(value: unknown): TextDiffResult {
+  if (typeof value !== 'object' || value === null || !('packedRows' in value)) {
+    throw new TypeError('text diff result is malformed (packedRows: 行の列がありません)');
+  }
+  const { packedRows, widestColumns, ...rest } = value as Record<string, unknown>;
+  const lines = unpackRows(packedRows);
+  if (typeof widestColumns !== 'number' || !Number.isInteger(widestColumns) || widestColumns < 0) {
+    throw new TypeError('text diff result is malformed (widestColumns: 0以上の整数ではありません)');
+  }
+  const parsed = textDiffSummarySchema(lines).safeParse(rest);
+  if (!parsed.success) {
+    const first = parsed.error.issues[0];
+    const where = first ? `${first.path.join('.')}: ${first.message}` : '';
+    throw new TypeError(`text diff result is malformed (${where})`);
+  }
+  knownWidestLineColumns(lines, widestColumns);
+  return { ...parsed.data, lines };
+}
+
 /** The engine but its worker, which `view/workers` hands to it. */
 export const textDiffEngineParts: TabJobEngineParts<TextDiffRequest, TextDiffResult> = {
   kind: 'text-diff',
@@ -91,7 +117,7 @@ export const textDiffEngineParts: TabJobEngineParts<TextDiffRequest, TextDiffRes
   empty: EMPTY_TEXT_DIFF_RESULT,
   sameRequest: sameTextDiffRequest,
   payload: textDiffPayload,
-  readResult: readTextDiffResult,
+  readResult: readPackedTextDiffResult,
   // Past its work budget the main-thread attempt gives the pair to the worker.
   runHere: (request, firstResult) =>
     runsOnMainThread(request, firstResult)

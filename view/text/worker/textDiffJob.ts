@@ -11,6 +11,7 @@ import { profileFailureMessage } from '../profiles/profileMessages';
 import { TextNormalizationRuleError } from '../projection/projectionErrors';
 import { diffTextWithProfile } from '../profileDiff';
 import type { TextDiffResult } from '../textDiffTypes';
+import { packedTransfer, packTextDiffResult, type PackedTextDiffResult } from './packedResult';
 
 // The `text-diff` job: what the worker reads, runs and reports. Kept apart
 // from the worker entry so that it runs in tests and on the main thread alike.
@@ -78,7 +79,9 @@ export function runTextDiff(payload: TextDiffPayload): TextDiffResult {
     : diffTextWithProfile(payload.leftText, payload.rightText, payload.profile, { detectMoves });
 }
 
-export const textDiffJob: WorkerJobDefinition<TextDiffPayload, TextDiffResult> = {
+// The result leaves the worker in columns, which the page takes without
+// decoding an object per row (packedResult.ts).
+export const textDiffJob: WorkerJobDefinition<TextDiffPayload, PackedTextDiffResult> = {
   readPayload: readTextDiffPayload,
   run(payload, context) {
     const total = payload.leftText.length + payload.rightText.length;
@@ -99,8 +102,9 @@ export const textDiffJob: WorkerJobDefinition<TextDiffPayload, TextDiffResult> =
       totalUnits: total,
       message: null,
     });
-    return result;
+    return packTextDiffResult(result);
   },
+  transferResult: packedTransfer,
   failure: TEXT_DIFF_FAILURE,
   describeFailure: describeTextDiffFailure,
 };

@@ -7,11 +7,16 @@ import {
 import { createChannelWorker } from '../../contract/testing/channelWorker';
 import { diffTextPlain } from '../plainDiff';
 import { builtInProfile, BUILT_IN_WORD_ID } from '../profiles/builtInProfiles';
-import { EMPTY_TEXT_DIFF_RESULT } from '../textDiffTypes';
+import { EMPTY_TEXT_DIFF_RESULT, type TextDiffResult } from '../textDiffTypes';
 import { textDiffJob } from './textDiffJob';
 import { TabJobOwner, type DispatchJob } from '../../contract/tabJobOwner';
 import { withWorker } from '../../contract/tabJobOwner';
-import { readTextDiffResult, textDiffEngineParts } from './textDiffEngine';
+import {
+  readPackedTextDiffResult,
+  readTextDiffResult,
+  textDiffEngineParts,
+} from './textDiffEngine';
+import { packTextDiffResult } from './packedResult';
 
 // The jobs here go through a stand-in dispatcher, which makes no worker.
 const textDiffEngine = withWorker(textDiffEngineParts, () => {
@@ -24,7 +29,7 @@ function run(payload: unknown) {
     kind: 'text-diff',
     createWorker: () => createChannelWorker(textDiffJob).worker,
     payload,
-    readResult: readTextDiffResult,
+    readResult: readPackedTextDiffResult,
     onProgress: (report) => progress.push(report),
   });
   return { handle, progress };
@@ -84,6 +89,9 @@ describe('text-diff worker', () => {
       ],
     };
     expect(() => readTextDiffResult(bad)).toThrow(/movedBlocks/);
+    expect(() => readPackedTextDiffResult(packTextDiffResult(bad as TextDiffResult))).toThrow(
+      /movedBlocks/,
+    );
   });
 
   it('runs a profile comparison when a profile is sent', async () => {
@@ -248,6 +256,7 @@ describe('the text diff engine in its per-tab owner', () => {
 
   it('rejects a malformed worker result', () => {
     expect(() => readTextDiffResult({ lines: [] })).toThrow('text diff result is malformed');
+    expect(() => readPackedTextDiffResult({ lines: [] })).toThrow('text diff result is malformed');
   });
 });
 

@@ -136,6 +136,18 @@ describe('line comments', () => {
     );
   });
 
+  it('key the same pair the same way when asked again, and another pair another way', () => {
+    const pair = (rightText: string) => ({
+      leftFilename: 'a',
+      rightFilename: 'b',
+      leftText: 'x',
+      rightText,
+    });
+    const y = `kelvorin.comments.v1:${fnv1a('a\u0000b\u0000x\u0000y')}`;
+    const z = `kelvorin.comments.v1:${fnv1a('a\u0000b\u0000x\u0000z')}`;
+    expect([pair('y'), pair('y'), pair('z'), pair('y')].map(commentsKey)).toEqual([y, y, z, y]);
+  });
+
   it('are not stored past 500,000 characters, and an empty collection removes the key', () => {
     const storage = memory();
     const now = new Date(2026, 0, 1, 9, 5);

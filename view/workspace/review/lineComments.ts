@@ -37,11 +37,16 @@ export function commentsKey(
 ): string {
   if ('leftSourceId' in pair)
     return `${COMMENTS_KEY_PREFIX}native:${pair.leftSourceId}:${pair.rightSourceId}`;
-  return (
-    COMMENTS_KEY_PREFIX +
-    fnv1a([pair.leftFilename, pair.rightFilename, pair.leftText, pair.rightText].join('\u0000'))
-  );
+  // Every render of a comparison asks again with the same texts; hashing two
+  // large texts each time held the window still for a tenth of a second.
+  const parts = [pair.leftFilename, pair.rightFilename, pair.leftText, pair.rightText];
+  if (lastKey !== null && parts.every((part, i) => part === lastKey!.parts[i])) return lastKey.key;
+  const key = COMMENTS_KEY_PREFIX + fnv1a(parts.join('\u0000'));
+  lastKey = { parts, key };
+  return key;
 }
+
+let lastKey: { readonly parts: readonly string[]; readonly key: string } | null = null;
 
 function isComment(value: unknown, side: string, line: number): value is LineComment {
   if (typeof value !== 'object' || value === null) return false;

@@ -3,15 +3,23 @@
 
 import type { WorkerJobHandle, WorkerJobOptions } from '../../contract/dispatchWorkerJob';
 import { TabJobOwners } from '../../contract/tabJobOwner';
-import { runTextDiff, type TextDiffPayload } from '../../text/worker/textDiffJob';
+import { textDiffJob, type TextDiffPayload } from '../../text/worker/textDiffJob';
 
 let jobs = 0;
+
+const INLINE_CONTEXT = {
+  jobId: 'inline',
+  requestId: 0,
+  reportProgress: () => undefined,
+  isCancellationRequested: () => false,
+};
 
 /** The in-thread form of each worker kind the tests run. */
 export type InlineRunners = Readonly<Record<string, (payload: unknown) => unknown>>;
 
 const DEFAULT_RUNNERS: InlineRunners = {
-  'text-diff': (payload) => runTextDiff(payload as TextDiffPayload),
+  // The worker's own job, so that its answer comes in the form a worker sends.
+  'text-diff': (payload) => textDiffJob.run(payload as TextDiffPayload, INLINE_CONTEXT),
 };
 
 export function inlineDispatch(runners: InlineRunners = DEFAULT_RUNNERS) {
