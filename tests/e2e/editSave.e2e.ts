@@ -311,7 +311,7 @@ describe('editing with the keyboard and the code editor', () => {
          };`,
       ),
     );
-    killProgram(driver.home);
+    await killProgram(driver.home);
     await session.close().catch(() => undefined);
     process.env.KELVORIN_AUTOMATION_SINGLE_INSTANCE = '1';
     try {
