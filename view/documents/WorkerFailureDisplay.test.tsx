@@ -44,6 +44,18 @@ describe('WorkerFailureDisplay', () => {
     expect(screen.getByRole('status').textContent).toBe('比較を再試行しています');
   });
 
+  it('is an alert of its own only when the window does not say the failure already', () => {
+    const retry = { attempt: 1, maxAttempts: 3, canRetry: true };
+    const { unmount } = render(
+      <WorkerFailureDisplay error={error} retry={retry} onRetry={() => {}} />,
+    );
+    expect(screen.getByRole('alert').textContent).toContain(error.message);
+    unmount();
+    render(<WorkerFailureDisplay error={error} retry={retry} onRetry={() => {}} announced />);
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByRole('region', { name: 'ブラウザでの比較に失敗しました' })).toBeTruthy();
+  });
+
   it('shows a failure that cannot be retried, with an unknown stage', () => {
     render(
       <WorkerFailureDisplay

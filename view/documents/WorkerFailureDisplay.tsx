@@ -12,10 +12,21 @@ export interface WorkerFailureDisplayProps {
   readonly onRetry: () => void;
   /** The heading, where the comparison names its own failure. */
   readonly title?: string;
+  /**
+   * The window's live region already says this failure (a tab's job failure is said there once);
+   * the display then is no alert of its own, so the failure is not heard twice.
+   */
+  readonly announced?: boolean;
 }
 
 /** The one form in which a failed worker comparison is shown. */
-export function WorkerFailureDisplay({ error, retry, onRetry, title }: WorkerFailureDisplayProps) {
+export function WorkerFailureDisplay({
+  error,
+  retry,
+  onRetry,
+  title,
+  announced = false,
+}: WorkerFailureDisplayProps) {
   const model = describeWorkerFailure(error, retry);
   const titleId = useId();
   // Tied to the error shown, so a later failure does not keep announcing the earlier retry.
@@ -25,7 +36,11 @@ export function WorkerFailureDisplay({ error, retry, onRetry, title }: WorkerFai
     onRetry();
   };
   return (
-    <section className="worker-failure" role="alert" aria-labelledby={titleId}>
+    <section
+      className="worker-failure"
+      role={announced ? undefined : 'alert'}
+      aria-labelledby={titleId}
+    >
       <h2 className="worker-failure__title" id={titleId}>
         {title ?? model.title}
       </h2>

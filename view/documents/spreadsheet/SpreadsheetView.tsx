@@ -332,6 +332,8 @@ export function SpreadsheetView(props: SpreadsheetViewProps) {
         retry={job.retry}
         onRetry={job.onRetry}
         title="Excel データの解析に失敗しました"
+        // A job's own failure is said by the window; a result that is missing is said here.
+        announced={job.error != null}
       />
     );
   }

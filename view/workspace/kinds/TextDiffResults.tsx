@@ -52,7 +52,12 @@ export function TextDiffResults({ workspace }: { workspace: ComparisonWorkspace 
   let body: ReactNode;
   if (diff.phase === 'failed' && diff.error) {
     body = (
-      <WorkerFailureDisplay error={diff.error} retry={diff.retry} onRetry={diff.requestRetry} />
+      <WorkerFailureDisplay
+        error={diff.error}
+        retry={diff.retry}
+        onRetry={diff.requestRetry}
+        announced
+      />
     );
   } else if (!shown) {
     body = (

@@ -90,7 +90,12 @@ function TwoWay({ workspace }: KindViewProps) {
   const lineBreaks = useMemo(() => lineBreaksOf(leftText, rightText), [leftText, rightText]);
   if (diff.phase === 'failed' && diff.error) {
     return (
-      <WorkerFailureDisplay error={diff.error} retry={diff.retry} onRetry={diff.requestRetry} />
+      <WorkerFailureDisplay
+        error={diff.error}
+        retry={diff.retry}
+        onRetry={diff.requestRetry}
+        announced
+      />
     );
   }
   if (diff.phase !== 'done' || !diff.result) return <Computing />;
@@ -122,7 +127,12 @@ function ThreeWay({ workspace }: KindViewProps) {
   const launch = useLaunchTab(launchTabs, tabId);
   if (merge.phase === 'failed' && merge.error) {
     return (
-      <WorkerFailureDisplay error={merge.error} retry={merge.retry} onRetry={merge.requestRetry} />
+      <WorkerFailureDisplay
+        error={merge.error}
+        retry={merge.retry}
+        onRetry={merge.requestRetry}
+        announced
+      />
     );
   }
   if (merge.phase !== 'done' || !merge.result) return <Computing />;
