@@ -1,6 +1,7 @@
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
+import { storedTabs } from './storedWork';
 import { runProgramForFile } from './webdriver';
 import { clickButton, compareTexts, dropFiles, waitForText } from './workspacePage';
 
@@ -33,6 +34,22 @@ async function forgetEverything(): Promise<void> {
 const utf8 = (text: string) => [...new TextEncoder().encode(text)];
 
 const LEFT = 'alpha\nbeta\ngamma\ndelta\n';
+
+/**
+ * Waits until the open tabs' database holds `count` tabs, one of them with `left` as its left
+ * text, and `active` as the active one when given.
+ */
+async function storedTabsHold(count: number, left: string, active?: number): Promise<void> {
+  await s().waitFor(async () => {
+    const stored = await storedTabs(s());
+    return (
+      !!stored &&
+      stored.lefts.length === count &&
+      stored.lefts.includes(left) &&
+      (active === undefined || stored.active === active)
+    );
+  });
+}
 const RIGHT = 'alpha\nBETA\ngamma\ndelta\nepsilon\n';
 
 /** The side panel and the list of changes, each shown unless it already is. */
@@ -143,11 +160,11 @@ describe('what the workspace remembers, in the program window', () => {
     await s().execute('location.hash = "d=" + arguments[0]; location.reload();', [value]);
     await waitForText(s(), `${ACTIVE} .results-context`, 'py-left.txt ↔ py-right.txt');
     await diffRowsShown();
-    // The open tabs are written a moment after the last change.
-    await new Promise((r) => setTimeout(r, 1500));
     const tabsBefore = await s().execute<number>(
       'return document.querySelectorAll("[id^=comparison-session-tab-]").length',
     );
+    // The open tabs are written a moment after the last change: the link's tab is stored.
+    await storedTabsHold(tabsBefore, 'one\ntwo\n');
     await s().execute('location.hash = "d=" + "A".repeat(60001); location.reload();');
     await waitFor('return !!document.querySelector(".results-context, .input-slot")');
     await waitFor(
@@ -234,7 +251,7 @@ describe('what the workspace remembers, in the program window', () => {
          return { labels: tabs.map((t) => t.textContent), active: tabs.find((t) => t.getAttribute('aria-selected') === 'true')?.textContent ?? '' };`,
       );
     const before = await labels();
-    await new Promise((r) => setTimeout(r, 1500));
+    await storedTabsHold(before.labels.length, 'third\n', before.labels.indexOf(before.active));
     await app.restart();
     expect(before.labels.length).toBeGreaterThanOrEqual(3);
     await waitFor(
