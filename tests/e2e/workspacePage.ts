@@ -33,15 +33,23 @@ export async function paste(session: Session, side: 'left' | 'right', text: stri
   );
 }
 
-/** Clicks the first button whose text contains `label`. */
+/**
+ * Clicks the first enabled button whose text contains `label`, once there is one: a button that a
+ * selection or a load brings shows up a moment after the step that asked for it.
+ */
 export async function clickButton(session: Session, label: string): Promise<void> {
-  const clicked = await session.execute<boolean>(
-    `const b = [...document.querySelectorAll('button')].find((x) => x.textContent.includes(arguments[0]) && !x.disabled);
-     b?.click();
-     return !!b;`,
-    [label],
-  );
-  if (!clicked) throw new Error(`no enabled button labelled ${label}`);
+  const press = () =>
+    session.execute<boolean>(
+      `const b = [...document.querySelectorAll('button')].find((x) => x.textContent.includes(arguments[0]) && !x.disabled);
+       b?.click();
+       return !!b;`,
+      [label],
+    );
+  try {
+    await session.waitFor(press);
+  } catch {
+    throw new Error(`no enabled button labelled ${label}`);
+  }
 }
 
 export const textOf = (session: Session, css: string) =>
