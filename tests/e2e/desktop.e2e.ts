@@ -194,23 +194,20 @@ describe('git', () => {
     expect(git(repo, 'status', '--porcelain')).not.toContain('UU');
   });
 
-  it("writes --output with the files' CR LF breaks and the missing final break as they were", async () => {
-    for (const [name, text] of [
-      ['crlf-local.txt', 'a\r\nL\r\nc\r\nd\r\ne'],
-      ['crlf-base.txt', 'a\r\nb\r\nc\r\nd\r\ne'],
-      ['crlf-remote.txt', 'a\r\nb\r\nc\r\nd\r\nE'],
-    ] as const) {
-      writeFileSync(join(work, name), text);
-    }
+  /**
+   * `--merge PREFIXlocal.txt PREFIXbase.txt PREFIXremote.txt --output PREFIXout.txt` from the
+   * command line, saved in the window with 保存して終了; the launch's exit status.
+   */
+  async function mergeSavedFromWindow(prefix: string): Promise<number | null> {
     const merge = launch([
       '--merge',
-      'crlf-local.txt',
-      'crlf-base.txt',
-      'crlf-remote.txt',
+      `${prefix}local.txt`,
+      `${prefix}base.txt`,
+      `${prefix}remote.txt`,
       '--output',
-      'crlf-out.txt',
+      `${prefix}out.txt`,
     ]);
-    await waitForTab('crlf-local.txt ↔ crlf-remote.txt');
+    await waitForTab(`${prefix}local.txt ↔ ${prefix}remote.txt`);
     await session.waitFor(() =>
       session.execute<boolean>(
         `return !!document.querySelector('[role="tabpanel"]:not([hidden]) .kv-merge--three-way');`,
@@ -219,7 +216,18 @@ describe('git', () => {
     await session.execute(
       `[...document.querySelectorAll('[role="tabpanel"]:not([hidden]) button')].find((b) => b.textContent === '保存して終了').click();`,
     );
-    expect((await merge.done).status).toBe(0);
+    return (await merge.done).status;
+  }
+
+  it("writes --output with the files' CR LF breaks and the missing final break as they were", async () => {
+    for (const [name, text] of [
+      ['crlf-local.txt', 'a\r\nL\r\nc\r\nd\r\ne'],
+      ['crlf-base.txt', 'a\r\nb\r\nc\r\nd\r\ne'],
+      ['crlf-remote.txt', 'a\r\nb\r\nc\r\nd\r\nE'],
+    ] as const) {
+      writeFileSync(join(work, name), text);
+    }
+    expect(await mergeSavedFromWindow('crlf-')).toBe(0);
     expect(readFileSync(join(work, 'crlf-out.txt'), 'latin1')).toBe('a\r\nL\r\nc\r\nd\r\nE');
   });
 
@@ -237,24 +245,7 @@ describe('git', () => {
     ] as const) {
       writeFileSync(join(work, name), sjis(text));
     }
-    const merge = launch([
-      '--merge',
-      'sjis-local.txt',
-      'sjis-base.txt',
-      'sjis-remote.txt',
-      '--output',
-      'sjis-out.txt',
-    ]);
-    await waitForTab('sjis-local.txt ↔ sjis-remote.txt');
-    await session.waitFor(() =>
-      session.execute<boolean>(
-        `return !!document.querySelector('[role="tabpanel"]:not([hidden]) .kv-merge--three-way');`,
-      ),
-    );
-    await session.execute(
-      `[...document.querySelectorAll('[role="tabpanel"]:not([hidden]) button')].find((b) => b.textContent === '保存して終了').click();`,
-    );
-    expect((await merge.done).status).toBe(0);
+    expect(await mergeSavedFromWindow('sjis-')).toBe(0);
     const same = spawnSync('cmp', [join(work, 'sjis-out.txt'), join(work, 'sjis-expected.txt')]);
     expect(same.status, same.stdout.toString()).toBe(0);
   });
